@@ -1,0 +1,27 @@
+// The suite's one root finder: all real and complex roots of a real
+// polynomial of degree 1..36, by Newton's iteration on the deflated
+// polynomial with every root polished on the full one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace looplab::numerics {
+
+inline constexpr int32_t kMaxRootDegree = 36;
+
+// coefficients[k] multiplies z^k (free term first), degree+1 of them; it is
+// used as scratch and holds exactly its entry values again on return.
+// work: at least degree+1 reals of scratch (left holding the last deflated
+// polynomial).  roots_re/roots_im: at least degree slots each, filled in the
+// order found; a conjugate is stored right after its root; a real root has
+// an imaginary part of exactly 0.
+// Returns IER: 0 success, 1 degree < 1, 2 degree > 36, 3 no convergence
+// (roots found so far stored), 4 zero leading coefficient.  On IER != 0 the
+// routine itself writes " IER=n" as one free-format console line.
+// The spans must be large enough for the degree when 0 <= degree <= 36;
+// a degree outside that range is refused without touching them.
+int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
+                         std::span<float> roots_re, std::span<float> roots_im);
+
+}  // namespace looplab::numerics

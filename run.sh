@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts one program (osc_main by default).
+set -euo pipefail
+PROGRAM="${1:-osc_main}"
+case "$PROGRAM" in
+    osc_main|osc_f1|trans_tx|trans_gr|step_tf|afc_m|afc_a) ;;
+    *) echo "usage: ./run.sh [osc_main|osc_f1|trans_tx|trans_gr|step_tf|afc_m|afc_a]" >&2; exit 1 ;;
+esac
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh" >&2
+if [[ ! -x "$BUILD_DIR/bin/$PROGRAM" ]]; then
+    echo "looplab: $PROGRAM is not built yet" >&2
+    exit 1
+fi
+exec "$BUILD_DIR/bin/$PROGRAM"
