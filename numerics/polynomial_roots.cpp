@@ -1,0 +1,217 @@
+#include "numerics/polynomial_roots.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "numerics/ier_message.h"
+
+namespace looplab::numerics {
+
+namespace {
+
+// Both starting constants are single-precision values widened to double, so
+// the sequence of starting points is the same on every machine.
+constexpr double kStartX = static_cast<double>(0.00500101f);
+constexpr double kStartY = static_cast<double>(0.01000101f);
+constexpr int32_t kStartingValues = 5;
+constexpr int32_t kIterationLimit = 500;
+constexpr double kConvergence = 1.0E-5;  // absolute: |dx| + |dy|
+constexpr double kRealRatio = 1.0E-4;    // |Im| below this times |Re| counts as real
+
+[[noreturn]] void too_small(const char* what) {
+    std::fprintf(stderr, "polynomial_roots: %s array too small for the degree\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
+                         std::span<float> roots_re, std::span<float> roots_im) {
+    // The degree is judged before any element is read, so an out-of-range
+    // degree never indexes the caller's arrays.
+    if (degree >= 0 && degree <= kMaxRootDegree) {
+        if (coefficients.size() < std::size_t(degree) + 1) too_small("coefficients");
+        if (coefficients[std::size_t(degree)] == 0.0f) {
+            report_ier(4);
+            return 4;
+        }
+    }
+    if (degree < 1) {
+        report_ier(1);
+        return 1;
+    }
+    if (degree > kMaxRootDegree) {
+        report_ier(2);
+        return 2;
+    }
+    if (work.size() < std::size_t(degree) + 1) too_small("work");
+    if (roots_re.size() < std::size_t(degree)) too_small("roots_re");
+    if (roots_im.size() < std::size_t(degree)) too_small("roots_im");
+
+    // The algorithm is stated with 1-based arrays; these keep its indices.
+    auto a = [&](int32_t k) -> float& { return coefficients[std::size_t(k - 1)]; };
+    auto w = [&](int32_t k) -> float& { return work[std::size_t(k - 1)]; };
+
+    int32_t n = degree;    // degree of the polynomial in work
+    int32_t nx = degree;   // degree of the polynomial parked in coefficients
+    int32_t nxx = degree + 1;  // coefficients exchanged between the arrays
+    int32_t n2 = 1;        // next free root slot
+    for (int32_t l = 1; l <= degree + 1; ++l) w(degree + 2 - l) = a(l);
+
+    // Swaps the full polynomial (coefficients, ascending) with the deflated
+    // one (work, descending) element by element: nothing is recomputed, so
+    // two exchanges give back exactly the caller's coefficients.
+    auto exchange = [&] {
+        for (int32_t l = 1; l <= nxx; ++l) {
+            const int32_t mt = degree + 2 - l;
+            const double temp = a(mt);
+            a(mt) = w(l);
+            w(l) = static_cast<float>(temp);
+        }
+        std::swap(n, nx);
+    };
+
+    while (n > 0) {
+        double xo = kStartX, yo = kStartY;
+        int32_t in = 0;
+        double x = 0.0, y = 0.0, xpr = 0.0, ypr = 0.0;
+        bool zero_root = false;
+
+        // Search on the deflated polynomial; each pass of this loop is one
+        // starting value, each starting point the previous one with its
+        // coordinates exchanged and scaled by -10.
+        bool found = false;
+        while (!found) {
+            if (in >= kStartingValues) {
+                // Restarts for a vanishing derivative count against the five
+                // starting values too, so the search always ends.
+                report_ier(3);
+                return 3;
+            }
+            const double keep = xo;
+            xo = -10.0 * yo;
+            yo = -10.0 * keep;
+            x = xo;
+            y = yo;
+            ++in;
+
+            bool restart = false;
+            for (int32_t ict = 0; ict < kIterationLimit && !restart;) {
+                double u = w(n + 1);
+                if (u == 0.0) {
+                    // A zero free term: z = 0 is a root, taken without iteration.
+                    --nx;
+                    --nxx;
+                    x = 0.0;
+                    zero_root = true;
+                    found = true;
+                    break;
+                }
+                double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
+                for (int32_t i = 1; i <= n; ++i) {
+                    const double temp = w(n - i + 1);
+                    const double xt2 = x * xt - y * yt;
+                    const double yt2 = x * yt + y * xt;
+                    const double fi = static_cast<float>(i);
+                    u += temp * xt2;
+                    v += temp * yt2;
+                    ux += fi * xt * temp;
+                    uy -= fi * yt * temp;
+                    xt = xt2;
+                    yt = yt2;
+                }
+                const double sumsq = ux * ux + uy * uy;
+                if (sumsq == 0.0) {
+                    restart = true;
+                    break;
+                }
+                const double dx = (v * uy - u * ux) / sumsq;
+                x += dx;
+                const double dy = -(u * uy + v * ux) / sumsq;
+                y += dy;
+                if (std::fabs(dx) + std::fabs(dy) < kConvergence) {
+                    found = true;
+                    break;
+                }
+                ++ict;
+            }
+            // Budget spent or derivative vanished: next starting value.
+        }
+
+        if (!zero_root) {
+            // Polish on the full polynomial.  Whatever ends the polish, the
+            // second exchange follows, so the caller's array is restored.
+            exchange();
+            xpr = x;
+            ypr = y;
+            for (int32_t ict = 0; ict < kIterationLimit;) {
+                double u = w(n + 1);
+                double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
+                for (int32_t i = 1; i <= n; ++i) {
+                    const double temp = w(n - i + 1);
+                    const double xt2 = x * xt - y * yt;
+                    const double yt2 = x * yt + y * xt;
+                    const double fi = static_cast<float>(i);
+                    u += temp * xt2;
+                    v += temp * yt2;
+                    ux += fi * xt * temp;
+                    uy -= fi * yt * temp;
+                    xt = xt2;
+                    yt = yt2;
+                }
+                const double sumsq = ux * ux + uy * uy;
+                if (sumsq == 0.0) {
+                    x = xpr;
+                    y = ypr;
+                    break;
+                }
+                const double dx = (v * uy - u * ux) / sumsq;
+                x += dx;
+                const double dy = -(u * uy + v * ux) / sumsq;
+                y += dy;
+                if (std::fabs(dx) + std::fabs(dy) < kConvergence) break;
+                ++ict;
+            }
+            exchange();
+        }
+
+        // Real root or complex pair.  A pair needs two free slots: with one
+        // left (a linear deflated polynomial) the root is taken as real, and
+        // a root polished to exactly 0 + 0i is real as well, so no slot is
+        // ever left unfilled or written past the degree.
+        double alpha, sumsq;
+        bool pair;
+        if (zero_root || std::fabs(y) < kRealRatio * std::fabs(x) || y == 0.0 || n < 2) {
+            y = 0.0;
+            sumsq = 0.0;
+            alpha = x;
+            n -= 1;
+            pair = false;
+        } else {
+            alpha = 2.0 * x;
+            sumsq = x * x + y * y;
+            n -= 2;
+            pair = true;
+        }
+
+        // Synthetic division in place by z - alpha or z^2 - alpha z + sumsq.
+        w(2) = static_cast<float>(double(w(2)) + alpha * double(w(1)));
+        for (int32_t l = 2; l <= n; ++l)
+            w(l + 1) = static_cast<float>(double(w(l + 1)) + alpha * double(w(l)) -
+                                          sumsq * double(w(l - 1)));
+
+        roots_im[std::size_t(n2 - 1)] = static_cast<float>(y);
+        roots_re[std::size_t(n2 - 1)] = static_cast<float>(x);
+        ++n2;
+        if (pair) {
+            // The conjugate follows its root at once.
+            roots_im[std::size_t(n2 - 1)] = static_cast<float>(-y);
+            roots_re[std::size_t(n2 - 1)] = static_cast<float>(x);
+            ++n2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace looplab::numerics

@@ -1,0 +1,204 @@
+#include "numerics/polynomial_roots.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using looplab::numerics::polynomial_roots;
+
+struct Result {
+    int32_t ier;
+    std::vector<float> re, im;
+    std::string console;
+    bool coefficients_unchanged;
+};
+
+constexpr float kUnset = 12345.0f;  // marks root slots the routine must not touch
+
+// Runs the root finder with fresh arrays (root slots pre-marked), captures its
+// console line and compares the coefficients with their entry values.
+Result run(std::vector<float> coefficients, int32_t degree, std::size_t slots) {
+    const std::vector<float> entry = coefficients;
+    std::vector<float> work(coefficients.size() + 1, -7.0f);
+    Result r{0, std::vector<float>(slots, kUnset), std::vector<float>(slots, kUnset), {}, false};
+    testing::internal::CaptureStdout();
+    r.ier = polynomial_roots(coefficients, work, degree, r.re, r.im);
+    r.console = testing::internal::GetCapturedStdout();
+    r.coefficients_unchanged =
+        std::equal(entry.begin(), entry.end(), coefficients.begin(), coefficients.end(),
+                   [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+    return r;
+}
+
+struct Case {
+    const char* name;
+    std::vector<float> coefficients;  // free term first
+    int32_t degree;
+    int32_t ier;
+    std::vector<std::complex<float>> roots;  // in the order they must be found
+    float tolerance;
+};
+
+TEST(PolynomialRoots, KnownCases) {
+    const float s3 = std::sqrt(3.0f) / 2.0f;
+    const std::vector<Case> cases = {
+        {"z^2+1: a pair, -i first", {1, 0, 1}, 2, 0, {{0, -1}, {0, 1}}, 1e-6f},
+        {"(z-1)(z-2)(z-3) in order", {-6, 11, -6, 1}, 3, 0, {{1, 0}, {2, 0}, {3, 0}}, 1e-6f},
+        {"(z+1)(z^2+z+1)", {1, 2, 2, 1}, 3, 0, {{-1, 0}, {-0.5f, -s3}, {-0.5f, s3}}, 1e-6f},
+        {"z(z-2): zero root first", {0, -2, 1}, 2, 0, {{0, 0}, {2, 0}}, 1e-6f},
+        {"z^2(z+4): two zero roots", {0, 0, 4, 1}, 3, 0, {{0, 0}, {0, 0}, {-4, 0}}, 1e-6f},
+        {"degree 1", {3, 2}, 1, 0, {{-1.5f, 0}}, 1e-7f},
+        // A double root: the iteration ends with a tiny imaginary part, far
+        // below 1e-4 of the real one, so both are returned as real roots.
+        {"(z-1)^2 near-real, taken as real", {1, -2, 1}, 2, 0, {{1, 0}, {1, 0}}, 1e-3f},
+        {"(z+2)^3", {8, 12, 6, 1}, 3, 0, {{-2, 0}, {-2, 0}, {-2, 0}}, 1e-2f},
+        {"degree 37", std::vector<float>(38, 1.0f), 37, 2, {}, 0},
+        {"degree 0, non-zero", {5}, 0, 1, {}, 0},
+        {"degree 0, zero", {0}, 0, 4, {}, 0},
+        {"negative degree", {}, -3, 1, {}, 0},
+        {"zero leading coefficient", {1, 2, 0}, 2, 4, {}, 0},
+        {"zero leading, degree 36", std::vector<float>(37, 0.0f), 36, 4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t slots = c.degree > 0 && c.degree <= 36 ? std::size_t(c.degree) : 0;
+        const Result r = run(c.coefficients, c.degree, slots);
+        EXPECT_EQ(r.ier, c.ier);
+        EXPECT_TRUE(r.coefficients_unchanged);
+        if (c.ier == 0) {
+            EXPECT_EQ(r.console, "");
+            ASSERT_EQ(r.re.size(), c.roots.size());
+            for (std::size_t k = 0; k < c.roots.size(); ++k) {
+                EXPECT_NEAR(r.re[k], c.roots[k].real(), c.tolerance) << "root " << k;
+                EXPECT_NEAR(r.im[k], c.roots[k].imag(), c.tolerance) << "root " << k;
+                if (c.roots[k].imag() == 0) {
+                    EXPECT_EQ(r.im[k], 0.0f) << "root " << k;
+                }
+            }
+        } else {
+            EXPECT_EQ(r.console, " IER=" + std::to_string(c.ier) + "\n");
+            for (float v : r.re) EXPECT_EQ(v, kUnset);
+            for (float v : r.im) EXPECT_EQ(v, kUnset);
+        }
+    }
+}
+
+TEST(PolynomialRoots, PairSharesItsRealPart) {
+    const Result r = run({1, 0, 1}, 2, 2);
+    ASSERT_EQ(r.ier, 0);
+    EXPECT_EQ(r.re[0], r.re[1]);
+    EXPECT_EQ(r.im[0], -r.im[1]);
+    EXPECT_LT(r.im[0], 0.0f);  // the root as converged, then its conjugate
+}
+
+// Roots of magnitude 1e11..1e12: rounding in the value of p alone moves each
+// Newton step by more than the absolute convergence bound, so every starting
+// value runs out.  The cubic has a real root that still converges first.
+TEST(PolynomialRoots, NoConvergenceReportsIer3KeepsFoundRoots) {
+    const double s = 1e11;
+    const Result pair = run({1.3e24f, 0, 1}, 2, 2);
+    EXPECT_EQ(pair.ier, 3);
+    EXPECT_EQ(pair.console, " IER=3\n");
+    EXPECT_TRUE(pair.coefficients_unchanged);
+    EXPECT_EQ(pair.re[0], kUnset);
+
+    const Result cubic =
+        run({float(-1.7 * s * s * s), float(0.3 * s * s), float(1.1 * s), 1}, 3, 3);
+    EXPECT_EQ(cubic.ier, 3);
+    EXPECT_EQ(cubic.console, " IER=3\n");
+    EXPECT_TRUE(cubic.coefficients_unchanged);
+    EXPECT_NEAR(cubic.re[0], 8.58271e10, 1e5);
+    EXPECT_EQ(cubic.im[0], 0.0f);
+    EXPECT_EQ(cubic.re[1], kUnset);
+    EXPECT_EQ(cubic.im[2], kUnset);
+}
+
+// Coefficients of prod (z - r_k), free term first, expanded in double.
+std::vector<std::complex<double>> expand(const std::vector<std::complex<double>>& roots) {
+    std::vector<std::complex<double>> p{1.0};
+    for (const auto& r : roots) {
+        std::vector<std::complex<double>> q(p.size() + 1, 0.0);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            q[i + 1] += p[i];
+            q[i] -= r * p[i];
+        }
+        p = q;
+    }
+    return p;
+}
+
+// How far single-precision coefficients alone may move root z: the relative
+// condition number of the root times the rounding of a float, times |z|.
+double attainable_error(const std::vector<float>& a, std::complex<double> z) {
+    double scale = 0.0;
+    std::complex<double> dp = 0.0, zi = 1.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        scale += std::abs(double(a[i])) * std::abs(zi);
+        if (i + 1 < a.size()) dp += double(i + 1) * double(a[i + 1]) * zi;
+        zi *= z;
+    }
+    return scale / std::abs(dp) * 6e-8;
+}
+
+// Random real polynomials with roots spread round the unit circle (angles
+// jittered about even spacing, radii 0.85..1.15): a well-conditioned family
+// up to degree 36.  Roots found must match the known ones to a few times the
+// accuracy that float coefficients permit, real roots with im exactly 0 and
+// every pair as root-then-conjugate.
+TEST(PolynomialRoots, RandomPolynomialsUpToDegree36) {
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int degree = 1 + trial % 36;
+        const int pairs = degree / 2;
+        std::vector<std::complex<double>> roots;
+        for (int k = 0; k < pairs; ++k) {
+            const double angle = M_PI * (k + 0.5 + 0.6 * (unit(rng) - 0.5)) / (pairs + degree % 2);
+            const double radius = 0.85 + 0.3 * unit(rng);
+            roots.push_back(std::polar(radius, angle));
+            roots.push_back(std::polar(radius, -angle));
+        }
+        if (degree % 2) roots.push_back(-(0.85 + 0.3 * unit(rng)));
+        const double gain = std::pow(10.0, 4.0 * unit(rng) - 2.0);
+        const auto p = expand(roots);
+        std::vector<float> a;
+        for (const auto& c : p) a.push_back(float(gain * c.real()));
+
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", degree " + std::to_string(degree));
+        const Result r = run(a, degree, std::size_t(degree));
+        ASSERT_EQ(r.ier, 0);
+        EXPECT_TRUE(r.coefficients_unchanged);
+        for (int k = 0; k < degree; ++k) {
+            if (r.im[k] != 0.0f) {
+                ASSERT_LT(k + 1, degree);
+                EXPECT_EQ(r.re[k + 1], r.re[k]);
+                EXPECT_EQ(r.im[k + 1], -r.im[k]);
+                ++k;
+            }
+        }
+        std::vector<bool> used(degree, false);
+        for (const auto& z : roots) {
+            int best = -1;
+            double best_error = 1e300;
+            for (int k = 0; k < degree; ++k) {
+                const double e = std::abs(std::complex<double>(r.re[k], r.im[k]) - z);
+                if (!used[k] && e < best_error) best = k, best_error = e;
+            }
+            ASSERT_GE(best, 0);
+            used[best] = true;
+            const double bound = 10.0 * attainable_error(a, z) + 1e-6 * std::abs(z);
+            EXPECT_LE(best_error, bound) << "root " << z;
+        }
+    }
+}
+
+}  // namespace
