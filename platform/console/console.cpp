@@ -1,0 +1,302 @@
+// Free-format writing and reading, text answers and the terminal boundary.
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::console {
+namespace {
+
+struct Console {
+    std::istream* in = &std::cin;
+    std::ostream* out = &std::cout;
+    Encoding chosen = Encoding::Auto;
+    Encoding resolved = Encoding::Auto;
+};
+
+Console& con() {
+    static Console c;
+    return c;
+}
+
+Encoding from_locale() {
+    // Only the character type is taken from the environment: numbers are
+    // converted without the locale anyway, and other code keeps "C" numerics.
+    std::setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    if (cs && (std::strcmp(cs, "CP866") == 0 || std::strcmp(cs, "IBM866") == 0 ||
+               std::strcmp(cs, "cp866") == 0 || std::strcmp(cs, "IBM-866") == 0))
+        return Encoding::Cp866;
+    return Encoding::Utf8;
+}
+
+Encoding resolve() {
+    Console& c = con();
+    if (c.chosen != Encoding::Auto) return c.chosen;
+    if (c.resolved == Encoding::Auto) c.resolved = from_locale();
+    return c.resolved;
+}
+
+std::string program_name() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        std::string p(buf, static_cast<std::size_t>(n));
+        const auto slash = p.rfind('/');
+        return slash == std::string::npos ? p : p.substr(slash + 1);
+    }
+    return "program";
+}
+
+bool separator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One line from a stream, without its line end.
+bool get_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+bool console_line(std::string& line) {
+    Console& c = con();
+    c.out->flush();
+    if (!get_line(*c.in, line)) return false;
+    if (resolve() == Encoding::Utf8) line = text::to_cp866(line);
+    return true;
+}
+
+enum class Got { Ok, Bad, End };
+
+bool parse(std::string_view t, float& v) { return parse_real(t, v); }
+bool parse(std::string_view t, int32_t& v) { return parse_integer(t, v); }
+
+// One read statement of out.size() values over lines from next_line.
+template <class T, class NextLine>
+Got read_values(std::span<T> out, NextLine next_line) {
+    std::vector<T> got;
+    got.reserve(out.size());
+    std::string line;
+    while (got.size() < out.size()) {
+        if (!next_line(line)) return Got::End;
+        std::size_t i = 0;
+        while (got.size() < out.size()) {
+            while (i < line.size() && separator(line[i])) ++i;
+            if (i == line.size()) break;
+            std::size_t j = i;
+            while (j < line.size() && !separator(line[j])) ++j;
+            T v{};
+            if (!parse(std::string_view(line).substr(i, j - i), v)) return Got::Bad;
+            got.push_back(v);
+            i = j;
+        }
+    }
+    std::copy(got.begin(), got.end(), out.begin());
+    return Got::Ok;
+}
+
+template <class T>
+bool console_read(std::span<T> out) {
+    switch (read_values(out, console_line)) {
+    case Got::Ok: return true;
+    case Got::Bad: return false;
+    case Got::End: break;
+    }
+    end_of_input();
+}
+
+std::string list_real(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+    if (v == 0) return "0.000000";
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
+    std::string s(buf, r.ptr);
+    const std::size_t epos = s.find('e');
+    const int x = std::atoi(s.c_str() + epos + 1);
+    if (x >= -1 && x <= 6) {
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6 - x);
+        std::string f(buf, r.ptr);
+        if (f.find('.') == std::string::npos) f += '.';
+        return f;
+    }
+    const int ax = std::abs(x);
+    return s.substr(0, epos) + "E" + (x < 0 ? "-" : "+") + (ax < 10 ? "0" : "") +
+           std::to_string(ax);
+}
+
+}  // namespace
+
+// ---- Writing -------------------------------------------------------------
+
+void put(std::string_view cp866) {
+    Console& c = con();
+    if (resolve() == Encoding::Utf8) *c.out << text::to_utf8(cp866);
+    else c.out->write(cp866.data(), static_cast<std::streamsize>(cp866.size()));
+    c.out->flush();
+}
+
+void write(std::string_view fmt, std::span<const Item> items) { put(format(fmt, items)); }
+
+void write(std::string_view fmt, std::initializer_list<Item> items) {
+    put(format(fmt, items));
+}
+
+std::string list_line(std::span<const Item> items) {
+    std::string line;
+    for (const Item& it : items) {
+        switch (it.kind()) {
+        case Item::Kind::Text: line += it.text(); break;
+        case Item::Kind::Integer: line += ' ' + std::to_string(it.integer()); break;
+        case Item::Kind::Real: line += ' ' + list_real(it.real()); break;
+        }
+    }
+    if (line.empty() || line[0] != ' ') line.insert(line.begin(), ' ');
+    line += '\n';
+    return line;
+}
+
+std::string list_line(std::initializer_list<Item> items) {
+    return list_line(std::span<const Item>(items.begin(), items.size()));
+}
+
+void write_list(std::span<const Item> items) { put(list_line(items)); }
+void write_list(std::initializer_list<Item> items) { put(list_line(items)); }
+
+// ---- Reading -------------------------------------------------------------
+
+bool read_numbers(std::span<float> out) { return console_read(out); }
+bool read_numbers(std::span<int32_t> out) { return console_read(out); }
+bool read_number(float& out) { return console_read(std::span<float>(&out, 1)); }
+bool read_number(int32_t& out) { return console_read(std::span<int32_t>(&out, 1)); }
+
+std::string read_text(std::size_t width) {
+    std::string line;
+    if (!console_line(line)) end_of_input();
+    line.resize(width, ' ');
+    return line;
+}
+
+bool is_yes(std::string_view answer) {
+    const std::size_t end = answer.find_last_not_of(' ');
+    if (end == std::string_view::npos) return false;
+    return end == 0 && (answer[0] == 'Y' || answer[0] == 'y');
+}
+
+void end_of_input() {
+    con().out->flush();
+    const std::string msg = program_name() + ": end of input, stopping.\n";
+    std::cerr << msg << std::flush;
+    std::exit(2);
+}
+
+void stop_program() {
+    put("Stop - Program terminated.\n");
+    std::exit(0);
+}
+
+// ---- Terminal boundary ---------------------------------------------------
+
+void set_streams(std::istream& in, std::ostream& out) {
+    con().in = &in;
+    con().out = &out;
+}
+
+void reset_streams() {
+    con().in = &std::cin;
+    con().out = &std::cout;
+}
+
+void set_encoding(Encoding e) { con().chosen = e; }
+Encoding encoding() { return resolve(); }
+
+// ---- Tokens --------------------------------------------------------------
+
+bool parse_integer(std::string_view t, int32_t& out) {
+    if (!t.empty() && t[0] == '+') {
+        t.remove_prefix(1);
+        if (!t.empty() && t[0] == '-') return false;
+    }
+    if (t.empty()) return false;
+    int32_t v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = v;
+    return true;
+}
+
+bool parse_real(std::string_view t, float& out) {
+    // Checked by hand first: from_chars would also take "inf", "nan" and hex.
+    std::string s;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') s += '-';
+        ++i;
+    }
+    std::size_t digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') { s += t[i++]; ++digits; }
+    if (i < t.size() && t[i] == '.') {
+        s += t[i++];
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') { s += t[i++]; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+        s += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+        std::size_t edigits = 0;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') { s += t[i++]; ++edigits; }
+        if (edigits == 0) return false;
+    }
+    if (i != t.size()) return false;
+    float f = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), f);
+    if (r.ptr != s.data() + s.size()) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for a float is taken as (nearly) zero, too large refused.
+        double d = 0;
+        const auto rd = std::from_chars(s.data(), s.data() + s.size(), d);
+        const bool tiny = rd.ec == std::errc() ? std::fabs(d) < 1.0 : s.find("e-") != std::string::npos;
+        if (!tiny) return false;
+        f = rd.ec == std::errc() ? static_cast<float>(d) : (s[0] == '-' ? -0.0f : 0.0f);
+    } else if (r.ec != std::errc() || !std::isfinite(f)) {
+        return false;
+    }
+    out = f;
+    return true;
+}
+
+// ---- FreeReader ------------------------------------------------------------
+
+FreeReader::FreeReader(std::istream& in) : in_(&in) {}
+
+namespace {
+template <class T>
+bool reader_read(std::istream& in, bool& at_end, std::span<T> out) {
+    const Got g = read_values(out, [&](std::string& line) { return get_line(in, line); });
+    if (g == Got::End) at_end = true;
+    return g == Got::Ok;
+}
+}  // namespace
+
+bool FreeReader::read(float& out) { return reader_read(*in_, at_end_, std::span<float>(&out, 1)); }
+bool FreeReader::read(int32_t& out) {
+    return reader_read(*in_, at_end_, std::span<int32_t>(&out, 1));
+}
+bool FreeReader::read(std::span<float> out) { return reader_read(*in_, at_end_, out); }
+bool FreeReader::read(std::span<int32_t> out) { return reader_read(*in_, at_end_, out); }
+
+}  // namespace looplab::console

@@ -1,0 +1,457 @@
+// The fixed-format writer: parses a format into a tree once per statement and
+// walks it against the items.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/console/console.h"
+
+namespace looplab::console {
+namespace {
+
+constexpr int kMaxCount = 1000;  // widths, repeats and positions; more is a typo
+
+struct Node {
+    enum Kind { Group, Data, Literal, Slash, Hold, Colon, Skip, Tab, TabLeft, TabRight };
+    Kind kind = Group;
+    int repeat = 1;
+    char code = 0;  // A I F E D G for Data
+    int w = -1, d = -1, e = -1;
+    std::string text;
+    std::vector<Node> children;
+};
+
+[[noreturn]] void bad_format(std::string_view fmt, std::size_t pos, const char* what) {
+    throw std::logic_error("format \"" + std::string(fmt) + "\": " + what + " at " +
+                           std::to_string(pos));
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view fmt) : fmt_(fmt) { compact(); }
+
+    std::vector<Node> parse() {
+        if (peek() != '(') fail("must start with '('");
+        ++pos_;
+        std::vector<Node> top = parse_list();
+        if (pos_ != s_.size()) fail("text after the closing ')'");
+        return top;
+    }
+
+private:
+    // Blanks outside literals carry no meaning (long formats are continued
+    // over several source lines).
+    void compact() {
+        char quote = 0;
+        for (std::size_t i = 0; i < fmt_.size(); ++i) {
+            const char c = fmt_[i];
+            if (quote) {
+                s_ += c;
+                where_.push_back(i);
+                if (c == quote) quote = 0;  // a doubled quote reopens at once
+                continue;
+            }
+            if (c == ' ' || c == '\t') continue;
+            if (c == '\'' || c == '"') quote = c;
+            s_ += c;
+            where_.push_back(i);
+        }
+    }
+
+    [[noreturn]] void fail(const char* what) const {
+        bad_format(fmt_, pos_ < where_.size() ? where_[pos_] : fmt_.size(), what);
+    }
+    char peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+    static char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    int number() {
+        if (!digit(peek())) fail("number expected");
+        int v = 0;
+        while (digit(peek())) {
+            v = v * 10 + (s_[pos_++] - '0');
+            if (v > kMaxCount) fail("number too large");
+        }
+        return v;
+    }
+
+    std::vector<Node> parse_list() {
+        std::vector<Node> list;
+        for (;;) {
+            const char c = peek();
+            if (c == '\0') fail("missing ')'");
+            if (c == ',') { ++pos_; continue; }
+            if (c == ')') { ++pos_; return list; }
+            list.push_back(parse_item());
+        }
+    }
+
+    Node parse_item() {
+        Node n;
+        bool counted = false;
+        if (digit(peek())) {
+            n.repeat = number();
+            counted = true;
+            if (n.repeat == 0) fail("zero repeat count");
+        }
+        const char c = upper(peek());
+        if (c == '\0') fail("descriptor expected");
+        ++pos_;
+        switch (c) {
+        case '(':
+            n.kind = Node::Group;
+            n.children = parse_list();
+            return n;
+        case '/':
+            n.kind = Node::Slash;
+            return n;
+        case 'X':
+            n.kind = Node::Skip;
+            n.w = n.repeat;
+            n.repeat = 1;
+            return n;
+        case '\'':
+        case '"':
+            if (counted) fail("a literal takes no repeat count");
+            n.kind = Node::Literal;
+            for (;;) {
+                if (pos_ >= s_.size()) fail("unterminated literal");
+                const char ch = s_[pos_++];
+                if (ch == c) {
+                    if (peek() == c) { n.text += c; ++pos_; continue; }
+                    break;
+                }
+                n.text += ch;
+            }
+            return n;
+        case '\\':
+        case '$':
+            if (counted) fail("'\\' takes no count");
+            n.kind = Node::Hold;
+            return n;
+        case ':':
+            if (counted) fail("':' takes no count");
+            n.kind = Node::Colon;
+            return n;
+        case 'T': {
+            if (counted) fail("T takes no repeat count");
+            const char next = upper(peek());
+            if (next == 'L' || next == 'R') {
+                ++pos_;
+                n.kind = next == 'L' ? Node::TabLeft : Node::TabRight;
+            } else {
+                n.kind = Node::Tab;
+            }
+            n.w = number();
+            if (n.kind == Node::Tab && n.w == 0) fail("T0");
+            return n;
+        }
+        case 'A':
+            n.kind = Node::Data;
+            n.code = 'A';
+            if (digit(peek())) {
+                n.w = number();
+                if (n.w == 0) fail("A0");
+            }
+            return n;
+        case 'I':
+            n.kind = Node::Data;
+            n.code = 'I';
+            n.w = number();
+            if (peek() == '.') { ++pos_; n.d = number(); }
+            return n;
+        case 'F':
+        case 'E':
+        case 'D':
+        case 'G':
+            n.kind = Node::Data;
+            n.code = c;
+            n.w = number();
+            if (peek() != '.') fail("'.d' expected");
+            ++pos_;
+            n.d = number();
+            if (c != 'F' && n.d == 0) fail("zero digits");
+            if ((c == 'E' || c == 'G') && upper(peek()) == 'E') {
+                ++pos_;
+                n.e = number();
+                if (n.e == 0) fail("zero exponent digits");
+            }
+            if (n.w == 0) fail("zero width");
+            return n;
+        default:
+            --pos_;
+            fail("unknown descriptor");
+        }
+    }
+
+    std::string_view fmt_;
+    std::string s_;
+    std::vector<std::size_t> where_;
+    std::size_t pos_ = 0;
+};
+
+bool has_data(const std::vector<Node>& list) {
+    for (const Node& n : list)
+        if (n.kind == Node::Data || (n.kind == Node::Group && has_data(n.children))) return true;
+    return false;
+}
+
+std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*'); }
+
+std::string right(std::string s, int w) {
+    if (static_cast<int>(s.size()) > w) return stars(w);
+    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// Drops the minus of a value that rounded to zero ("-0.000" reads as noise in
+// a table of results).
+void drop_negative_zero(std::string& s) {
+    if (s.empty() || s[0] != '-') return;
+    if (s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
+}
+
+std::string fixed_digits(double v, int d) {
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    if (r.ec != std::errc()) return "*";
+    std::string s(buf, r.ptr);
+    if (d == 0) s += '.';  // F editing always shows the point
+    drop_negative_zero(s);
+    return s;
+}
+
+// Rounds v to `digits` significant digits: the digits and the decimal
+// exponent x of the leading one (v ~ d.ddd * 10^x).  v must be finite, != 0.
+void significant(double v, int digits, std::string& mantissa, int& x) {
+    char buf[512];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, digits - 1);
+    std::string s(buf, r.ptr);
+    const std::size_t epos = s.find('e');
+    x = std::atoi(s.c_str() + epos + 1);
+    mantissa.clear();
+    for (std::size_t i = 0; i < epos; ++i)
+        if (s[i] != '.') mantissa += s[i];
+}
+
+std::string not_finite(double v, int w) {
+    std::string s = std::isnan(v) ? "NaN" : (v < 0 ? "-Inf" : "Inf");
+    if (!std::isnan(v) && w >= (v < 0 ? 9 : 8)) s = v < 0 ? "-Infinity" : "Infinity";
+    return right(s, w);
+}
+
+std::string edit_f(double v, int w, int d) {
+    if (!std::isfinite(v)) return not_finite(v, w);
+    std::string s = fixed_digits(v, d);
+    if (static_cast<int>(s.size()) > w) {
+        // The zero before the point is optional when room is short.
+        if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+        else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    }
+    return right(s, w);
+}
+
+// Ew.d / Ew.dEe: [-]0.ddddE+xx; without e a three-digit exponent drops the E.
+std::string edit_e(double v, int w, int d, int e, char letter) {
+    if (!std::isfinite(v)) return not_finite(v, w);
+    std::string mant;
+    int x = 0;
+    if (v == 0) {
+        mant.assign(static_cast<std::size_t>(d), '0');
+        x = -1;
+    } else {
+        significant(v, d, mant, x);
+    }
+    const int exp = x + 1;
+    const int aexp = std::abs(exp);
+    const char esign = exp < 0 ? '-' : '+';
+    std::string ex = std::to_string(aexp);
+    if (e > 0) {
+        if (static_cast<int>(ex.size()) > e) return stars(w);
+        ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - ex.size(), '0') + ex;
+    } else if (aexp <= 99) {
+        ex = std::string(1, letter) + esign + (ex.size() < 2 ? "0" : "") + ex;
+    } else if (aexp <= 999) {
+        ex = std::string(1, esign) + ex;
+    } else {
+        return stars(w);
+    }
+    const std::string sign = (v < 0 && mant.find_first_not_of('0') != std::string::npos) ? "-" : "";
+    std::string s = sign + "0." + mant + ex;
+    if (static_cast<int>(s.size()) > w) s = sign + "." + mant + ex;
+    return right(s, w);
+}
+
+std::string edit_g(double v, int w, int d, int e) {
+    if (!std::isfinite(v)) return not_finite(v, w);
+    const int n = e > 0 ? e + 2 : 4;
+    int k;  // digits before the point in the fixed form
+    if (v == 0) {
+        k = 1;
+    } else {
+        std::string mant;
+        int x = 0;
+        significant(v, d, mant, x);
+        k = x + 1;
+        if (k < 0 || k > d) return edit_e(v, w, d, e, 'E');
+    }
+    if (w - n < 1) return stars(w);
+    std::string f = edit_f(v, w - n, d - k);
+    if (f[0] == '*') return stars(w);
+    return f + std::string(static_cast<std::size_t>(n), ' ');
+}
+
+std::string edit_i(int64_t v, int w, int m) {
+    std::string digits = std::to_string(v < 0 ? -(v + 1) + 1ULL : static_cast<unsigned long long>(v));
+    if (m >= 0) {
+        if (m == 0 && v == 0) return std::string(static_cast<std::size_t>(w), ' ');
+        if (static_cast<int>(digits.size()) < m)
+            digits = std::string(static_cast<std::size_t>(m) - digits.size(), '0') + digits;
+    }
+    if (v < 0) digits = "-" + digits;
+    if (w == 0) return digits;
+    return right(digits, w);
+}
+
+class Writer {
+public:
+    Writer(std::string_view fmt, std::span<const Item> items) : fmt_(fmt), items_(items) {}
+
+    std::string run() {
+        const std::vector<Node> top = Parser(fmt_).parse();
+        // Reversion restarts at the last top-level group.
+        std::size_t revert = 0;
+        for (std::size_t i = 0; i < top.size(); ++i)
+            if (top[i].kind == Node::Group) revert = i;
+        const std::span<const Node> all(top);
+        if (!walk(all)) return finish();
+        if (next_ == items_.size()) return finish();
+        if (!has_data(top)) throw std::logic_error("format \"" + std::string(fmt_) + "\": no descriptor for the items");
+        for (;;) {
+            end_record();
+            const std::size_t before = next_;
+            if (!walk(all.subspan(revert))) return finish();
+            if (next_ == items_.size()) return finish();
+            if (next_ == before)
+                throw std::logic_error("format \"" + std::string(fmt_) + "\": reversion group takes no items");
+        }
+    }
+
+private:
+    // Returns false when output stops (no item for a descriptor, or ':').
+    bool walk(std::span<const Node> list) {
+        for (const Node& n : list) {
+            for (int r = 0; r < n.repeat; ++r) {
+                switch (n.kind) {
+                case Node::Group:
+                    if (!walk(n.children)) return false;
+                    break;
+                case Node::Data:
+                    if (next_ == items_.size()) return false;
+                    emit(edit(n, items_[next_++]));
+                    break;
+                case Node::Colon:
+                    if (next_ == items_.size()) return false;
+                    break;
+                case Node::Literal:
+                    emit(n.text);
+                    break;
+                case Node::Slash:
+                    end_record();
+                    break;
+                case Node::Hold:
+                    hold_ = true;
+                    break;
+                case Node::Skip:
+                case Node::TabRight:
+                    pos_ += static_cast<std::size_t>(n.w);
+                    break;
+                case Node::TabLeft:
+                    pos_ = pos_ > static_cast<std::size_t>(n.w) ? pos_ - n.w : 0;
+                    break;
+                case Node::Tab:
+                    pos_ = static_cast<std::size_t>(n.w) - 1;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::string edit(const Node& n, const Item& item) {
+        const auto kind_error = [&](const char* what) {
+            return std::logic_error("format \"" + std::string(fmt_) + "\": " + what + " for " +
+                                    std::string(1, n.code) + " (item " + std::to_string(next_) + ")");
+        };
+        switch (n.code) {
+        case 'A': {
+            if (item.kind() != Item::Kind::Text) throw kind_error("not a text");
+            const std::string_view t = item.text();
+            if (n.w < 0) return std::string(t);
+            const auto w = static_cast<std::size_t>(n.w);
+            if (t.size() >= w) return std::string(t.substr(0, w));
+            return std::string(w - t.size(), ' ') + std::string(t);
+        }
+        case 'I':
+            if (item.kind() != Item::Kind::Integer) throw kind_error("not an integer");
+            return edit_i(item.integer(), n.w, n.d);
+        case 'G':
+            if (item.kind() == Item::Kind::Integer) return edit_i(item.integer(), n.w, -1);
+            if (item.kind() != Item::Kind::Real) throw kind_error("not a number");
+            return edit_g(item.real(), n.w, n.d, n.e);
+        default:
+            if (item.kind() != Item::Kind::Real) throw kind_error("not a real");
+            if (n.code == 'F') return edit_f(item.real(), n.w, n.d);
+            return edit_e(item.real(), n.w, n.d, n.e, n.code);
+        }
+    }
+
+    void emit(std::string_view s) {
+        if (rec_.size() < pos_) rec_.resize(pos_, ' ');
+        rec_.replace(pos_, std::min(s.size(), rec_.size() - pos_), s);
+        pos_ += s.size();
+        hold_ = false;
+    }
+
+    void end_record() {
+        out_ += rec_;
+        out_ += '\n';
+        rec_.clear();
+        pos_ = 0;
+        hold_ = false;
+    }
+
+    std::string finish() {
+        if (!hold_) {
+            end_record();
+        } else {
+            // The cursor stays where the format left it, blanks of X included.
+            if (rec_.size() < pos_) rec_.resize(pos_, ' ');
+            out_ += rec_;
+        }
+        return std::move(out_);
+    }
+
+    std::string_view fmt_;
+    std::span<const Item> items_;
+    std::size_t next_ = 0;
+    std::string out_, rec_;
+    std::size_t pos_ = 0;
+    bool hold_ = false;
+};
+
+}  // namespace
+
+std::string format(std::string_view fmt, std::span<const Item> items) {
+    return Writer(fmt, items).run();
+}
+
+std::string format(std::string_view fmt, std::initializer_list<Item> items) {
+    return format(fmt, std::span<const Item>(items.begin(), items.size()));
+}
+
+}  // namespace looplab::console
