@@ -1,0 +1,143 @@
+// Real: the 6-byte real of the graphical calculators.
+//
+// A Real always holds a value that the 6-byte format can store exactly:
+// sign, 39 fraction bits behind a hidden 1, an exponent byte biased by 129
+// (exponent byte 0 means zero).  Each operation is done in double and the
+// result rounded to nearest (ties to even) at 40 significant bits, so the
+// printed digits and the faults follow from the narrow type, not from double:
+// - a result above the largest Real ends the program with run-time error 205,
+// - a division by zero with run-time error 200,
+// - an invalid operation (sqrt or ln out of domain, a conversion to an
+//   integer out of range) with run-time error 207,
+// - a result below the smallest Real becomes 0.
+// A FaultTrap turns those ends into a flag for code that must survive them
+// (the frequency-response evaluation shows such a point as undefined).
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace looplab::real {
+
+// Run-time error codes of the numeric faults.
+inline constexpr int kDivisionByZero = 200;
+inline constexpr int kOverflow = 205;
+inline constexpr int kInvalidOperation = 207;
+
+using Image = std::array<uint8_t, 6>;
+
+class Real {
+public:
+    constexpr Real() = default;
+    // Nearest Real to x; beyond the range: run-time error 205 (207 for NaN).
+    Real(double x);  // NOLINT: implicit, so that literals read as in the programs
+    Real(int x) : Real(double(x)) {}
+
+    double value() const { return v_; }
+    explicit operator double() const { return v_; }
+
+    // The 6-byte image: byte 0 exponent, bytes 1..5 the fraction from its
+    // least significant byte up, the top bit of byte 5 the sign.
+    Image image() const;
+    static Real from_image(const Image& bytes);
+
+    static Real max();           // (2 - 2^-39) * 2^126, about 1.7e38
+    static Real min_positive();  // 2^-128, about 2.9e-39
+
+    Real operator-() const;
+    Real& operator+=(Real b);
+    Real& operator-=(Real b);
+    Real& operator*=(Real b);
+    Real& operator/=(Real b);
+
+    friend bool operator==(Real a, Real b) { return a.v_ == b.v_; }
+    friend auto operator<=>(Real a, Real b) { return a.v_ <=> b.v_; }
+
+private:
+    friend Real round_to_real(double x);
+    struct Exact {};
+    constexpr Real(double x, Exact) : v_(x) {}
+    double v_ = 0.0;
+};
+
+Real operator+(Real a, Real b);
+Real operator-(Real a, Real b);
+Real operator*(Real a, Real b);
+Real operator/(Real a, Real b);
+
+// The nearest Real to x (the rounding every operation applies).
+Real round_to_real(double x);
+
+Real abs(Real x);
+Real sqr(Real x);
+Real sqrt(Real x);    // x < 0: error 207
+Real sin(Real x);
+Real cos(Real x);
+Real arctan(Real x);
+Real exp(Real x);     // overflow: error 205
+Real ln(Real x);      // x <= 0: error 207
+Real power(Real x, int n);  // x^n by repeated multiplication; n < 0 divides
+Real int_part(Real x);      // toward zero
+Real frac(Real x);
+int32_t round(Real x);      // nearest, halves away from zero; beyond 32 bits: 207
+int32_t trunc(Real x);      // toward zero; beyond 32 bits: 207
+
+// Decimal forms.
+// x:w:d - fixed point with d decimals (no point for d = 0), right-aligned in
+// w columns, never cut.  At most 12 significant digits are taken from the
+// value; the places beyond them are zeros, so a typed 123.456 reads back as
+// typed.  Halves round away from zero.
+std::string format_fixed(Real x, int width, int decimals);
+// x:w - exponent form " d.ddddE+dd" (sign place blank for positives) with
+// w - 7 decimals, at least 1 and at most 10, right-aligned in w columns.
+std::string format_exp(Real x, int width);
+// x - the default 17-column form, " 2.8000000000E+00".
+std::string format_default(Real x);
+
+// Decimal conversion of a whole text: error is 0 when the text is a number,
+// otherwise the 1-based position of the first character that is not part of
+// one (length + 1 when the text ends too early; "1.2.3" gives 4, "" gives 1).
+// Leading blanks are skipped, nothing may follow the number.  A number beyond
+// the Real range is refused at position 1; one below it reads as 0.
+struct RealConversion {
+    Real value;
+    int error = 0;
+};
+RealConversion convert_real(std::string_view text);
+
+// The same for a 16-bit signed integer: the error points at the digit that
+// takes the value out of -32768..32767.
+struct IntConversion {
+    int16_t value = 0;
+    int error = 0;
+};
+IntConversion convert_int16(std::string_view text);
+
+// While a FaultTrap lives, a numeric fault of Real sets its flag and the
+// operation yields 0 instead of ending the program.  Traps nest; a fault
+// marks the innermost one only.
+class FaultTrap {
+public:
+    FaultTrap();
+    ~FaultTrap();
+    FaultTrap(const FaultTrap&) = delete;
+    FaultTrap& operator=(const FaultTrap&) = delete;
+
+    bool failed() const { return code_ != 0; }
+    int code() const { return code_; }  // the first fault's run-time error code
+    void clear() { code_ = 0; }
+
+private:
+    friend void report_fault(int code);
+    FaultTrap* outer_;
+    int code_ = 0;
+};
+
+// Reports a numeric fault: into the innermost FaultTrap, or as the
+// program-ending run-time error.  Returns only when a trap caught it.
+void report_fault(int code);
+
+}  // namespace looplab::real
