@@ -1,0 +1,139 @@
+// The tuning front end: task globals, the forms, the run of the core, the
+// results graph and table, and the two printed reports.
+//
+// The program keeps its whole state in one struct (`osc`), named and typed
+// as the task globals are named everywhere in the suite: 16-bit integers,
+// 32-bit reals.  The pure parts (exchange-file text, reading the result
+// back, the printed reports, the graph's scaling) take the state as an
+// argument so they can be checked without a screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace looplab::osc {
+
+inline constexpr int16_t TRUE = 1;
+inline constexpr int16_t FALSE = 0;
+
+inline constexpr int kRows = 100;       // rows of the result table read back
+inline constexpr int kMaxM = 3;         // numerator degree limit of the form
+inline constexpr int kMaxN = 5;         // denominator degree limit of the form
+inline constexpr int kMaxNW = 100;      // rows the arrays hold
+
+// Name of the exchange file shared with osc_f1, in the current directory.
+inline constexpr const char* kExchangeFile = "d_#@$.dat";
+
+// Scaling of the results graph (value per pixel, pixel of zero, tick steps).
+struct Scaling {
+    float min_abc = 0, max_abc = 0, prise_abc = 0;
+    float min_ord = 0, max_ord = 0, prise_ord = 0;
+    int16_t null_abc = 0, null_ord = 0;
+    float step_abc = 0, step_ord = 0;
+};
+
+struct OscState {
+    // The task.
+    int16_t M = 0;
+    int16_t N = 2;
+    float K = 1.0f;
+    float TAU = 0.5f;
+    float b[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float a[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int16_t CONTR = 1;
+    float W0 = 0.0f;
+    float DELTA_W = 0.1f;
+    int16_t N_W = 15;
+    int16_t VIBR = 1;
+    float exponent_vibr = 1.6f;
+    float ALFA = 0.0f;
+
+    // The result table: frequency, K0, K1, K2, row marker.
+    float w[kRows] = {};
+    float k0[kRows] = {};
+    float k1[kRows] = {};
+    float k2[kRows] = {};
+    float sign[kRows] = {};
+
+    // Menus and forms.
+    int16_t CURRENT_PUNKT = 0;
+    int16_t EXIT_PROGRAMM = 0;
+    int16_t move = 0;
+    int16_t sub_punkt = 3;
+    int16_t esc_sub_menu = 0;
+
+    Scaling scale;
+};
+
+extern OscState osc;
+
+// ---- pure parts -----------------------------------------------------------
+
+// The task as the exchange file holds it (CR LF line ends).
+std::string task_text(const OscState& s);
+
+// Reads the result table (up to 500 numbers, row after row of five) from the
+// exchange file's text into s.  Returns how many numbers were read; reading
+// stops at the first text that is not a finite number.
+int read_results(std::string_view text, OscState& s);
+
+// Why a run of the core failed, as one Russian line (CP866), or "" when
+// `status` says the result table is in the file.
+std::string core_failure_text(int status);
+
+// The two printed reports (CP866, tabs, LF line ends).
+std::string print_data_text(const OscState& s);
+std::string print_res_text(const OscState& s);
+int probel_calc(float x);
+
+// Tick step for a range so that it gets about `count` ticks.
+double step_find(double max, double min, int count);
+
+// Extremes of k0 (0), k1 (1) or k2 (2) over all 100 rows.
+float find_min(const OscState& s, int i);
+float find_max(const OscState& s, int i);
+
+// The graph's quantities and scale as paint_grafik chooses them; a range of
+// zero width is widened around its value so that it can still be drawn.
+Scaling graph_scaling(const OscState& s);
+
+// Pixel of a value pair on the graph (clamped to what a pixel can hold).
+int pixel_x(const Scaling& sc, float v);
+int pixel_y(const Scaling& sc, float v);
+
+// Rows of the results table per page, and the rows the table lists.
+inline constexpr int kTableRowsPerPage = 26;
+int table_row_count(const OscState& s);
+
+// ---- screens --------------------------------------------------------------
+
+void init_of_graf();
+void back_main();
+void main_menu(int16_t item);
+void punkt_menu(int16_t item, int16_t active);
+void end_of_graphik();
+
+void set_fill(int i, int highlighted);
+void set_color(int i, int highlighted);
+void close_punkt();
+
+void programm_in_Wob();
+void programm_in_contr();
+void programm_in_crit();
+void programm_in_calcul();
+
+int16_t record_int(int left, int top, int x0, int y, int width, int key);
+float record_float(int left, int top, int x0, int y, int width, int key);
+void char_to_monitor(int x, int y, int ch);
+int int_to_ch(int ch);
+
+void programm_calcul_osc();
+void sub_menu(int16_t item);
+void serch_sub_menu();
+void show_hide_frec();
+void paint_grafik();
+void print_data();
+void print_res();
+
+}  // namespace looplab::osc
