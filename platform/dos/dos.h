@@ -1,0 +1,92 @@
+// The services the programs took from DOS: files, atomic replacement,
+// program start, environment, the printer device and the run-time error
+// report.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace looplab::dos {
+
+// ---- Printer ---------------------------------------------------------------
+// "PRN", "LPT1" and the printer stream are one device.  LOOPLAB_PRINTER says
+// where a job goes:
+//   a file path   the bytes are appended as sent (CP866), written through at
+//                 every write() so nothing printed is lost if the program ends;
+//   |command args the job, converted to UTF-8, is handed to the command's
+//                 stdin when the job ends.  The words are split on blanks and
+//                 the command is started directly (no shell; a name without
+//                 '/' is looked up in PATH); the job waits for it;
+//   unset/empty   appended to PRN.TXT in the current directory.
+// A printer that cannot be opened, a failed write or a command that cannot
+// be started or fails is reported as one line on stderr and makes ok() false;
+// the program goes on.
+class PrinterJob {
+public:
+    PrinterJob();
+    ~PrinterJob();
+    PrinterJob(const PrinterJob&) = delete;
+    PrinterJob& operator=(const PrinterJob&) = delete;
+
+    void write(std::string_view cp866);
+    // Ends the job (closes the file, or runs the command); later writes are
+    // ignored.  Returns ok().
+    bool close();
+    // False once anything of this job has failed.
+    bool ok() const { return ok_; }
+    // The reason of the first failure ("" while ok()).
+    const std::string& error() const { return error_; }
+
+private:
+    void fail(const std::string& why);
+    bool run_command();
+
+    int fd_ = -1;
+    bool command_ = false;
+    bool closed_ = false;
+    bool ok_ = true;
+    std::vector<std::string> argv_;
+    std::string job_;
+    std::string error_;
+};
+
+// ---- Run-time errors -------------------------------------------------------
+// Codes: 200 "Division by zero", 205 "Floating point overflow",
+// 206 "Floating point underflow", 207 "Invalid floating point operation".
+
+// Traps float/double division by zero, overflow and invalid operations (and
+// integer division by zero) into the run-time error report.
+void enable_fp_traps();
+// Called first by the report to give the terminal back (text mode, cursor,
+// colours).  It may run inside a signal handler: keep it to plain writes.
+void set_screen_restorer(void (*fn)());
+// The report: restorer, "Run-time error NNN: <text>" on stderr, exit status NNN.
+[[noreturn]] void runtime_error(int code);
+// The text of a code ("Unknown run-time error" for codes without one).
+const char* runtime_error_text(int code);
+
+// ---- Files -----------------------------------------------------------------
+
+// Replaces path with bytes through a temporary file in the same folder
+// (written, synced, renamed over), so a failure leaves the old file as it
+// was.  A new file gets the usual permissions, a replaced one keeps its own.
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// ---- Programs and environment ----------------------------------------------
+
+// The folder of the running executable (/proc/self/exe).
+std::filesystem::path own_executable_dir();
+// Starts exe directly (no PATH lookup, no shell) with argv = exe, args...,
+// waits and returns its exit status (128 + signal number when killed).
+// Returns -1 and sets *error (when given) when it cannot be started.
+int run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                std::string* error);
+// The variable's value, nullopt when unset.
+std::optional<std::string> get_env(const char* name);
+
+}  // namespace looplab::dos

@@ -1,0 +1,123 @@
+// The printer device: a file the bytes are appended to, or a command the job
+// is handed to.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/spawn.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::dos {
+
+PrinterJob::PrinterJob() {
+    const std::optional<std::string> setting = get_env("LOOPLAB_PRINTER");
+    const std::string target = setting && !setting->empty() ? *setting : "PRN.TXT";
+    if (target[0] == '|') {
+        command_ = true;
+        // Plain words: nothing in the setting is interpreted by a shell.
+        std::string word;
+        for (char c : target.substr(1)) {
+            if (c == ' ' || c == '\t') {
+                if (!word.empty()) argv_.push_back(std::move(word));
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) argv_.push_back(std::move(word));
+        if (argv_.empty()) fail("LOOPLAB_PRINTER names no command after '|'");
+        return;
+    }
+    fd_ = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) fail("cannot open '" + target + "': " + std::strerror(errno));
+}
+
+PrinterJob::~PrinterJob() { close(); }
+
+void PrinterJob::fail(const std::string& why) {
+    if (ok_) {
+        ok_ = false;
+        error_ = why;
+        std::cerr << detail::message_prefix() << "printer: " << why << std::endl;
+    }
+}
+
+void PrinterJob::write(std::string_view cp866) {
+    if (closed_ || !ok_) return;
+    if (command_) {
+        job_ += text::to_utf8(cp866);
+        return;
+    }
+    while (!cp866.empty()) {
+        const ssize_t n = ::write(fd_, cp866.data(), cp866.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(std::string("write failed: ") + std::strerror(errno));
+            return;
+        }
+        cp866.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool PrinterJob::close() {
+    if (closed_) return ok_;
+    closed_ = true;
+    if (command_) {
+        if (ok_) run_command();
+    } else if (fd_ >= 0) {
+        if (::close(fd_) != 0) fail(std::string("close failed: ") + std::strerror(errno));
+        fd_ = -1;
+    }
+    return ok_;
+}
+
+bool PrinterJob::run_command() {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) {
+        fail(std::string("pipe: ") + std::strerror(errno));
+        return false;
+    }
+    std::string why;
+    const pid_t pid = detail::spawn(argv_, true, p[0], &why);
+    ::close(p[0]);
+    if (pid < 0) {
+        ::close(p[1]);
+        fail("cannot start " + why);
+        return false;
+    }
+    // A command that stops reading early must not kill the program.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old);
+    std::string_view rest = job_;
+    int write_errno = 0;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(p[1], rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            write_errno = errno;
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ::close(p[1]);
+    sigaction(SIGPIPE, &old, nullptr);
+    const int status = detail::wait_for(pid);
+    if (status != 0) {
+        fail("'" + argv_[0] + "' ended with status " + std::to_string(status));
+        return false;
+    }
+    if (write_errno != 0) {
+        fail("'" + argv_[0] + "' did not take the whole job: " + std::strerror(write_errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace looplab::dos
