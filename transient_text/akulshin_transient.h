@@ -1,0 +1,58 @@
+// Transient processes of one control loop from the frequency responses of its
+// parts: the step is replaced by a square wave whose half period covers the
+// computed interval, and the response is its constant part plus the first 16
+// odd harmonics.  Single precision throughout, as the tables are printed from it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace looplab::transient_text {
+
+inline constexpr int32_t kMaxPoints = 100;           // result arrays
+inline constexpr int32_t kNumeratorCapacity = 30;    // B, BV
+inline constexpr int32_t kDenominatorCapacity = 35;  // A, AV
+inline constexpr float kPi = 3.1415926f;
+
+// The routine's talk with the user, kept apart so the numbers can be tested
+// without a console.
+struct TransientExchange {
+    // Shows the recommended step TR, reads the step DT (> 0) the user chooses
+    // and announces the computation.
+    virtual float ask_step(float TR) = 0;
+    // One free-format line of text (CP866).
+    virtual void say(std::string_view line) = 0;
+
+protected:
+    ~TransientExchange() = default;
+};
+
+// Values of the three processes at t -> infinity (the closed-loop transfer
+// functions at s = 0).  An unbounded one leaves its column uncomputed (zeros):
+// no number could stand for it.
+struct FinalValues {
+    float HY = 0, HB = 0, HE = 0;
+    bool HY_unbounded = false, HB_unbounded = false, HE_unbounded = false;
+};
+
+// HY: output after a setpoint step of D; HB: output after a disturbance step
+// of DV through its own channel; HE: control error after the setpoint step.
+// With K0 = K1 = K2 = 0 only HY is computed, as the open object's step
+// response, and HB, HE keep their contents.  A, AV, B, BV hold the
+// coefficients free term first (N+1, NV+1, M+1, MV+1 of them).  D and DV of 0
+// compute as 1 and are written back; DT comes from the exchange.
+// controller_code 4 (PI-D) and 5 (I-PD) change the setpoint action;
+// differentiator_code 2 is the real differentiator (needs K1 != 0), any other
+// value the ideal one.  Element I of HY, HB, HE (NT <= 100 of them) belongs to
+// t = I*DT.
+FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
+                               std::span<const float> AV, std::span<const float> B,
+                               std::span<const float> BV, float K0, float K1, float K2,
+                               int32_t M, int32_t N, int32_t MV, int32_t NV, float KY, float KV,
+                               float TAU, float TAUV, float& D, float& DV, std::span<float> HY,
+                               std::span<float> HB, std::span<float> HE, float& DT,
+                               int32_t controller_code, int32_t differentiator_code,
+                               TransientExchange& exchange);
+
+}  // namespace looplab::transient_text
