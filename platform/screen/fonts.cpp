@@ -1,0 +1,250 @@
+// Loading of the PSF and Hershey fonts, and the combined stroked fonts.
+#include "platform/screen/fonts.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/text/cp866.h"
+
+namespace looplab::screen::detail {
+
+namespace {
+
+std::string font_folder(const char* system_folder) {
+    if (const char* f = std::getenv("LOOPLAB_FONTS"); f && *f) return f;
+    return system_folder;
+}
+
+// Reads a file, gunzipping it when it is compressed (zlib reads plain files
+// as they are).
+std::optional<std::string> read_maybe_gz(const std::string& path, std::string* error) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) {
+        *error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        const int n = gzread(f, buf, sizeof buf);
+        if (n < 0) {
+            *error = path + ": unreadable or corrupt";
+            gzclose(f);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+        if (out.size() > (8u << 20)) {
+            *error = path + ": too large for a font";
+            gzclose(f);
+            return std::nullopt;
+        }
+    }
+    gzclose(f);
+    return out;
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// Where each Cyrillic letter sits in the Hershey Cyrillic set, which puts
+// them on the Latin keys.
+struct CyrSlot { char key; char16_t letter; };
+constexpr CyrSlot kCyrillicSlots[] = {
+    {'A', u'А'}, {'B', u'Б'}, {'V', u'В'}, {'G', u'Г'}, {'D', u'Д'}, {'[', u'Е'}, {'H', u'Ж'},
+    {'Z', u'З'}, {'I', u'И'}, {'E', u'Й'}, {'K', u'К'}, {'L', u'Л'}, {'M', u'М'}, {'N', u'Н'},
+    {'O', u'О'}, {'P', u'П'}, {'R', u'Р'}, {'S', u'С'}, {'T', u'Т'}, {'Y', u'У'}, {'F', u'Ф'},
+    {'X', u'Х'}, {'`', u'Ц'}, {'J', u'Ч'}, {'Q', u'Ш'}, {'W', u'Щ'}, {']', u'Ъ'}, {'$', u'Ы'},
+    {'_', u'Ь'}, {'C', u'Э'}, {'U', u'Ю'}, {'^', u'Я'},
+    {'a', u'а'}, {'b', u'б'}, {'v', u'в'}, {'g', u'г'}, {'d', u'д'}, {'{', u'е'}, {'h', u'ж'},
+    {'z', u'з'}, {'i', u'и'}, {'e', u'й'}, {'k', u'к'}, {'l', u'л'}, {'m', u'м'}, {'n', u'н'},
+    {'o', u'о'}, {'p', u'п'}, {'r', u'р'}, {'s', u'с'}, {'t', u'т'}, {'y', u'у'}, {'f', u'ф'},
+    {'x', u'х'}, {'%', u'ц'}, {'j', u'ч'}, {'q', u'ш'}, {'w', u'щ'}, {'|', u'ъ'}, {'&', u'ы'},
+    {'~', u'ь'}, {'c', u'э'}, {'u', u'ю'}, {'}', u'я'},
+};
+
+std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,
+                                    std::string* error) {
+    std::string err;
+    auto latin_text = read_maybe_gz(latin_path, error);
+    if (!latin_text) return nullptr;
+    auto latin = parse_jhf(*latin_text, &err);
+    if (!latin) { *error = latin_path + ": " + err; return nullptr; }
+    auto cyr_text = read_maybe_gz(cyr_path, error);
+    if (!cyr_text) return nullptr;
+    auto cyr = parse_jhf(*cyr_text, &err);
+    if (!cyr) { *error = cyr_path + ": " + err; return nullptr; }
+    if (latin->size() < 95 || cyr->size() < 95) {
+        *error = (latin->size() < 95 ? latin_path : cyr_path) + ": fewer than 95 glyphs";
+        return nullptr;
+    }
+    auto font = std::make_unique<StrokeFont>();
+    for (size_t i = 0; i < 95; ++i) font->glyphs[32 + i] = (*latin)[i];
+    for (const auto& s : kCyrillicSlots) {
+        const int code = text::from_unicode(s.letter);
+        font->glyphs[size_t(code)] = (*cyr)[size_t(s.key - 32)];
+    }
+    // The no-break space of CP866 draws as a blank.
+    font->glyphs[0xFF] = font->glyphs[' '];
+    return font;
+}
+
+struct Cache {
+    std::unique_ptr<BitmapFont> text16, bitmap8;
+    std::unique_ptr<StrokeFont> stroked, small;
+    std::string text16_err, bitmap8_err, stroked_err, small_err;
+    bool text16_tried = false, bitmap8_tried = false, stroked_tried = false, small_tried = false;
+};
+Cache& cache() { static Cache c; return c; }
+
+const BitmapFont* load_bitmap(std::unique_ptr<BitmapFont>& slot, bool& tried, std::string& err,
+                              const char* file, int want_height, std::string* error) {
+    if (!tried) {
+        tried = true;
+        const std::string path = font_folder("/usr/share/consolefonts") + "/" + file;
+        std::string e;
+        if (auto bytes = read_maybe_gz(path, &e)) {
+            if (auto f = parse_psf(*bytes, &e)) {
+                if (f->height == want_height) slot = std::make_unique<BitmapFont>(std::move(*f));
+                else e = "glyphs are " + std::to_string(f->height) + " rows high, not " +
+                         std::to_string(want_height);
+            }
+            if (!slot) e = path + ": " + e;
+        }
+        err = e;
+    }
+    if (!slot && error) *error = err;
+    return slot.get();
+}
+
+const StrokeFont* load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, std::string& err,
+                               const char* latin, std::string* error) {
+    if (!tried) {
+        tried = true;
+        const std::string dir = font_folder("/usr/share/hershey-fonts");
+        slot = combine(dir + "/" + latin, dir + "/cyrillic.jhf", &err);
+    }
+    if (!slot && error) *error = err;
+    return slot.get();
+}
+
+}  // namespace
+
+std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
+    BitmapFont f;
+    size_t offset = 0, count = 0, bytes_per_glyph = 0;
+    if (b.size() >= 4 && uint8_t(b[0]) == 0x36 && uint8_t(b[1]) == 0x04) {
+        count = (uint8_t(b[2]) & 1) ? 512 : 256;
+        f.height = uint8_t(b[3]);
+        offset = 4;
+        bytes_per_glyph = size_t(f.height);
+    } else if (b.size() >= 32 && uint8_t(b[0]) == 0x72 && uint8_t(b[1]) == 0xB5 &&
+               uint8_t(b[2]) == 0x4A && uint8_t(b[3]) == 0x86) {
+        offset = le32(b, 8);
+        count = le32(b, 16);
+        bytes_per_glyph = le32(b, 20);
+        f.height = int(le32(b, 24));
+        const uint32_t width = le32(b, 28);
+        if (width != 8 || bytes_per_glyph != size_t(f.height) || offset < 32) {
+            *error = "not an 8-pixel-wide font";
+            return std::nullopt;
+        }
+    } else {
+        *error = "not a PSF font";
+        return std::nullopt;
+    }
+    if (f.height < 1 || f.height > 32 || count < 256) {
+        *error = "unusable glyph size or count";
+        return std::nullopt;
+    }
+    if (b.size() < offset + 256 * bytes_per_glyph) {
+        *error = "truncated";
+        return std::nullopt;
+    }
+    f.rows.assign(b.begin() + long(offset), b.begin() + long(offset + 256 * bytes_per_glyph));
+    return f;
+}
+
+std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::string* error) {
+    std::vector<StrokeGlyph> out;
+    std::string rec;
+    size_t line_no = 0, rec_line = 0;
+    auto finish = [&]() -> bool {
+        // columns 1-5 glyph number, 6-8 vertex count, then pairs of letters
+        // with 'R' as 0; the first pair is the left and right margin.
+        if (rec.size() < 10) { *error = "short record at line " + std::to_string(rec_line); return false; }
+        int n = 0;
+        for (size_t i = 5; i < 8; ++i) {
+            const char c = rec[i];
+            if (c == ' ') continue;
+            if (c < '0' || c > '9') { *error = "bad vertex count at line " + std::to_string(rec_line); return false; }
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || rec.size() < 8 + 2 * size_t(n)) { *error = "truncated record at line " + std::to_string(rec_line); return false; }
+        StrokeGlyph g;
+        g.present = true;
+        g.left = rec[8] - 'R';
+        g.right = rec[9] - 'R';
+        g.strokes.emplace_back();
+        for (int i = 1; i < n; ++i) {
+            const char a = rec[8 + 2 * size_t(i)], c = rec[9 + 2 * size_t(i)];
+            if (a == ' ' && c == 'R') { g.strokes.emplace_back(); continue; }
+            if (a < ' ' || a > '~' || c < ' ' || c > '~') { *error = "bad coordinate at line " + std::to_string(rec_line); return false; }
+            g.strokes.back().push_back({int8_t(a - 'R'), int8_t(c - 'R')});
+        }
+        out.push_back(std::move(g));
+        rec.clear();
+        return true;
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        ++line_no;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() && rec.empty()) continue;
+        if (rec.empty()) rec_line = line_no;
+        rec.append(line);
+        if (rec.size() >= 8) {
+            int n = 0;
+            for (size_t i = 5; i < 8; ++i) if (rec[i] >= '0' && rec[i] <= '9') n = n * 10 + (rec[i] - '0');
+            if (rec.size() >= 8 + 2 * size_t(n) && !finish()) return std::nullopt;
+        }
+        if (out.size() > 4096) { *error = "too many glyphs"; return std::nullopt; }
+    }
+    if (!rec.empty() && !finish()) return std::nullopt;
+    if (out.empty()) { *error = "no glyphs"; return std::nullopt; }
+    return out;
+}
+
+const BitmapFont* text_font(std::string* error) {
+    auto& c = cache();
+    return load_bitmap(c.text16, c.text16_tried, c.text16_err, "cp866-8x16.psf.gz", 16, error);
+}
+
+const BitmapFont* bitmap_font(std::string* error) {
+    auto& c = cache();
+    return load_bitmap(c.bitmap8, c.bitmap8_tried, c.bitmap8_err, "alt-8x8.psf.gz", 8, error);
+}
+
+const StrokeFont* stroked_font(std::string* error) {
+    auto& c = cache();
+    return load_stroked(c.stroked, c.stroked_tried, c.stroked_err, "timesr.jhf", error);
+}
+
+const StrokeFont* small_font(std::string* error) {
+    auto& c = cache();
+    return load_stroked(c.small, c.small_tried, c.small_err, "futural.jhf", error);
+}
+
+void forget_fonts() { cache() = Cache{}; }
+
+}  // namespace looplab::screen::detail

@@ -1,0 +1,31 @@
+// Key scripts: the keys a headless run types, and where it takes dumps.
+//
+//   # comment to the end of the line
+//   Down Down*3 Enter      named keys, optionally repeated with *N
+//   "1.5" Enter            quoted text, typed character by character
+//   @dump menu             dump the screen as it is when the program next
+//                          waits for a key
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace looplab::screen::detail {
+
+struct ScriptItem {
+    bool dump = false;
+    std::vector<int> keys;  // the bytes the program reads (0 + scan code for extended keys)
+    std::string name;       // the dump's name
+};
+
+// Parses a script (UTF-8).  On an error returns false with
+// *error = "line N: <what>".
+bool parse_key_script(std::string_view text, std::vector<ScriptItem>& out, std::string* error);
+
+// A dump name is a plain file stem: letters, digits, '_', '-', '.', not
+// starting with '.', at most 64 characters, so a script cannot write outside
+// the dump folder.
+bool valid_dump_name(std::string_view name);
+
+}  // namespace looplab::screen::detail

@@ -1,0 +1,153 @@
+// Headless presenter: keys from a script, no real time spent, the screen
+// dumped to files.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/screen/keyscript.h"
+#include "platform/screen/present/presenter.h"
+#include "platform/screen/render.h"
+#include "platform/screen/state.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::screen::detail {
+
+namespace {
+
+// A program that polls kbhit() this many times in a row with nothing left to
+// read is waiting for a key the script will never give.
+constexpr int kIdlePollLimit = 10000;
+
+class Headless final : public Presenter {
+public:
+    std::vector<ScriptItem> items;
+    size_t next = 0;
+    std::string dump_folder;
+    std::string log;
+    unsigned long long clock_ms = 0;
+    int idle_polls = 0;
+    bool warned_font = false;
+
+    void fetch_keys(Display& d, bool block) override {
+        while (next < items.size()) {
+            const ScriptItem& item = items[next++];
+            if (item.dump) { dump(d, item.name); continue; }
+            for (int k : item.keys) d.keys.push_back(k);
+            idle_polls = 0;
+            return;
+        }
+        if (block || ++idle_polls > kIdlePollLimit) keys_exhausted();
+    }
+
+    void delay(Display&, unsigned ms) override {
+        clock_ms += ms;
+        event("delay " + std::to_string(ms));
+    }
+    void sound(unsigned hz) override { event("sound " + std::to_string(hz)); }
+    void nosound() override { event("nosound"); }
+
+    void at_exit(Display& d) override { dump(d, "exit"); }
+
+    void event(const std::string& what) { log += std::to_string(clock_ms) + " " + what + "\n"; }
+
+    void warn(const std::string& what) {
+        std::fprintf(stderr, "%s: dump: %s\n", program_invocation_short_name, what.c_str());
+    }
+
+    bool write_text(const std::string& path, const std::string& bytes) {
+        const std::string tmp = path + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << bytes;
+            if (!out.flush()) { warn(path + ": cannot write"); std::remove(tmp.c_str()); return false; }
+        }
+        std::error_code ec;
+        std::filesystem::rename(tmp, path, ec);
+        if (ec) { warn(path + ": " + ec.message()); std::remove(tmp.c_str()); return false; }
+        return true;
+    }
+
+    void dump(Display& d, const std::string& name) {
+        event("dump " + name);
+        if (dump_folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(dump_folder, ec);
+        const std::string base = dump_folder + "/" + name;
+        if (!d.gfx.active) {
+            std::string txt, attr;
+            static const char* hex = "0123456789abcdef";
+            for (int y = 0; y < kRows; ++y) {
+                std::string row(kColumns, ' ');
+                for (int x = 0; x < kColumns; ++x) {
+                    const Cell c = d.text.cells[size_t(y * kColumns + x)];
+                    row[size_t(x)] = char(c.ch);
+                    attr += hex[c.attr >> 4];
+                    attr += hex[c.attr & 15];
+                }
+                txt += text::glyphs_to_utf8(row) + "\n";
+                attr += "\n";
+            }
+            write_text(base + ".txt", txt);
+            write_text(base + ".attr", attr);
+        }
+        Frame frame;
+        std::string err;
+        if (render_frame(d, true, frame, &err)) {
+            if (!write_png(base + ".png", frame, &err)) warn(err);
+        } else if (!warned_font) {
+            warned_font = true;
+            warn("no picture of the text screen: " + err);
+        }
+        write_text(dump_folder + "/events.log", log);
+    }
+};
+
+}  // namespace
+
+Presenter* make_headless_for_test() { return new Headless; }
+
+Presenter* make_headless_from_env() {
+    auto* h = new Headless;
+    if (const char* f = std::getenv("LOOPLAB_DUMP"); f && *f) h->dump_folder = f;
+    if (const char* k = std::getenv("LOOPLAB_KEYS"); k && *k) {
+        std::ifstream in(k, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read the key script %s\n", program_invocation_short_name, k);
+            std::exit(1);
+        }
+        std::string err;
+        if (!parse_key_script(ss.str(), h->items, &err)) {
+            std::fprintf(stderr, "%s: key script %s, %s\n", program_invocation_short_name, k, err.c_str());
+            std::exit(1);
+        }
+    }
+    return h;
+}
+
+std::string headless_push_script(Presenter* p, const std::string& script) {
+    auto* h = dynamic_cast<Headless*>(p);
+    if (!h) return "not headless";
+    std::string err;
+    if (!parse_key_script(script, h->items, &err)) return err;
+    return {};
+}
+
+void headless_set_dump_folder(Presenter* p, const std::string& folder) {
+    if (auto* h = dynamic_cast<Headless*>(p)) h->dump_folder = folder;
+}
+
+std::string headless_log(Presenter* p) {
+    auto* h = dynamic_cast<Headless*>(p);
+    return h ? h->log : std::string();
+}
+
+unsigned long long headless_clock(Presenter* p) {
+    auto* h = dynamic_cast<Headless*>(p);
+    return h ? h->clock_ms : 0;
+}
+
+}  // namespace looplab::screen::detail

@@ -1,0 +1,168 @@
+// The display session: choosing and opening the presenter, the keyboard
+// queue, time and tones, the exit and run-time-error hooks, test hooks.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/screen/present/presenter.h"
+#include "platform/screen/state.h"
+#include "platform/screen/textscreen.h"
+
+#ifdef LOOPLAB_HAVE_DOS
+#include "platform/dos/dos.h"
+#endif
+
+namespace looplab::screen {
+
+namespace detail {
+
+namespace {
+
+bool g_opening = false;
+bool g_exit_hooked = false;
+
+const char* program_name() { return program_invocation_short_name; }
+
+void on_exit() {
+    auto& d = raw_display();
+    if (d.presenter) d.presenter->at_exit(d);
+}
+
+void on_runtime_error() {
+    auto& d = raw_display();
+    if (d.presenter) d.presenter->restore();
+}
+
+void hook_exit() {
+    if (g_exit_hooked) return;
+    g_exit_hooked = true;
+    std::atexit(on_exit);
+#ifdef LOOPLAB_HAVE_DOS
+    looplab::dos::set_screen_restorer(on_runtime_error);
+#else
+    (void)on_runtime_error;
+#endif
+}
+
+[[noreturn]] void no_display(const std::string& why) {
+    std::fprintf(stderr,
+                 "%s: no display (%s); run it on a desktop, or without a display as "
+                 "LOOPLAB_DISPLAY=headless LOOPLAB_KEYS=<key script> LOOPLAB_DUMP=<folder> %s\n",
+                 program_name(), why.c_str(), program_name());
+    std::exit(1);
+}
+
+void open_presenter(Display& d) {
+    const char* mode = std::getenv("LOOPLAB_DISPLAY");
+    const std::string m = mode ? mode : "";
+    if (m == "headless") {
+        d.presenter.reset(make_headless_from_env());
+    } else if (m.empty() || m == "window") {
+        std::string why;
+        Presenter* p = make_window(&why);
+        if (!p) no_display(why);
+        d.presenter.reset(p);
+    } else {
+        std::fprintf(stderr, "%s: LOOPLAB_DISPLAY is \"%s\"; it must be window or headless\n",
+                     program_name(), m.c_str());
+        std::exit(1);
+    }
+    hook_exit();
+}
+
+}  // namespace
+
+Display& raw_display() {
+    static Display d;
+    return d;
+}
+
+Display& display() {
+    Display& d = raw_display();
+    if (!d.presenter && !g_opening) {
+        g_opening = true;
+        open_presenter(d);
+        g_opening = false;
+    }
+    return d;
+}
+
+void keys_exhausted() {
+    auto& d = raw_display();
+    if (d.exhausted) d.exhausted();
+    std::fprintf(stderr, "%s: the key script ran out while the program was waiting for a key\n",
+                 program_name());
+    std::fflush(stderr);
+    std::exit(3);
+}
+
+}  // namespace detail
+
+void open_display() { detail::display(); }
+
+int getch() {
+    auto& d = detail::display();
+    while (d.keys.empty()) d.presenter->fetch_keys(d, true);
+    const int k = d.keys.front();
+    d.keys.pop_front();
+    return k & 0xFF;
+}
+
+bool kbhit() {
+    auto& d = detail::display();
+    if (d.keys.empty()) d.presenter->fetch_keys(d, false);
+    return !d.keys.empty();
+}
+
+void delay(unsigned ms) {
+    auto& d = detail::display();
+    d.presenter->delay(d, ms);
+}
+
+void sound(unsigned hz) { detail::display().presenter->sound(hz); }
+void nosound() { detail::display().presenter->nosound(); }
+
+// ---- testing ---------------------------------------------------------------
+
+void reset_screen() {
+    auto& d = detail::raw_display();
+    d.text = detail::TextState{};
+    d.gfx = detail::GraphState{};
+    d.keys.clear();
+    d.exhausted = nullptr;
+    d.presenter.reset(detail::make_headless_for_test());
+    detail::hook_exit();
+    detail::touched(d);
+}
+
+void push_key(int code) { detail::display().keys.push_back(code & 0xFF); }
+
+void push_extended(int scan_code) {
+    auto& d = detail::display();
+    d.keys.push_back(0);
+    d.keys.push_back(scan_code & 0xFF);
+}
+
+void push_text(std::string_view cp866) {
+    auto& d = detail::display();
+    for (char c : cp866) d.keys.push_back(static_cast<unsigned char>(c));
+}
+
+std::string push_script(std::string_view script_utf8) {
+    auto& d = detail::display();
+    return detail::headless_push_script(d.presenter.get(), std::string(script_utf8));
+}
+
+void set_dump_folder(const std::string& folder) {
+    detail::headless_set_dump_folder(detail::display().presenter.get(), folder);
+}
+
+void set_exhausted_handler(ExhaustedHandler handler) { detail::display().exhausted = handler; }
+
+std::string event_log() { return detail::headless_log(detail::display().presenter.get()); }
+
+uint64_t headless_clock_ms() { return detail::headless_clock(detail::display().presenter.get()); }
+
+}  // namespace looplab::screen
