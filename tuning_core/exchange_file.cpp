@@ -1,0 +1,119 @@
+// The exchange file in both directions: the task as the front end writes it,
+// and the table of 100 rows the core writes back over it.
+#include <cstdio>
+#include <istream>
+#include <span>
+
+#include "platform/console/console.h"
+#include "tuning_core/tuning_core.h"
+
+namespace looplab::tuning_core {
+
+namespace {
+
+// One free-format read statement per value, as the front end writes one
+// value a line.
+template <typename T>
+bool read_value(console::FreeReader& in, T& out, const char* name, std::string* why) {
+    if (in.read(out)) return true;
+    *why = std::string(in.at_end() ? "the task ends before " : "the task has a bad value for ") +
+           name;
+    return false;
+}
+
+}  // namespace
+
+ExitStatus read_task(std::istream& stream, Task& task, std::string* why) {
+    console::FreeReader in(stream);
+    Task t;
+    if (!read_value(in, t.VIBR, "the criterion", why)) return kBadTask;
+    if (!read_value(in, t.m, "the numerator degree", why)) return kBadTask;
+    // The degree sizes the next read, so it is judged before that read.
+    if (t.m < 0 || t.m >= kCoefficients) {
+        *why = "the numerator degree is outside 0..19";
+        return kBadDegree;
+    }
+    if (!in.read(std::span<float>(t.b.data(), t.m + 1))) {
+        *why = in.at_end() ? "the task ends inside the numerator" : "the task has a bad numerator coefficient";
+        return kBadTask;
+    }
+    if (!read_value(in, t.n, "the denominator degree", why)) return kBadTask;
+    if (t.n < 0 || t.n >= kCoefficients) {
+        *why = "the denominator degree is outside 0..19";
+        return kBadDegree;
+    }
+    if (!in.read(std::span<float>(t.a.data(), t.n + 1))) {
+        *why = in.at_end() ? "the task ends inside the denominator" : "the task has a bad denominator coefficient";
+        return kBadTask;
+    }
+    if (!read_value(in, t.K, "the gain K", why)) return kBadTask;
+    if (!read_value(in, t.TAU, "the delay TAU", why)) return kBadTask;
+    if (!read_value(in, t.exponent_vibr, "the index", why)) return kBadTask;
+    if (!read_value(in, t.CONTR, "the controller law", why)) return kBadTask;
+    if (t.CONTR >= kPID && !read_value(in, t.ALFA, "ALFA", why)) return kBadTask;
+    if (!read_value(in, t.W0, "the start frequency W0", why)) return kBadTask;
+    if (!read_value(in, t.DELTA_W, "the frequency step DELTA_W", why)) return kBadTask;
+    if (!read_value(in, t.N_W, "the row count N_W", why)) return kBadTask;
+    task = t;
+    return kFinished;
+}
+
+ExitStatus check_task(const Task& t, std::string* why) {
+    if (t.m < 0 || t.m >= kCoefficients || t.n < 0 || t.n >= kCoefficients) {
+        *why = "a degree is outside 0..19";
+        return kBadDegree;
+    }
+    if (t.N_W < 1 || t.N_W > kMaxRowCount) {
+        *why = "the row count N_W is outside 1..499";
+        return kBadRowCount;
+    }
+    if (t.CONTR < kPI || t.CONTR > kI_PD) {
+        *why = "the controller law is outside 1..5";
+        return kBadLaw;
+    }
+    const float MI = t.exponent_vibr;
+    if (t.VIBR == 2 ? MI == 0 : MI * MI - 1 == 0) {
+        *why = t.VIBR == 2 ? "the index Me is 0" : "the index M makes M*M - 1 zero";
+        return kBadIndex;
+    }
+    return kFinished;
+}
+
+std::string format_task(const Task& t) {
+    std::string out;
+    char buf[64];
+    auto i = [&](int32_t v) {
+        std::snprintf(buf, sizeof buf, "%d\n", int(v));
+        out += buf;
+    };
+    auto g = [&](float v) {
+        std::snprintf(buf, sizeof buf, "%g\n", double(v));
+        out += buf;
+    };
+    i(t.VIBR);
+    i(t.m);
+    for (int32_t k = 0; k <= t.m && k < kCoefficients; ++k) g(t.b[k]);
+    i(t.n);
+    for (int32_t k = 0; k <= t.n && k < kCoefficients; ++k) g(t.a[k]);
+    g(t.K);
+    g(t.TAU);
+    g(t.exponent_vibr);
+    i(t.CONTR);
+    if (t.CONTR >= kPID) g(t.ALFA);
+    g(t.W0);
+    g(t.DELTA_W);
+    i(t.N_W);
+    return out;
+}
+
+std::string format_table(const OscCore& core) {
+    std::string out;
+    out.reserve(kFileRows * 5 * 16);
+    for (int32_t row = 0; row < kFileRows; ++row) {
+        const SettingPoint& p = core.SettingTable[row];
+        for (float v : {p.w, p.k0, p.k1, p.k2, p.sign}) out += console::list_line({v});
+    }
+    return out;
+}
+
+}  // namespace looplab::tuning_core

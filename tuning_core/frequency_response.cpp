@@ -1,0 +1,106 @@
+// The object's frequency response, its inverse and their derivatives, and the
+// coefficients of the circle and tangency equations at one frequency.
+#include <cmath>
+
+#include "tuning_core/tuning_core.h"
+
+namespace looplab::tuning_core {
+
+namespace {
+
+Complex mul(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+}  // namespace
+
+void derivative(int32_t k, float scale, const Polynomial& P, Polynomial& D) {
+    D[0] = 0;
+    for (int32_t j = 1; j <= k - 1; ++j) D[j - 1] = P[j] * scale * static_cast<float>(j);
+}
+
+Complex polynomial_value(int32_t k, const Polynomial& P, Complex s) {
+    if (k <= 1) return {P[0], 0};
+    Complex acc{P[k - 1], 0};
+    for (int32_t i = k - 2; i >= 0; --i) {
+        acc = mul(s, acc);
+        acc.re = acc.re + P[i];
+    }
+    return acc;
+}
+
+Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, const Polynomial& A,
+                       const Polynomial& B, bool* den_zero) {
+    const Complex s{0, w};
+    Complex E = mul({tau, 0}, s);
+    E = {-E.re, -E.im};
+    const float mag = std::exp(E.re);
+    const Complex expE{mag * std::cos(E.im), mag * std::sin(E.im)};
+    const Complex G = mul({K, 0}, expE);
+    const Complex num = mul(polynomial_value(kB, B, s), G);
+    const Complex den = polynomial_value(kA, A, s);
+    const float d = den.re * den.re + den.im * den.im;
+    *den_zero = d == 0;
+    if (*den_zero) return {};
+    return {(num.re * den.re + num.im * den.im) / d, (num.im * den.re - num.re * den.im) / d};
+}
+
+ExitStatus frequency_response(OscCore& core, float w, std::string* why) {
+    const Task& t = core.task;
+    auto pole = [&] {
+        *why = "the object has a pole on the imaginary axis at a grid frequency";
+        return kPoleOnGrid;
+    };
+    auto zero = [&] {
+        *why = "the object's response is zero at a grid frequency";
+        return kZeroOnGrid;
+    };
+
+    bool den_zero = false;
+    core.W = transfer_value(t.n + 1, t.m + 1, w, t.TAU, t.K, t.a, t.b, &den_zero);
+    if (den_zero) return pole();
+    const Complex dB = transfer_value(t.m + 1, t.m, w, 0, 1, t.b, core.DB, &den_zero);
+    if (den_zero) return zero();
+    const Complex dA = transfer_value(t.n + 1, t.n, w, 0, 1, t.a, core.DA, &den_zero);
+    if (den_zero) return pole();
+
+    const float U = core.W.re;
+    const float V = core.W.im;
+    const float U2 = U * U + V * V;
+    if (U2 == 0) return zero();
+    const float P = U / U2;
+    const float Q = -V / U2;
+    const Complex T{t.TAU + dA.re - dB.re, 0 + (dA.im - dB.im)};
+    const Complex Z = mul({P, Q}, T);
+    const Complex XY = mul({0, 1}, Z);
+    core.X = XY.re;
+    core.Y = XY.im;
+    const float X = core.X;
+    const float Y = core.Y;
+    const float rho = std::sqrt(Q * Q + P * P);
+    // |1/W| vanishing (or its square) means W itself is beyond the reals.
+    if (rho == 0 || rho * rho == 0) return pole();
+
+    TangencyCoefficients& c = core.tc;
+    c.inv_mag = rho;
+    c.tan_ii = 1;
+    c.tan_dd = -c.sigma;
+    c.circ_ii = 1;
+    c.circ_dd = c.sigma;
+    c.circ_0 = core.h;
+    const float tt = -(2 * c.center / rho);
+    c.circ_i = tt * Q;
+    c.circ_p = -(tt * P);
+    c.circ_d = -c.circ_i;
+    c.tan_i = (Y * w - Q) * c.center / rho;
+    c.tan_p = -(c.center * w * X / rho);
+    c.tan_d = -((Y * w + Q) * c.center / rho);
+    c.tan_0 = -((P * X + Q * Y) * w * c.circ_0 / (rho * rho));
+
+    const Complex W2 = mul(core.W, core.W);
+    const Complex d = mul({X, Y}, W2);
+    core.DW = {-d.re, -d.im};
+    return kFinished;
+}
+
+}  // namespace looplab::tuning_core

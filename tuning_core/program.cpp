@@ -1,0 +1,72 @@
+// The program around a run: find the task file, refuse what cannot be
+// computed, and replace the task with the table in one step.
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "platform/dos/dos.h"
+#include "tuning_core/program.h"
+#include "tuning_core/tuning_core.h"
+
+namespace looplab::tuning_core {
+
+namespace {
+
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// DOS names ignore case: the front end's lower-case spelling first (it reads
+// the result back from that one), then the core's own, then any other.
+std::optional<std::filesystem::path> find_task_file(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (const char* name : {kTaskFileNames[1], kTaskFileNames[0]}) {
+        const auto p = dir / name;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (same_name_ignoring_case(entry.path().filename().string(), kTaskFileNames[1]) &&
+            entry.is_regular_file(ec))
+            return entry.path();
+    }
+    return std::nullopt;
+}
+
+int refuse(ExitStatus status, const std::string& why) {
+    std::fprintf(stderr, "osc_f1: %s\n", why.c_str());
+    std::fflush(stderr);
+    return status;
+}
+
+}  // namespace
+
+int osc_f1_main(const std::filesystem::path& dir) {
+    const auto path = find_task_file(dir);
+    if (!path) return refuse(kNoTaskFile, "no task file D_#@$.DAT in the current directory");
+    const auto text = dos::read_file(*path);
+    if (!text) return refuse(kNoTaskFile, "the task file " + path->filename().string() + " cannot be read");
+
+    std::istringstream in(*text);
+    Task task;
+    std::string why;
+    ExitStatus status = read_task(in, task, &why);
+    if (status != kFinished) return refuse(status, why);
+
+    static OscCore core;
+    status = run_task(core, task, &why);
+    if (status != kFinished && status != kShortTable) return refuse(status, why);
+
+    if (!dos::write_file_atomic(*path, format_table(core)))
+        return refuse(kCannotWrite, "the table cannot be written to " + path->filename().string());
+    if (status == kShortTable) return refuse(status, why);
+    return kFinished;
+}
+
+}  // namespace looplab::tuning_core

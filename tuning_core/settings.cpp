@@ -1,0 +1,241 @@
+// The settings of each controller law at one frequency: the polynomial whose
+// real roots are the candidates, and the turning-sense test that keeps the
+// candidates at which the open loop touches the circle from outside.
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "numerics/polynomial_roots.h"
+#include "platform/console/console.h"
+#include "platform/text/cp866.h"
+#include "tuning_core/tuning_core.h"
+
+namespace looplab::tuning_core {
+
+using namespace looplab::text::literals;
+
+namespace {
+
+Complex mul(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+int32_t roots(OscCore& core, std::span<float> coefficients, int32_t degree) {
+    return numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im);
+}
+
+// The quartics of PI and PD share their form; x is the free gain (xi or xd),
+// and the tangency equation gives xp = -(tan_0 + x*(lin + sq*x))/tan_p.
+void quartic_candidates(OscCore& core, const std::array<float, 5>& q_in, float lin, float sq,
+                        std::array<float, kMaxCandidates>& cand_x) {
+    const TangencyCoefficients& c = core.tc;
+    std::array<float, 5> q = q_in;
+    const int32_t ier = roots(core, q, 4);
+    if (ier != 0) console::write("(/' КОД ОШИБКИ IER=',I2)"_cp, {ier});
+    core.cand_count = 0;
+    for (int32_t slot = 0; slot < 4; ++slot)
+        if (core.roots_im[slot] == 0) cand_x[core.cand_count++] = core.roots_re[slot];
+    for (int32_t k = 0; k < core.cand_count; ++k) {
+        const float x = cand_x[k];
+        core.cand_p[k] = -(c.tan_0 + x * (lin + sq * x)) / c.tan_p;
+    }
+}
+
+}  // namespace
+
+void append_row(OscCore& core, float w, float k0, float k1, float k2, float sign) {
+    // Only the first 100 rows reach the file; rows past the table's room
+    // are counted for the stopping rule but not stored.
+    if (core.row_count < kTableRows) {
+        SettingPoint& p = core.SettingTable[core.row_count];
+        p.w = w;
+        p.k0 = k0;
+        p.k1 = k1;
+        p.k2 = k2;
+        p.sign = sign;
+    }
+    ++core.row_count;
+}
+
+ExitStatus zero_frequency_row(OscCore& core, std::string* why) {
+    const Task& t = core.task;
+    const float gain = t.K * t.b[0];
+    if (gain == 0) {
+        *why = "the object's static gain K*b0 is zero at the frequency 0";
+        return kZeroStaticGain;
+    }
+    const float k = t.a[0] / gain;
+    float K1 = -k * (core.R0 - core.r);
+    if (k < 0) K1 = -k * (core.R0 + core.r);
+    append_row(core, 0, 0, K1, 0, 1);
+    return kFinished;
+}
+
+void candidates_pi(OscCore& core) {
+    const TangencyCoefficients& c = core.tc;
+    const float A2 = c.tan_p * c.tan_p;
+    const float AC = c.tan_p * c.circ_p;
+    std::array<float, 5> q;
+    q[0] = c.circ_0 * A2 + c.tan_0 * (c.tan_0 - AC);
+    q[1] = c.circ_i * A2 + c.tan_i * (2 * c.tan_0 - AC);
+    q[2] = A2 + c.tan_i * c.tan_i + 2 * c.tan_0 - AC;
+    q[3] = 2 * c.tan_i;
+    q[4] = 1;
+    quartic_candidates(core, q, c.tan_i, c.tan_ii, core.cand_i);
+}
+
+void candidates_pd(OscCore& core) {
+    const TangencyCoefficients& c = core.tc;
+    const float A2 = c.tan_p * c.tan_p;
+    const float AC = c.tan_p * c.circ_p;
+    std::array<float, 5> q;
+    q[0] = c.circ_0 * A2 + c.tan_0 * (c.tan_0 - AC);
+    q[1] = c.circ_d * A2 + c.tan_d * (2 * c.tan_0 - AC);
+    q[2] = AC + A2 + c.tan_d * c.tan_d - 2 * c.tan_0;
+    q[3] = -2 * c.tan_d;
+    q[4] = 1;
+    quartic_candidates(core, q, c.tan_d, c.tan_dd, core.cand_d);
+}
+
+std::array<float, 9> pid_resultant(const OscCore& core) {
+    const TangencyCoefficients& c = core.tc;
+    const float alfa = core.task.ALFA;
+    // Tangency E*xi^2 + F*xi + t0 and circle E2*xi^2 + F2*xi + c0 as
+    // polynomials in v; the resultant is A^2 - B*C with
+    // A = E*c0 - E2*t0, B = E*F2 - E2*F, C = F*c0 - F2*t0.
+    const float e0 = c.tan_ii, e4 = c.tan_dd * core.ALFA2;
+    const float g0 = c.circ_ii, g2 = core.G, g4 = c.circ_dd * core.ALFA2;
+    const float f0 = c.tan_i, f1 = c.tan_p, f2 = c.tan_d * alfa;
+    const float h0 = c.circ_i, h1 = c.circ_p, h2 = c.circ_d * alfa;
+    const float c0 = c.circ_0, t0 = c.tan_0;
+
+    const float a0 = e0 * c0 - g0 * t0;
+    const float a2 = -(g2 * t0);
+    const float a4 = e4 * c0 - g4 * t0;
+
+    const float b0 = e0 * h0 - g0 * f0;
+    const float b1 = e0 * h1 - g0 * f1;
+    const float b2 = e0 * h2 - g0 * f2 - g2 * f0;
+    const float b3 = -(g2 * f1);
+    const float b4 = e4 * h0 - g2 * f2 - g4 * f0;
+    const float b5 = e4 * h1 - g4 * f1;
+    const float b6 = e4 * h2 - g4 * f2;
+
+    const float k0 = f0 * c0 - h0 * t0;
+    const float k1 = f1 * c0 - h1 * t0;
+    const float k2 = f2 * c0 - h2 * t0;
+
+    std::array<float, 9> p;
+    p[0] = a0 * a0 - b0 * k0;
+    p[1] = -(b0 * k1 + b1 * k0);
+    p[2] = 2 * a0 * a2 - (b0 * k2 + b1 * k1 + b2 * k0);
+    p[3] = -(b1 * k2 + b2 * k1 + b3 * k0);
+    p[4] = a2 * a2 + 2 * a0 * a4 - (b2 * k2 + b3 * k1 + b4 * k0);
+    p[5] = -(b3 * k2 + b4 * k1 + b5 * k0);
+    p[6] = 2 * a2 * a4 - (b4 * k2 + b5 * k1 + b6 * k0);
+    p[7] = -(b5 * k2 + b6 * k1);
+    p[8] = a4 * a4 - b6 * k2;
+    return p;
+}
+
+int32_t common_roots(const float* x, int32_t lx, const float* y, int32_t ly, float tol, float* out) {
+    const float eps = 0.001f * tol;
+    int32_t count = 0;
+    for (int32_t i = 0; i < lx; ++i)
+        for (int32_t j = 0; j < ly; ++j) {
+            const float xi = x[i], yj = y[j];
+            bool match;
+            if (xi == 0 && std::fabs(yj) <= eps)
+                match = true;
+            else if (std::fabs(xi) <= eps && yj == 0)
+                match = true;
+            else
+                match = std::fabs(xi - yj) / std::max(std::fabs(xi), std::fabs(yj)) <= tol;
+            if (match) out[count++] = xi;
+        }
+    return count;
+}
+
+void candidates_pid(OscCore& core) {
+    const TangencyCoefficients& c = core.tc;
+    const float alfa = core.task.ALFA;
+    std::array<float, 9> p = pid_resultant(core);
+    int32_t degree = 8;
+    while (degree >= 0 && p[degree] == 0) --degree;
+    const int32_t ier = roots(core, p, degree);
+    if (ier != 0) console::write("(/' КОД ОШИбКИ IER=',I2)"_cp, {ier});
+
+    std::array<float, 8> vs;
+    int32_t nv = 0;
+    for (int32_t slot = 0; slot < degree; ++slot)
+        if (core.roots_im[slot] == 0) vs[nv++] = core.roots_re[slot];
+
+    core.cand_count = 0;
+    for (int32_t iv = 0; iv < nv; ++iv) {
+        const float v = vs[iv];
+        const float v2 = v * v;
+        const float av = alfa * v2;
+        const float E = c.tan_ii + c.tan_dd * (av * av);
+        const float E2 = c.circ_ii + v2 * (core.G + c.circ_dd * core.ALFA2 * v2);
+        // A vanishing leading coefficient leaves no quadratic to solve.
+        if (E == 0 || E2 == 0) continue;
+
+        const float F = c.tan_i + c.tan_p * v + c.tan_d * alfa * v2;
+        const float pp = F / E;
+        const float q = c.tan_0 / E;
+        const float D = pp * pp - 4 * q;
+        if (D < 0) continue;
+        const float s = std::sqrt(D);
+        const float t[2] = {(s + (-pp)) / 2, ((-pp) - s) / 2};
+
+        const float F2 = c.circ_i + c.circ_p * v + c.circ_d * alfa * v2;
+        const float p2 = F2 / E2;
+        const float q2 = c.circ_0 / E2;
+        const float D2 = p2 * p2 - 4 * q2;
+        if (D2 < 0) continue;
+        const float s2 = std::sqrt(D2);
+        const float u[2] = {(s2 + (-p2)) / 2, ((-p2) - s2) / 2};
+
+        float common[4];
+        const int32_t nc = common_roots(t, 2, u, 2, 0.01f, common);
+        for (int32_t k = 0; k < nc; ++k) {
+            const float xi = common[k];
+            if (!(xi >= 0)) continue;
+            // Beyond the tenth the candidates are dropped, the first ten kept.
+            if (core.cand_count == kMaxCandidates) return;
+            const float xp = v * xi;
+            core.cand_i[core.cand_count] = xi;
+            core.cand_p[core.cand_count] = xp;
+            core.cand_d[core.cand_count] = v * (alfa * xp);
+            ++core.cand_count;
+        }
+    }
+}
+
+void candidates(OscCore& core) {
+    switch (core.task.CONTR) {
+        case kPI: candidates_pi(core); break;
+        case kPD: candidates_pd(core); break;
+        default: candidates_pid(core); break;
+    }
+}
+
+void accept_candidates(OscCore& core, float w) {
+    const float rho = core.tc.inv_mag;
+    for (int32_t k = 0; k < core.cand_count; ++k) {
+        const float K1 = core.cand_p[k] * rho;
+        const float K0 = (core.cand_i[k] * rho) * w;
+        float K2 = (core.cand_d[k] * rho) / w;
+        if (core.task.CONTR == kPI) K2 = 0;
+        const Complex R{K1, K2 * w - K0 / w};
+        const Complex a = mul(core.DW, R);
+        const Complex b = mul(core.W, {0, K2 + K0 / (w * w)});
+        const Complex dL{a.re + b.re, a.im + b.im};
+        const Complex L = mul(core.W, R);
+        const float z = dL.im * (L.re + core.accept_center) - dL.re * L.im;
+        // The marker carries the sign of z, which is positive here.
+        if (z > 0) append_row(core, w, K0, K1, K2, 1);
+    }
+}
+
+}  // namespace looplab::tuning_core

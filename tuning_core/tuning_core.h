@@ -1,0 +1,177 @@
+// osc_f1: controller settings that give a required oscillation index.
+//
+// The front end writes a task into the exchange file; the core reads it,
+// walks a grid of frequencies and at each one looks for the gains of the
+// chosen law for which the open loop just touches the circle of the
+// criterion, and writes a table of 100 setting points back over the task.
+//
+// All arithmetic is in 32-bit reals in the order written here (the root
+// finder alone iterates in double), because the table's digits follow from
+// it.  Arrays are 0-based in C++; element 0 of a polynomial is its free term.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+#include "tuning_core/exit_status.h"
+
+namespace looplab::tuning_core {
+
+inline constexpr int32_t kCoefficients = 20;    // polynomial arrays: degrees up to 19
+inline constexpr int32_t kTableRows = 500;      // SettingTable
+inline constexpr int32_t kFileRows = 100;       // rows that reach the file
+inline constexpr int32_t kMaxCandidates = 10;
+inline constexpr int32_t kMaxRowCount = 499;    // N_W must leave room for the last frequency's rows
+// Frequencies the loop visits at most; a task whose grid stops yielding rows
+// ends with the rows found so far instead of looping for ever.
+inline constexpr int32_t kMaxFrequencySteps = 5000;
+
+inline constexpr const char* kTaskFileNames[] = {"D_#@$.DAT", "d_#@$.dat"};
+
+// ControllerType
+enum : int32_t { kPI = 1, kPD = 2, kPID = 3, kPI_D = 4, kI_PD = 5 };
+
+struct Complex {
+    float re = 0;
+    float im = 0;
+};
+
+using Polynomial = std::array<float, kCoefficients>;
+
+// The task as the front end writes it.
+struct Task {
+    int32_t VIBR = 1;          // 1 index M, 2 index Me
+    int32_t m = 0;             // numerator degree
+    Polynomial b{};            // numerator, free term first
+    int32_t n = 0;             // denominator degree
+    Polynomial a{};            // denominator, free term first
+    float K = 1;
+    float TAU = 0;
+    float exponent_vibr = 1.5f;
+    int32_t CONTR = kPI;
+    float ALFA = 0;            // read only for laws 3 to 5
+    float W0 = 0;
+    float DELTA_W = 0.1f;
+    int32_t N_W = 100;
+};
+
+struct SettingPoint {
+    float w = 0;
+    float k0 = 0;
+    float k1 = 0;
+    float k2 = 0;
+    float sign = 0;            // 1 for a computed row, 0 for an empty one
+    float spare = 0;           // never written
+};
+
+// Coefficients of the circle and tangency equations in the scaled gains
+// xp = K1/rho, xi = K0/(w*rho), xd = K2*w/rho; field order matters to no one
+// but is kept as one record so a frequency step fills it in one place.
+struct TangencyCoefficients {
+    float center = 0;
+    float inv_mag = 0;
+    float circ_ii = 0;
+    float circ_i = 0;
+    float circ_dd = 0;
+    float circ_p = 0;
+    float circ_d = 0;
+    float circ_0 = 0;
+    float tan_ii = 0;
+    float tan_i = 0;
+    float tan_p = 0;
+    float tan_dd = 0;
+    float tan_d = 0;
+    float tan_0 = 0;
+    float sigma = 0;
+    float spare = 0;
+};
+
+// Program-wide state of one run.
+struct OscCore {
+    Task task;
+
+    // Criterion circle: radius, centre at -R0, circle power R0^2 - r^2.
+    float r = 0;
+    float R0 = 0;
+    float h = 0;
+    float accept_center = 0;
+    float ALFA2 = 0;
+    float G = 0;
+
+    Polynomial DA{};
+    Polynomial DB{};
+
+    TangencyCoefficients tc;
+    Complex W;                 // W(jw) at the current frequency
+    Complex DW;                // dW(jw)/dw
+    float X = 0;               // d(1/W(jw))/dw = X + jY
+    float Y = 0;
+
+    // Kept between frequencies: a law only writes the lists it needs, and the
+    // root slots keep what an earlier call left when the finder gives up.
+    std::array<float, kMaxCandidates> cand_p{};
+    std::array<float, kMaxCandidates> cand_i{};
+    std::array<float, kMaxCandidates> cand_d{};
+    int32_t cand_count = 0;
+    std::array<float, 8> roots_re{};
+    std::array<float, 8> roots_im{};
+    std::array<float, 9> work{};
+
+    std::array<SettingPoint, kTableRows> SettingTable{};
+    int32_t row_count = 0;
+};
+
+// ---- The exchange file ------------------------------------------------------
+
+// Reads a task in the front end's order; kFinished, or kBadTask with *why set.
+ExitStatus read_task(std::istream& in, Task& task, std::string* why);
+// Refuses a task the core cannot compute before any arithmetic is done.
+ExitStatus check_task(const Task& task, std::string* why);
+// Writes a task as the front end does (used by tests and by hand-made tasks).
+std::string format_task(const Task& task);
+// Rows 1..100, five values each, one free-format value a line.
+std::string format_table(const OscCore& core);
+
+// ---- One run, no file I/O ---------------------------------------------------
+
+// Sets the task and everything derived once per run (circle, sigma,
+// accept_center, derivative polynomials, ALFA^2 and G); clears the table.
+void prepare_run(OscCore& core, const Task& task);
+// The frequency loop; kFinished, kShortTable or a refusal (*why set).
+ExitStatus frequency_loop(OscCore& core, std::string* why);
+// check_task, prepare_run and frequency_loop.
+ExitStatus run_task(OscCore& core, const Task& task, std::string* why);
+
+// ---- The pieces of one frequency step ----------------------------------------
+
+// D[0] = 0 first, then D[j-1] = P[j]*scale*j for j = 1..k-1.
+void derivative(int32_t k, float scale, const Polynomial& P, Polynomial& D);
+// P at the complex point s over k coefficients (Horner from the top).
+Complex polynomial_value(int32_t k, const Polynomial& P, Complex s);
+// K*B(jw)*exp(-jw*tau)/A(jw).  *den_zero tells that |A(jw)|^2 was exactly 0
+// (the value is then not computed).
+Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, const Polynomial& A,
+                       const Polynomial& B, bool* den_zero);
+// W(jw), dW/dw, X, Y and the tangency record at w != 0; a refusal when the
+// object has a pole or a zero at jw.
+ExitStatus frequency_response(OscCore& core, float w, std::string* why);
+
+// The row for w = 0; kZeroStaticGain when K*b0 = 0.
+ExitStatus zero_frequency_row(OscCore& core, std::string* why);
+// Candidate scaled gains of the chosen law at w (tc filled, tan_p != 0).
+void candidates(OscCore& core);
+void candidates_pi(OscCore& core);
+void candidates_pd(OscCore& core);
+void candidates_pid(OscCore& core);
+// The resultant of the PID-family quadratics, ascending powers of v.
+std::array<float, 9> pid_resultant(const OscCore& core);
+// Common roots of x and y with relative tolerance tol; returns their count.
+int32_t common_roots(const float* x, int32_t lx, const float* y, int32_t ly, float tol, float* out);
+// Turning-sense test of each candidate; appends the accepted ones.
+void accept_candidates(OscCore& core, float w);
+void append_row(OscCore& core, float w, float k0, float k1, float k2, float sign);
+
+}  // namespace looplab::tuning_core
