@@ -17,7 +17,8 @@ inline constexpr int32_t kMaxRootDegree = 36;
 // order found; a conjugate is stored right after its root; a real root has
 // an imaginary part of exactly 0.
 // Returns IER: 0 success, 1 degree < 1, 2 degree > 36, 3 no convergence
-// (roots found so far stored), 4 zero leading coefficient.  On IER != 0 the
+// from any of the five starting values (a vanishing derivative uses one up as
+// well; roots found so far stored), 4 zero leading coefficient.  On IER != 0 the
 // routine itself writes " IER=n" as one free-format console line.
 // The spans must be large enough for the degree when 0 <= degree <= 36;
 // a degree outside that range is refused without touching them.
