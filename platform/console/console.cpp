@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/decimal.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::console {
@@ -122,19 +123,17 @@ std::string list_real(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
     if (v == 0) return "0.000000";
-    char buf[512];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
-    std::string s(buf, r.ptr);
-    const std::size_t epos = s.find('e');
-    const int x = std::atoi(s.c_str() + epos + 1);
+    std::string digits;
+    int x = 0;
+    detail::round_significant(v, 7, digits, x);
     if (x >= -1 && x <= 6) {
-        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6 - x);
-        std::string f(buf, r.ptr);
+        std::string f = detail::round_fixed(v, 6 - x);
         if (f.find('.') == std::string::npos) f += '.';
         return f;
     }
+    const std::string s = std::string(v < 0 ? "-" : "") + digits[0] + "." + digits.substr(1);
     const int ax = std::abs(x);
-    return s.substr(0, epos) + "E" + (x < 0 ? "-" : "+") + (ax < 10 ? "0" : "") +
+    return s + "E" + (x < 0 ? "-" : "+") + (ax < 10 ? "0" : "") +
            std::to_string(ax);
 }
 

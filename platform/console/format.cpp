@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/decimal.h"
 
 namespace looplab::console {
 namespace {
@@ -207,35 +208,10 @@ std::string right(std::string s, int w) {
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
-// Drops the minus of a value that rounded to zero ("-0.000" reads as noise in
-// a table of results).
-void drop_negative_zero(std::string& s) {
-    if (s.empty() || s[0] != '-') return;
-    if (s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
-}
-
 std::string fixed_digits(double v, int d) {
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-    if (r.ec != std::errc()) return "*";
-    std::string s(buf, r.ptr);
+    std::string s = detail::round_fixed(v, d);
     if (d == 0) s += '.';  // F editing always shows the point
-    drop_negative_zero(s);
     return s;
-}
-
-// Rounds v to `digits` significant digits: the digits and the decimal
-// exponent x of the leading one (v ~ d.ddd * 10^x).  v must be finite, != 0.
-void significant(double v, int digits, std::string& mantissa, int& x) {
-    char buf[512];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, digits - 1);
-    std::string s(buf, r.ptr);
-    const std::size_t epos = s.find('e');
-    x = std::atoi(s.c_str() + epos + 1);
-    mantissa.clear();
-    for (std::size_t i = 0; i < epos; ++i)
-        if (s[i] != '.') mantissa += s[i];
 }
 
 std::string not_finite(double v, int w) {
@@ -264,7 +240,7 @@ std::string edit_e(double v, int w, int d, int e, char letter) {
         mant.assign(static_cast<std::size_t>(d), '0');
         x = -1;
     } else {
-        significant(v, d, mant, x);
+        detail::round_significant(v, d, mant, x);
     }
     const int exp = x + 1;
     const int aexp = std::abs(exp);
@@ -295,7 +271,7 @@ std::string edit_g(double v, int w, int d, int e) {
     } else {
         std::string mant;
         int x = 0;
-        significant(v, d, mant, x);
+        detail::round_significant(v, d, mant, x);
         k = x + 1;
         if (k < 0 || k > d) return edit_e(v, w, d, e, 'E');
     }
