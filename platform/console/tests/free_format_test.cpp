@@ -1,2 +1,178 @@
+// Free-format reading, text answers and the terminal boundary.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <vector>
+
 #include "platform/console/console.h"
+#include "platform/text/cp866.h"
+
+namespace {
+
+namespace con = looplab::console;
+using namespace looplab::text::literals;
+
+TEST(Tokens, Reals) {
+    const std::vector<std::pair<const char*, float>> good = {
+        {"1", 1.0f},      {"-1", -1.0f},       {"+1.5", 1.5f},   {".5", 0.5f},
+        {"5.", 5.0f},     {"1e3", 1000.0f},    {"1E+3", 1000.0f}, {"1.5d0", 1.5f},
+        {"1.5D-2", 0.015f}, {"-.5e-3", -0.0005f}, {"1e-50", 0.0f}, {"007", 7.0f},
+        {"3.4028234e38", 3.4028234e38f},
+    };
+    for (const auto& [text, value] : good) {
+        float v = -99;
+        EXPECT_TRUE(con::parse_real(text, v)) << text;
+        EXPECT_FLOAT_EQ(v, value) << text;
+    }
+    for (const char* text : {"", ".", "-", "+", "e5", "1e", "1e+", "1.2.3", "abc", "nan", "inf",
+                             "-inf", "1e50", "0x10", "1..2", "++1", "--1", "+-1", "1.5f", "1e5.5",
+                             "1,5", "1 5", "Д"}) {
+        float v = -99;
+        EXPECT_FALSE(con::parse_real(text, v)) << text;
+        EXPECT_EQ(v, -99) << "left unchanged: " << text;
+    }
+}
+
+TEST(Tokens, Integers) {
+    const std::vector<std::pair<const char*, int32_t>> good = {
+        {"0", 0}, {"-7", -7}, {"+42", 42}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"0010", 10},
+    };
+    for (const auto& [text, value] : good) {
+        int32_t v = -99;
+        EXPECT_TRUE(con::parse_integer(text, v)) << text;
+        EXPECT_EQ(v, value) << text;
+    }
+    for (const char* text : {"", "+", "-", "1.5", "1.", "1e3", "2147483648", "-2147483649", "abc",
+                             "+-1", "--1", "0x1", "1d0", " 1"}) {
+        int32_t v = -99;
+        EXPECT_FALSE(con::parse_integer(text, v)) << text;
+        EXPECT_EQ(v, -99) << text;
+    }
+}
+
+TEST(FreeReader, ValuesAcrossLinesAndSeparators) {
+    std::istringstream in("1 2,3\n\n  4\t5\r\n,,6 ,7\n");
+    con::FreeReader r(in);
+    std::array<float, 5> five{};
+    ASSERT_TRUE(r.read(five));
+    EXPECT_EQ(five, (std::array<float, 5>{1, 2, 3, 4, 5}));
+    std::array<int32_t, 2> two{};
+    ASSERT_TRUE(r.read(two));
+    EXPECT_EQ(two, (std::array<int32_t, 2>{6, 7}));
+    float more = 0;
+    EXPECT_FALSE(r.read(more));
+    EXPECT_TRUE(r.at_end());
+}
+
+TEST(FreeReader, EachReadDropsTheRestOfItsLine) {
+    std::istringstream in("1 2\n3\n");
+    con::FreeReader r(in);
+    float a = 0, b = 0;
+    ASSERT_TRUE(r.read(a));
+    ASSERT_TRUE(r.read(b));
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 3);
+}
+
+TEST(FreeReader, BadTokenRefusesAndKeepsTheDestination) {
+    std::istringstream in("1 abc 2\n1.5\n7\n");
+    con::FreeReader r(in);
+    std::array<float, 3> three{9, 9, 9};
+    EXPECT_FALSE(r.read(three));
+    EXPECT_FALSE(r.at_end());
+    EXPECT_EQ(three, (std::array<float, 3>{9, 9, 9}));
+    int32_t n = 0;
+    EXPECT_FALSE(r.read(n));  // 1.5 is no integer; its line goes
+    ASSERT_TRUE(r.read(n));
+    EXPECT_EQ(n, 7);
+}
+
+TEST(FreeReader, EndInTheMiddleOfARead) {
+    std::istringstream in("1 2");
+    con::FreeReader r(in);
+    std::array<float, 3> three{};
+    EXPECT_FALSE(r.read(three));
+    EXPECT_TRUE(r.at_end());
+}
+
+// The console over string streams.
+class ConsoleTest : public ::testing::Test {
+protected:
+    void use(const std::string& input, con::Encoding e) {
+        in_.str(input);
+        in_.clear();
+        out_.str("");
+        con::set_streams(in_, out_);
+        con::set_encoding(e);
+    }
+    void TearDown() override {
+        con::reset_streams();
+        con::set_encoding(con::Encoding::Auto);
+    }
+    std::istringstream in_;
+    std::ostringstream out_;
+};
+
+TEST_F(ConsoleTest, Utf8BoundaryConvertsBothWays) {
+    use("Да\n€uro and more\n", con::Encoding::Utf8);
+    con::write("(A\\)", {" Ответ "_cp});
+    con::write_list({" Итог"_cp, 1.5f});
+    EXPECT_EQ(out_.str(), " Ответ  Итог 1.500000\n");
+    EXPECT_EQ(con::read_text(3), std::string("Да"_cp) + " ");
+    EXPECT_EQ(con::read_text(4), "?uro");  // a character CP866 lacks, then cut to width
+}
+
+TEST_F(ConsoleTest, Cp866BoundaryPassesBytes) {
+    const std::string typed = std::string("Да"_cp) + "\n";
+    use(typed, con::Encoding::Cp866);
+    con::write("(A)", {"Ж"_cp});
+    EXPECT_EQ(out_.str(), std::string("Ж"_cp) + "\n");
+    EXPECT_EQ(con::read_text(2), std::string("Да"_cp));
+}
+
+TEST_F(ConsoleTest, NumbersRefusedThenAccepted) {
+    use("abc\n 1.5 \n2,3\n4\n", con::Encoding::Utf8);
+    float x = 0;
+    EXPECT_FALSE(con::read_number(x));
+    ASSERT_TRUE(con::read_number(x));
+    EXPECT_EQ(x, 1.5f);
+    std::array<int32_t, 3> v{};
+    ASSERT_TRUE(con::read_numbers(v));
+    EXPECT_EQ(v, (std::array<int32_t, 3>{2, 3, 4}));
+}
+
+TEST(Answers, YesOnlyForOneLetterY) {
+    for (const char* a : {"Y", "y", "Y  ", "y  "}) EXPECT_TRUE(con::is_yes(a)) << a;
+    for (const char* a : {"", "   ", "N", "YES", "Yes", " Y ", "yy ", "Д", "\xA4  "})
+        EXPECT_FALSE(con::is_yes(a)) << a;
+}
+
+using ConsoleDeathTest = ConsoleTest;
+
+TEST_F(ConsoleDeathTest, EndOfInputStopsWithStatus2) {
+    const auto three_values_from_two = [this] {
+        use("1 2\n", con::Encoding::Utf8);
+        std::array<float, 3> three{};
+        con::read_numbers(three);
+    };
+    EXPECT_EXIT(three_values_from_two(), ::testing::ExitedWithCode(2),
+                ": end of input, stopping\\.");
+    const auto answer_from_nothing = [this] {
+        use("", con::Encoding::Utf8);
+        con::read_text(3);
+    };
+    EXPECT_EXIT(answer_from_nothing(), ::testing::ExitedWithCode(2), "end of input");
+}
+
+TEST(ConsoleStop, WritesTheClosingLine) {
+    // The closing line goes to the console; stderr stands in for it here.
+    const auto stop = [] {
+        con::set_streams(std::cin, std::cerr);
+        con::stop_program();
+    };
+    EXPECT_EXIT(stop(), ::testing::ExitedWithCode(0), "^Stop - Program terminated\\.\n$");
+}
+
+}  // namespace
