@@ -1,0 +1,446 @@
+#include "transient_text/trans_tx.h"
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::transient_text {
+namespace {
+
+using namespace looplab::text::literals;
+using console::Item;
+
+// Where a listing goes: the console or the printer job.
+using Sink = std::function<void(std::string_view)>;
+
+// ---- Refusals: one line in the dialog's voice, then the same prompt ----
+
+void refuse(std::string_view line) { console::write_list({line}); }
+
+constexpr std::string_view kNotANumber = " Это не число - повторите ввод"_cp;
+
+// Writes the prompt and reads one number until it is one the check accepts;
+// the check returns the refusal line, or an empty one for a good value.
+template <class T>
+T ask(std::string_view fmt, std::span<const Item> prompt,
+      const std::function<std::string_view(T)>& check) {
+    for (;;) {
+        console::write(fmt, prompt);
+        T value{};
+        if (!console::read_number(value)) {
+            refuse(kNotANumber);
+            continue;
+        }
+        const std::string_view refusal = check ? check(value) : std::string_view();
+        if (refusal.empty()) return value;
+        refuse(refusal);
+    }
+}
+
+float ask_real(std::string_view fmt, std::string_view prompt,
+               const std::function<std::string_view(float)>& check = {}) {
+    const Item items[] = {prompt};
+    return ask<float>(fmt, items, check);
+}
+
+int32_t ask_integer(std::string_view fmt, std::string_view prompt,
+                    const std::function<std::string_view(int32_t)>& check = {}) {
+    const Item items[] = {prompt};
+    return ask<int32_t>(fmt, items, check);
+}
+
+std::string_view check_points(int32_t NT) {
+    return NT >= 1 && NT <= kMaxPoints ? ""
+                                       : " Число точек должно быть от 1 до 100"_cp;
+}
+
+std::string_view check_degree(int32_t degree) {
+    return degree >= 0 && degree <= kMaxDegree ? ""
+                                               : " Порядок полинома должен быть от 0 до 9"_cp;
+}
+
+std::string_view check_positive_frequency(float FR) {
+    return FR > 0 ? "" : " Рабочая частота должна быть больше нуля"_cp;
+}
+
+bool all_zero(std::span<const float> c) {
+    for (float v : c)
+        if (v != 0) return false;
+    return true;
+}
+
+constexpr std::string_view kZeroDenominator =
+    " Все коэффициенты знаменателя равны нулю - введите знаменатель снова"_cp;
+
+std::string answer_to(std::string_view fmt, std::initializer_list<Item> question) {
+    console::write(fmt, question);
+    return console::read_text(3);
+}
+
+void clear_screen() { console::write("(1X,2A\\)", {'\x1b', "[2J"}); }
+
+// Prompts " B(0)= ", " B(1)= ", ... and reads one coefficient after each.
+void read_coefficients(std::string_view letter, int32_t count, std::span<float> array) {
+    for (int32_t I = 1; I <= count; ++I) {
+        for (;;) {
+            console::write("(A,A,I1,A\\)", {letter, "(", I - 1, ")= "});
+            if (console::read_number(array[I - 1])) break;
+            refuse(kNotANumber);
+        }
+    }
+}
+
+// One free-format read of count coefficients, on one line or several.
+void read_coefficient_list(std::string_view heading, int32_t count, std::span<float> array) {
+    console::write_list({heading});
+    while (!console::read_numbers(array.subspan(0, std::size_t(count)))) {
+        refuse(kNotANumber);
+        console::write_list({heading});
+    }
+}
+
+void list_channel(const Sink& out, const TransTx& st, int32_t M, std::span<const float> B,
+                  int32_t N, std::span<const float> A, float K, float TAU, float D) {
+    std::vector<Item> items;
+    for (int32_t I = 1; I <= M + 1; ++I) {
+        items.emplace_back(st.prefix[std::size_t(I - 1)]);
+        items.emplace_back(I - 1);
+        items.emplace_back(B[std::size_t(I - 1)]);
+    }
+    out(console::format("(' Полином числителя'/(' ',3(A3,'B(',I1,')=',F10.5)))"_cp, items));
+    items.clear();
+    for (int32_t I = 1; I <= N + 1; ++I) {
+        items.emplace_back(st.prefix[std::size_t(I - 1)]);
+        items.emplace_back(I - 1);
+        items.emplace_back(A[std::size_t(I - 1)]);
+    }
+    out(console::format("(' Полином знаменателя'/(' ',3(A3,'A(',I1,')=',F10.5)))"_cp, items));
+    out(console::format(
+        "(' Коэффициент усиления KY=',F10.5/' Запаздывание TAU=',    F10.5/' Амплитуда входного сигнала D=',F10.5/)"_cp,
+        {K, TAU, D}));
+}
+
+void put_console(std::string_view s) { console::put(s); }
+
+// ---- The dialog ----
+
+void read_header(TransTx& st) {
+    console::write("(A\\)", {" Ваша фамилия ( 16 символов ) "_cp});
+    st.surname = console::read_text(16);
+    console::write("(A\\)", {" Группа "_cp});
+    st.group = console::read_text(8);
+    console::write("(A\\)", {" Сегодняшнее число "_cp});
+    st.date = console::read_text(8);
+    st.variant = ask_integer("(A\\)", " Вариант "_cp);
+    const Item mode_prompt[] = {" Переходный процесс в замкнутой системе - 1"_cp,
+                                "                для разомкнутой системы - 2"_cp};
+    st.mode = ask<int32_t>("(A/A,15X\\)", mode_prompt, {});
+}
+
+void read_open_object(TransTx& st) {
+    const float TP = ask_real("(A\\)", " Введите время переходного процесса "_cp, [](float TP) {
+        return TP > 0 ? "" : " Время переходного процесса должно быть больше нуля"_cp;
+    });
+    st.FR = 2 * kPi / (3 * TP);
+    st.NT = ask_integer("(A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
+    st.M = ask_integer("(A\\)", " Порядок полинома числителя передаточной функции"_cp,
+                       check_degree);
+    console::write_list({" Полином числителя, начиная с нулевого члена"_cp});
+    read_coefficients(" B", st.M + 1, st.B);
+    for (;;) {
+        st.N = ask_integer("(A\\)", " Порядок полинома знаменателя передаточной функци и"_cp,
+                           check_degree);
+        console::write_list({" Полином знаменателя, начиная с нулевого члена"_cp});
+        read_coefficients(" A", st.N + 1, st.A);
+        if (!all_zero(std::span(st.A).first(std::size_t(st.N + 1)))) break;
+        refuse(kZeroDenominator);
+    }
+    st.KY = ask_real("(A\\)", " Коэффициент усиления "_cp);
+    st.TAU = ask_real("(A\\)", " Запаздывание "_cp);
+}
+
+void read_control_channel(TransTx& st) {
+    clear_screen();
+    console::write_list({"                           ВВЕДИТЕ ИСХОДНЫЕ ДАННЫЕ"_cp});
+    st.NT = ask_integer("(//A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
+    for (;;) {
+        st.M = ask_integer("(A\\)", " Порядок полинома числителя П.Ф.канала управления "_cp,
+                           check_degree);
+        console::write_list({" Полином числителя П.Ф. канала управления "_cp});
+        read_coefficients(" B", st.M + 1, st.B);
+        for (;;) {
+            st.N = ask_integer("(A\\)",
+                               " Порядок полинома знаменателя П.Ф. канала управления "_cp,
+                               check_degree);
+            console::write_list({" Полином знаменателя П.Ф. канала управления "_cp});
+            read_coefficients(" A", st.N + 1, st.A);
+            if (!all_zero(std::span(st.A).first(std::size_t(st.N + 1)))) break;
+            refuse(kZeroDenominator);
+        }
+        st.KY = ask_real("(A\\)", " Коэффициент усиления канала управления "_cp);
+        st.TAU = ask_real("(A\\)", " Запаздывание канала управления "_cp);
+        st.D = ask_real("(A\\)", " Амплитуда входного сигнала канала управления "_cp);
+        clear_screen();
+        console::write("(A//)", {" ПРОВЕРЬТЕ ДАННЫЕ ОБЪЕКТА ПО КАНАЛУ УПРАВЛЕНИЯ"_cp});
+        list_channel(put_console, st, st.M, st.B, st.N, st.A, st.KY, st.TAU, st.D);
+        st.answer = answer_to("(//A\\)", {" Правильно ли введены данные ? "_cp});
+        if (console::is_yes(st.answer)) return;
+    }
+}
+
+void read_disturbance_channel(TransTx& st) {
+    st.answer = answer_to("(A/A\\)", {" Отличаются ли параметры объекта по каналу "_cp,
+                                      " возмущения от параметров канала управления "_cp});
+    bool copied = !console::is_yes(st.answer);
+    if (copied) {
+        st.MV = st.M;
+        st.BV = st.B;
+        st.NV = st.N;
+        st.AV = st.A;
+        st.KV = st.KY;
+        st.TAUV = st.TAU;
+    }
+    for (;;) {
+        if (!copied) {
+            clear_screen();
+            st.MV = ask_integer("(//A\\)",
+                                " Порядок полинома числителя П.Ф. канала возмущения "_cp,
+                                check_degree);
+            read_coefficient_list(" Полином числителя П.Ф. канала возмущения"_cp, st.MV + 1,
+                                  st.BV);
+            for (;;) {
+                st.NV = ask_integer("(A\\)",
+                                    " Порядок полинома знаменателя П.Ф. канала возмущения "_cp,
+                                    check_degree);
+                read_coefficient_list(" Полином знаменателя П.Ф. канала возмущения"_cp,
+                                      st.NV + 1, st.AV);
+                if (!all_zero(std::span(st.AV).first(std::size_t(st.NV + 1)))) break;
+                refuse(kZeroDenominator);
+            }
+            st.KV = ask_real("(A\\)", " Коэффициент усиления канала возмущения "_cp);
+            st.TAUV = ask_real("(A\\)", " Запаздывание канала возмущения "_cp);
+        }
+        copied = false;  // a failed check enters the whole channel
+        st.DV = ask_real("(A\\)", " Амплитуда входного сигнала канала возмущения "_cp);
+        clear_screen();
+        console::write("(A//)", {" ПРОВЕРЬТЕ ПАРАМЕТРЫ ОБЪЕКТА ПО КАНАЛУ ВОЗМУЩЕНИЯ"_cp});
+        list_channel(put_console, st, st.MV, st.BV, st.NV, st.AV, st.KV, st.TAUV, st.DV);
+        st.answer = answer_to("(//A\\)", {" Правильно ли введены данные ? "_cp});
+        if (console::is_yes(st.answer)) return;
+    }
+}
+
+void read_controller(TransTx& st) {
+    clear_screen();
+    for (;;) {
+        console::write_list({" Введите код регулятора"_cp});
+        console::write_list({"        ПИ -   регулятор     1     "_cp});
+        console::write_list({"        ПД -   регулятор     2     "_cp});
+        console::write_list({"        ПИД -  регулятор     3     "_cp});
+        console::write_list({"        ПИ-Д - регулятор     4     "_cp});
+        console::write_list({"        И-ПД - регулятор     5     "_cp});
+        if (!console::read_number(st.controller_code)) {
+            refuse(kNotANumber);
+            continue;
+        }
+        if (st.controller_code >= 1 && st.controller_code <= 5) break;
+        refuse(" Код регулятора должен быть от 1 до 5"_cp);
+    }
+    console::write_list({" Настройки регулятора - K0,K1,K2"_cp});
+    st.K0 = ask_real("(A\\)", " K0= ");
+    st.K1 = ask_real("(A\\)", " K1= ");
+    st.K2 = ask_real("(A\\)", " K2= ");
+
+    st.differentiator_code = 1;
+    if (st.controller_code != 1 && st.K2 != 0) {
+        for (;;) {
+            console::write_list({" Введите код типа дифференциатора"_cp});
+            console::write_list({" Идеальный дифференциатор       1"_cp});
+            console::write_list({" Реальный  дифференциатор       2"_cp});
+            if (!console::read_number(st.differentiator_code)) {
+                refuse(kNotANumber);
+                continue;
+            }
+            if (st.differentiator_code != 1 && st.differentiator_code != 2) {
+                refuse(" Код типа дифференциатора должен быть 1 или 2"_cp);
+                continue;
+            }
+            // Its lag is a fraction of K2/K1.
+            if (st.differentiator_code == 2 && st.K1 == 0) {
+                refuse(" Реальный дифференциатор требует K1, не равного нулю - выберите 1"_cp);
+                continue;
+            }
+            break;
+        }
+    }
+    st.title = controller_title(st.controller_code, st.K0, st.K1, st.K2,
+                                st.differentiator_code);
+}
+
+void read_frequency(TransTx& st) {
+    st.FR = ask_real("(//A\\)", " Рабочая частота "_cp, check_positive_frequency);
+}
+
+// The console side of the computation: recommended step, DT, messages.
+struct ConsoleExchange final : TransientExchange {
+    float ask_step(float TR) override {
+        console::write("(/A,F12.4)", {" Расчетный шаг по времени         T="_cp, TR});
+        const float DT = ask_real("(A\\)", " Введите шаг по времени,округлив расчетный "_cp,
+                                  [](float DT) {
+                                      return DT > 0 ? ""
+                                                    : " Шаг по времени должен быть больше нуля"_cp;
+                                  });
+        console::write("(//A//)", {"                    ЖДИТЕ РЕШЕНИЯ"_cp});
+        return DT;
+    }
+    void say(std::string_view line) override { console::write_list({line}); }
+};
+
+void compute(TransTx& st) {
+    ConsoleExchange exchange;
+    const FinalValues f = akulshin_transient(
+        st.NT, st.FR, st.A, st.AV, st.B, st.BV, st.K0, st.K1, st.K2, st.M, st.N, st.MV, st.NV,
+        st.KY, st.KV, st.TAU, st.TAUV, st.D, st.DV, st.HY, st.HB, st.HE, st.DT,
+        st.controller_code, st.differentiator_code, exchange);
+    st.finals.HY = f.HY;
+    st.finals.HY_unbounded = f.HY_unbounded;
+    // The open object leaves HB and HE as they were, and what is known of them.
+    if (st.K0 != 0 || st.K1 != 0 || st.K2 != 0) st.finals = f;
+}
+
+// ---- Table and report ----
+
+void print_table_title(const Sink& out, const std::string& title) {
+    out(console::list_line({"        ТАБЛИЦА ЗНАЧЕНИЙ ПЕРЕХОДНОГО ПРОЦЕССА"_cp}));
+    out(console::format("(A,A,A///)", {"           В АСР С  "_cp, title, " РЕГУЛЯТОРОМ"_cp}));
+}
+
+// A process without a final value has no column of numbers: it is said so
+// once, and its 14-column field is filled with asterisks on every row.
+void explain_unbounded(const Sink& out, const FinalValues& f, int columns) {
+    if (f.HY_unbounded)
+        out(console::list_line(
+            {" HY неограниченно растет (нет установившегося значения): столбец не рассчитан"_cp}));
+    if (columns < 4) return;
+    if (f.HB_unbounded)
+        out(console::list_line(
+            {" HB неограниченно растет (нет установившегося значения): столбец не рассчитан"_cp}));
+    if (f.HE_unbounded)
+        out(console::list_line(
+            {" HE неограниченно растет (нет установившегося значения): столбец не рассчитан"_cp}));
+}
+
+std::string masked(std::string row, const FinalValues& f, int columns) {
+    const bool flag[] = {false, f.HY_unbounded, f.HB_unbounded, f.HE_unbounded};
+    for (int c = 1; c < columns; ++c)
+        if (flag[c] && row.size() >= std::size_t(14 * (c + 1)))
+            row.replace(std::size_t(14 * c), 14, 14, '*');
+    return row;
+}
+
+void show_table(TransTx& st) {
+    if (st.mode == 2)
+        console::write_list({"     ТАБЛИЦА ЗНАЧЕНИЙ ПЕРЕХОДНОГО ПРОЦЕССА"_cp});
+    print_table_title(put_console, st.title);
+    const int columns = st.mode == 2 ? 2 : 4;
+    explain_unbounded(put_console, st.finals, columns);
+    for (int32_t I = 1; I <= st.NT; ++I) {
+        const std::size_t i = std::size_t(I - 1);
+        st.T[i] = float(I - 1) * st.DT;
+        if (st.mode == 2)
+            console::put(masked(console::format("(2G14.6)", {st.T[i], st.HY[i]}), st.finals, 2));
+        else
+            console::put(masked(
+                console::format("(4G14.6)", {st.T[i], st.HY[i], st.HB[i], st.HE[i]}),
+                st.finals, 4));
+    }
+}
+
+void print_report(const TransTx& st) {
+    dos::PrinterJob prn;
+    const Sink out = [&prn](std::string_view s) { prn.write(s); };
+    out(console::format("(20X,A/)", {" МЕТОД АКУЛЬШИНА"_cp}));
+    print_table_title(out, st.title);
+    out(console::format(
+        "(/' Параметры регулятора:  K0=',F11.7,'  K1=',F11.7,'  K2=',F11.7)"_cp,
+        {st.K0, st.K1, st.K2}));
+    out(console::format("(' Рабочая частота FR=',F10.5)"_cp, {st.FR}));
+    out(console::format("(/A)", {" Параметры объекта по каналу управления"_cp}));
+    list_channel(out, st, st.M, st.B, st.N, st.A, st.KY, st.TAU, st.D);
+    out(console::format("(A)", {" Параметры объекта по каналу возмущения"_cp}));
+    list_channel(out, st, st.MV, st.BV, st.NV, st.AV, st.KV, st.TAUV, st.DV);
+    explain_unbounded(out, st.finals, 4);
+    out(console::format("(//' ',5X,'T',13X,'HY',13X,'HB',12X,'HE'//)"));
+    for (int32_t I = 1; I <= st.NT; ++I) {
+        const std::size_t i = std::size_t(I - 1);
+        out(masked(console::format("(4G14.6)", {st.T[i], st.HY[i], st.HB[i], st.HE[i]}),
+                   st.finals, 4));
+    }
+    prn.close();
+}
+
+bool yes(std::string_view fmt, std::initializer_list<Item> question, TransTx& st) {
+    st.answer = answer_to(fmt, question);
+    return console::is_yes(st.answer);
+}
+
+}  // namespace
+
+std::string controller_title(int32_t controller_code, float K0, float K1, float K2,
+                             int32_t differentiator_code) {
+    const bool real = differentiator_code == 2;
+    std::string_view title;
+    if (K0 == 0) {
+        title = "    ПД-"_cp;
+        if (controller_code == 2 && real) title = "  ПД-РЕМ. -"_cp;
+        if (controller_code == 2 && K2 == 0) title = "     П-"_cp;
+    } else {
+        title = "   ПИД-"_cp;
+        if (controller_code == 3 && real) title = "ПИД-РЕМ. -"_cp;
+        if (controller_code == 4) title = real ? "ПИ-Д-РЕМ. -"_cp : "   ПИ-Д -"_cp;
+        if (controller_code == 5) title = real ? "И-ПД-РЕМ. -"_cp : "   И-ПД -"_cp;
+        if (controller_code == 1) title = K1 == 0 ? "     И-"_cp : "    ПИ-"_cp;
+    }
+    std::string padded(title);
+    padded.resize(kTitleWidth, ' ');
+    return padded;
+}
+
+void run_trans_tx(TransTx& st) {
+    read_header(st);
+    const bool open_object = st.mode != 1;
+    if (open_object) {
+        read_open_object(st);
+    } else {
+        read_control_channel(st);
+        read_disturbance_channel(st);
+    }
+    bool enter_controller = !open_object;
+    for (;;) {
+        if (enter_controller) {
+            read_controller(st);
+            read_frequency(st);
+        }
+        enter_controller = true;
+        for (;;) {
+            compute(st);
+            show_table(st);
+            if (!yes("(/A\\)", {" Хотите изменить рабочую частоту ? "_cp}, st)) break;
+            read_frequency(st);
+        }
+        if (yes("(///A\\)", {" Выводить таблицу на АЦПУ ? "_cp}, st)) print_report(st);
+        if (!yes("(A/A\\)",
+                 {" Будете рассчитывать переходный процесс"_cp,
+                  " для того же объекта, но с другим регулятором ? "_cp},
+                 st))
+            break;
+    }
+    console::stop_program();
+}
+
+}  // namespace looplab::transient_text
