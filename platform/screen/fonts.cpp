@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,6 +71,44 @@ constexpr CyrSlot kCyrillicSlots[] = {
     {'~', u'ь'}, {'c', u'э'}, {'u', u'ю'}, {'}', u'я'},
 };
 
+using Stroke = std::vector<std::array<int8_t, 2>>;
+
+float distance_to_stroke(float px, float py, const Stroke& s) {
+    float best = 1e9f;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float ax = s[i][0], ay = s[i][1];
+        const float bx = s[i + 1 < s.size() ? i + 1 : i][0], by = s[i + 1 < s.size() ? i + 1 : i][1];
+        const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        float t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.f;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        const float ex = ax + t * dx - px, ey = ay + t * dy - py;
+        best = std::min(best, ex * ex + ey * ey);
+    }
+    return std::sqrt(best);
+}
+
+// A stroke is dropped when every point along it lies within 1.5 units of a
+// stroke already kept.
+void make_thin(StrokeGlyph& g) {
+    g.thin.clear();
+    for (const auto& s : g.strokes) {
+        bool redundant = !g.thin.empty() && !s.empty();
+        for (size_t i = 0; redundant && i < s.size(); ++i) {
+            const size_t j = i + 1 < s.size() ? i + 1 : i;
+            for (int k = 0; redundant && k < 4; ++k) {
+                const float t = float(k) / 4.f;
+                const float px = s[i][0] + t * float(s[j][0] - s[i][0]);
+                const float py = s[i][1] + t * float(s[j][1] - s[i][1]);
+                bool near = false;
+                for (const auto& kept : g.thin)
+                    if (distance_to_stroke(px, py, kept) <= 1.5f) { near = true; break; }
+                redundant = near;
+            }
+        }
+        if (!redundant) g.thin.push_back(s);
+    }
+}
+
 std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,
                                     std::string* error) {
     std::string err;
@@ -90,6 +130,14 @@ std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::st
         const int code = text::from_unicode(s.letter);
         font->glyphs[size_t(code)] = (*cyr)[size_t(s.key - 32)];
     }
+    // Blanks and asterisks as wide as a digit: the programs line up table
+    // rules, headers and index marks by counting characters.
+    for (unsigned char c : {' ', '*'}) {
+        auto& g = font->glyphs[c];
+        const int digit = font->glyphs['0'].right - font->glyphs['0'].left;
+        if (g.right - g.left < digit) { g.left = -digit / 2; g.right = digit - digit / 2; }
+    }
+    for (auto& g : font->glyphs) make_thin(g);
     // The no-break space of CP866 draws as a blank.
     font->glyphs[0xFF] = font->glyphs[' '];
     return font;

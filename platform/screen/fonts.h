@@ -24,6 +24,9 @@ struct StrokeGlyph {
     bool present = false;
     int left = 0, right = 0;                             // advance = right - left
     std::vector<std::vector<std::array<int8_t, 2>>> strokes;
+    // The same without the strokes that only thicken another one (parallel
+    // copies a unit away): at small sizes those merge into blobs.
+    std::vector<std::vector<std::array<int8_t, 2>>> thin;
 };
 struct StrokeFont {
     static constexpr int kCapTop = -12;

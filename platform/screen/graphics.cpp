@@ -28,12 +28,12 @@ constexpr Rgb kEga[16] = {
 // rows stand 9 pixels apart, size 5 items sit in 15-pixel boxes.
 struct StrokeSize { float cap_px; float width; };
 constexpr StrokeSize kStrokedSizes[10] = {
-    {4, 0.80f}, {5, 0.80f}, {6, 0.80f}, {7, 0.80f}, {9, 0.80f},
-    {11, 0.80f}, {13, 0.80f}, {16, 0.80f}, {20, 0.80f}, {25, 0.80f},
+    {4, 0.90f}, {5, 0.90f}, {6, 0.90f}, {7, 0.90f}, {9, 0.85f},
+    {11, 0.85f}, {13, 0.85f}, {16, 0.85f}, {20, 0.85f}, {25, 0.85f},
 };
 constexpr StrokeSize kSmallSizes[10] = {
-    {3, 0.75f}, {3, 0.75f}, {4, 0.75f}, {5, 0.75f}, {6, 0.75f},
-    {7, 0.75f}, {9, 0.75f}, {11, 0.75f}, {13, 0.75f}, {16, 0.75f},
+    {3, 0.85f}, {4, 0.85f}, {5, 0.85f}, {7, 0.85f}, {8, 0.85f},
+    {10, 0.85f}, {12, 0.85f}, {14, 0.85f}, {17, 0.85f}, {20, 0.85f},
 };
 
 bool drawing(GraphState& g) { return g.active && !g.fb.empty(); }
@@ -172,7 +172,8 @@ void draw_text(GraphState& g, int x, int y, std::string_view s) {
     for (unsigned char c : s) {
         const auto& gl = f->glyphs[c];
         if (!gl.present) continue;
-        for (const auto& stroke : gl.strokes) {
+        // Small sizes draw one line a stem, or the stems fill in.
+        for (const auto& stroke : sy < 0.6f ? gl.thin : gl.strokes) {
             int pu = 0, pv = 0;
             for (size_t i = 0; i < stroke.size(); ++i) {
                 const int u = pen + int(std::lround(float(stroke[i][0] - gl.left) * sx));
