@@ -1,2 +1,256 @@
+// The printer device, the run-time error report, files and program start.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "platform/dos/dos.h"
+#include "platform/text/cp866.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace dos = looplab::dos;
+using namespace looplab::text::literals;
+
+// A fresh folder per test, the printer setting restored afterwards.
+class DosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/looplab_dos_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_cwd_ = fs::current_path();
+        if (const char* p = std::getenv("LOOPLAB_PRINTER")) old_printer_ = p;
+        unsetenv("LOOPLAB_PRINTER");
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd_);
+        if (old_printer_) setenv("LOOPLAB_PRINTER", old_printer_->c_str(), 1);
+        else unsetenv("LOOPLAB_PRINTER");
+        fs::remove_all(dir_);
+    }
+    static void print(std::string_view bytes) {
+        dos::PrinterJob job;
+        job.write(bytes);
+        EXPECT_TRUE(job.close()) << job.error();
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+
+    fs::path dir_;
+    fs::path old_cwd_;
+    std::optional<std::string> old_printer_;
+};
+
+const std::string kReport = std::string(" МЕТОД АКУЛЬШИНА\n"_cp) + "   0.00000    \n";
+
+TEST_F(DosTest, PrinterFileGetsTheBytesAppended) {
+    const fs::path out = dir_ / "printer.out";
+    setenv("LOOPLAB_PRINTER", out.c_str(), 1);
+    print(kReport);
+    {
+        dos::PrinterJob job;  // a job in several writes, ended by the destructor
+        job.write(" a");
+        job.write("b\n");
+    }
+    EXPECT_EQ(dos::read_file(out), kReport + " ab\n");
+}
+
+TEST_F(DosTest, PrinterDefaultsToPrnTxtInTheCurrentFolder) {
+    fs::current_path(dir_);
+    print("one\n");
+    setenv("LOOPLAB_PRINTER", "", 1);  // empty counts as unset
+    print("two\n");
+    EXPECT_EQ(dos::read_file(dir_ / "PRN.TXT"), "one\ntwo\n");
+}
+
+TEST_F(DosTest, PrinterThatCannotBeOpenedIsReported) {
+    setenv("LOOPLAB_PRINTER", (dir_ / "missing" / "out").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    dos::PrinterJob job;
+    job.write("lost\n");
+    EXPECT_FALSE(job.close());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(job.ok());
+    EXPECT_NE(job.error().find("cannot open"), std::string::npos) << job.error();
+    EXPECT_NE(err.find("printer: cannot open"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(DosTest, PrinterCommandGetsTheJobAsUtf8) {
+    const fs::path out = dir_ / "cmd.out";
+    setenv("LOOPLAB_PRINTER", ("|  /bin/cp\t/dev/stdin   " + out.string() + " ").c_str(), 1);
+    print(kReport);
+    EXPECT_EQ(dos::read_file(out), " МЕТОД АКУЛЬШИНА\n   0.00000    \n");
+}
+
+TEST_F(DosTest, PrinterCommandIsNotInterpretedByAShell) {
+    fs::current_path(dir_);
+    setenv("LOOPLAB_PRINTER", "|/bin/echo a;touch X $(touch Y) `touch Z` >W", 1);
+    print("job\n");
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(DosTest, PrinterCommandFailuresAreReportedNotFatal) {
+    const std::string big(1 << 20, 'x');
+    const struct {
+        const char* setting;
+        std::string job;
+        const char* reason;
+    } cases[] = {
+        {"|/nonexistent/lp -d x", "job\n", "cannot start /nonexistent/lp"},
+        {"|/bin/false", "job\n", "status 1"},
+        {"|/bin/true", big, "did not take the whole job"},  // must not die of SIGPIPE
+        {"|", "job\n", "no command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        setenv("LOOPLAB_PRINTER", c.setting, 1);
+        ::testing::internal::CaptureStderr();
+        dos::PrinterJob job;
+        job.write(c.job);
+        EXPECT_FALSE(job.close());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(job.error().find(c.reason), std::string::npos) << job.error();
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+}
+
+// ---- Run-time errors -------------------------------------------------------
+
+volatile float g_zero = 0.0f;
+volatile float g_one = 1.0f;
+volatile float g_big = 1e38f;
+volatile int g_int_zero = 0;
+volatile int g_int_seven = 7;
+volatile float g_sink;  // keeps the faulting operations from being dropped
+
+void restore_screen() { (void)!write(2, "restored\n", 9); }
+
+TEST(RuntimeErrorDeathTest, TrapsEndWithTheReport) {
+    const struct {
+        void (*fault)();
+        int code;
+        const char* line;
+    } cases[] = {
+        {[] { g_sink = g_one / g_zero; }, 200, "Run-time error 200: Division by zero"},
+        {[] { g_sink = g_big * g_big; }, 205, "Run-time error 205: Floating point overflow"},
+        {[] { g_sink = g_zero / g_zero; }, 207, "Run-time error 207: Invalid floating point operation"},
+        {[] { g_sink = std::sqrt(g_zero - g_one); }, 207, "Run-time error 207: Invalid"},
+        {[] { g_sink = float(g_int_seven / g_int_zero); }, 200, "Run-time error 200: Division by zero"},
+        {[] { double d = g_big; g_sink = float(d * 10); }, 205, "Run-time error 205"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto run = [&] {
+            dos::set_screen_restorer(restore_screen);
+            dos::enable_fp_traps();
+            c.fault();
+            std::exit(0);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.code),
+                    std::string("^restored\n") + c.line);
+    }
+}
+
+TEST(RuntimeErrorDeathTest, ReportFromOrdinaryCode) {
+    const auto run = [] {
+        dos::set_screen_restorer(restore_screen);
+        dos::runtime_error(205);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(205),
+                "^restored\nRun-time error 205: Floating point overflow\n$");
+}
+
+TEST(RuntimeError, NoTrapBeforeEnabling) {
+    // Division by zero stays quiet IEEE arithmetic until a program opts in.
+    EXPECT_TRUE(std::isinf(g_one / g_zero));
+}
+
+// ---- Files -----------------------------------------------------------------
+
+TEST_F(DosTest, AtomicWriteReplacesAndKeepsThePermissions) {
+    const fs::path f = dir_ / "w.dat";
+    ASSERT_TRUE(dos::write_file_atomic(f, "old"));
+    ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+    ASSERT_TRUE(dos::write_file_atomic(f, std::string("new\0data", 8)));
+    EXPECT_EQ(dos::read_file(f), std::string("new\0data", 8));
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+    EXPECT_FALSE(dos::write_file_atomic(dir_ / "missing" / "w.dat", "x"));
+}
+
+TEST_F(DosTest, AtomicWriteFailureLeavesTheOldFile) {
+    const fs::path f = dir_ / "PID.dat";
+    ASSERT_TRUE(dos::write_file_atomic(f, "old settings\n"));
+    // In a child: a file-size limit makes the write fail half way.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {16, 16};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(dos::write_file_atomic(f, std::string(4096, 'n')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
+    EXPECT_EQ(dos::read_file(f), "old settings\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(DosTest, ReadFileRefusesWhatIsNoFile) {
+    EXPECT_EQ(dos::read_file(dir_ / "none"), std::nullopt);
+    EXPECT_EQ(dos::read_file(dir_), std::nullopt);
+}
+
+// ---- Programs and environment ----------------------------------------------
+
+TEST_F(DosTest, RunProgramStatuses) {
+    std::string why;
+    EXPECT_EQ(dos::run_program("/bin/true", {}, &why), 0);
+    EXPECT_EQ(dos::run_program("/bin/false", {}, &why), 1);
+    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "exit 7"}, &why), 7);
+    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "kill -9 $$"}, &why), 128 + 9);
+}
+
+TEST_F(DosTest, RunProgramThatCannotStart) {
+    fs::current_path(dir_);
+    const fs::path text = dir_ / "not_a_program";
+    ASSERT_TRUE(dos::write_file_atomic(text, "hello\n"));
+    const struct {
+        fs::path exe;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/osc_f1", "No such file"},
+        {"true", "No such file"},  // no PATH lookup
+        {text, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(dos::run_program(c.exe, {}, &why), -1) << c.exe;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    EXPECT_EQ(dos::run_program("/nonexistent", {}, nullptr), -1);
+}
+
+TEST(Dos, OwnExecutableDirAndEnvironment) {
+    EXPECT_TRUE(fs::exists(dos::own_executable_dir() / "dos_tests"));
+    setenv("LOOPLAB_TEST_VAR", "", 1);
+    EXPECT_EQ(dos::get_env("LOOPLAB_TEST_VAR"), "");
+    unsetenv("LOOPLAB_TEST_VAR");
+    EXPECT_EQ(dos::get_env("LOOPLAB_TEST_VAR"), std::nullopt);
+}
+
+}  // namespace
