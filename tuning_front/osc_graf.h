@@ -8,7 +8,9 @@
 // argument so they can be checked without a screen.
 #pragma once
 
+#include <cfenv>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -64,6 +66,9 @@ struct OscState {
     int16_t esc_sub_menu = 0;
 
     Scaling scale;
+
+    // The core to start; empty: the osc_f1 next to this program's executable.
+    std::filesystem::path core;
 };
 
 extern OscState osc;
@@ -98,9 +103,21 @@ float find_max(const OscState& s, int i);
 // zero width is widened around its value so that it can still be drawn.
 Scaling graph_scaling(const OscState& s);
 
-// Pixel of a value pair on the graph (clamped to what a pixel can hold).
+// Pixel of a value on the graph (clamped to what a pixel can hold).
 int pixel_x(const Scaling& sc, float v);
 int pixel_y(const Scaling& sc, float v);
+// A float pixel position truncated as an integer assignment does, clamped.
+int16_t to_pixel(float v);
+
+// Holds the floating-point traps for a scope: values read from the core's
+// file may be extreme, and scaling them for the screen must not end the run.
+struct QuietFp {
+    QuietFp() { feholdexcept(&env); }
+    ~QuietFp() { fesetenv(&env); }
+    QuietFp(const QuietFp&) = delete;
+    QuietFp& operator=(const QuietFp&) = delete;
+    fenv_t env;
+};
 
 // Rows of the results table per page, and the rows the table lists.
 inline constexpr int kTableRowsPerPage = 26;
@@ -129,6 +146,8 @@ void char_to_monitor(int x, int y, int ch);
 int int_to_ch(int ch);
 
 void programm_calcul_osc();
+// Erases the line a failed calculation left under the main menu.
+void clear_message();
 void sub_menu(int16_t item);
 void serch_sub_menu();
 void show_hide_frec();

@@ -68,6 +68,7 @@ std::string task_text(const OscState& s) {
 }
 
 int read_results(std::string_view text, OscState& s) {
+    const QuietFp quiet;          // an out-of-range number is refused, not trapped
     const std::string buf(text);  // strtof needs the terminator
     const char* p = buf.c_str();
     float* const columns[5] = {s.w, s.k0, s.k1, s.k2, s.sign};
@@ -300,17 +301,15 @@ double step_find(double max, double min, int count) {
     return 2 * p / std::pow(10.0, n);
 }
 
-// A float pixel position truncated the way an integer assignment does,
-// kept inside what a 16-bit pixel can hold.
-static int16_t to_pixel(float v) {
+int16_t to_pixel(float v) {
     if (!(v > -30000.0f)) return -30000;
     if (v > 30000.0f) return 30000;
     return static_cast<int16_t>(v);
 }
 
-// A range of zero width gets a fixed one around its value.
+// A range of zero width (or so narrow that a pixel's share of it underflows)
+// gets a fixed one around its value.
 static void widen(float& lo, float& hi) {
-    // (also a range so narrow that a pixel's worth of it is no number)
     if (hi > lo && (hi - lo) / 500 > 0) return;
     const float v = lo;
     const float d = v != 0 ? std::fabs(v) : 1.0f;
@@ -319,6 +318,7 @@ static void widen(float& lo, float& hi) {
 }
 
 Scaling graph_scaling(const OscState& s) {
+    const QuietFp quiet;
     Scaling sc;
     if (s.CONTR == 2) {
         sc.min_abc = find_min(s, 2);
@@ -350,7 +350,13 @@ Scaling graph_scaling(const OscState& s) {
     return sc;
 }
 
-int pixel_x(const Scaling& sc, float v) { return to_pixel(float(sc.null_abc) + v / sc.prise_abc); }
-int pixel_y(const Scaling& sc, float v) { return to_pixel(float(sc.null_ord) - v / sc.prise_ord); }
+int pixel_x(const Scaling& sc, float v) {
+    const QuietFp quiet;
+    return to_pixel(float(sc.null_abc) + v / sc.prise_abc);
+}
+int pixel_y(const Scaling& sc, float v) {
+    const QuietFp quiet;
+    return to_pixel(float(sc.null_ord) - v / sc.prise_ord);
+}
 
 }  // namespace looplab::osc

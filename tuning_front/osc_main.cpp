@@ -1,0 +1,48 @@
+// osc_main: controller tuning by the oscillation index.  The main menu's
+// key loop; everything it opens lives in osc_graf.
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
+#include "tuning_front/osc_graf.h"
+
+int main() {
+    using namespace looplab::osc;
+    looplab::dos::enable_fp_traps();
+    init_of_graf();
+    back_main();
+    main_menu(osc.CURRENT_PUNKT);
+    for (;;) {
+        if (osc.EXIT_PROGRAMM) {
+            end_of_graphik();
+            return 0;
+        }
+        // An extended key arrives as 0 and its scan code; the 0 falls through.
+        const int key = looplab::screen::getch();
+        if (key == 72 || key == 80 || key == 13) clear_message();
+        switch (key) {
+            case 72:
+                osc.CURRENT_PUNKT = osc.CURRENT_PUNKT == 0 ? int16_t(5) : int16_t(osc.CURRENT_PUNKT - 1);
+                main_menu(osc.CURRENT_PUNKT);
+                break;
+            case 80:
+                osc.CURRENT_PUNKT = osc.CURRENT_PUNKT == 5 ? int16_t(0) : int16_t(osc.CURRENT_PUNKT + 1);
+                main_menu(osc.CURRENT_PUNKT);
+                break;
+            case 13:
+                switch (osc.CURRENT_PUNKT) {
+                    case 0: programm_in_Wob(); break;
+                    case 1: programm_in_contr(); break;
+                    case 2: programm_in_crit(); break;
+                    case 3: programm_in_calcul(); break;
+                    case 4:
+                        osc.CURRENT_PUNKT = 3;
+                        programm_calcul_osc();
+                        break;
+                    case 5: osc.EXIT_PROGRAMM = 1; break;
+                    default: break;
+                }
+                break;
+            default: break;
+        }
+    }
+}
