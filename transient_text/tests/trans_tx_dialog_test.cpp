@@ -1,0 +1,181 @@
+// Whole runs of the built trans_tx with scripted stdin, compared with stored
+// transcripts, and the printed report's bytes.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/text/cp866.h"
+#include "transient_text/trans_tx.h"
+
+namespace looplab::transient_text {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace looplab::text::literals;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path bin_dir() {
+    const char* env = std::getenv("LOOPLAB_BIN_DIR");
+    return env && *env ? fs::path(env) : fs::path(LOOPLAB_BIN_DIR);
+}
+
+const fs::path kDialogs = fs::path(LOOPLAB_SOURCE_DIR) / "transient_text/tests/dialogs";
+
+struct DialogRun {
+    int status = -1;
+    std::string out, err;
+    fs::path dir;
+};
+
+// Runs trans_tx in a fresh folder with stdin from the fixture, UTF-8 output
+// and the printer going to prn.txt in that folder.
+DialogRun run_dialog(const std::string& name) {
+    DialogRun r;
+    char templ[] = "/tmp/trans_tx_test.XXXXXX";
+    r.dir = mkdtemp(templ);
+    const fs::path input = kDialogs / (name + ".in");
+    const fs::path exe = bin_dir() / "trans_tx";
+    const std::string printer = "LOOPLAB_PRINTER=" + (r.dir / "prn.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        const int out = open((r.dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((r.dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(r.dir.c_str()) != 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        char* argv[] = {const_cast<char*>("trans_tx"), nullptr};
+        std::string path = "PATH=/usr/bin:/bin";
+        char* envp[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("LC_ALL=C.UTF-8"),
+                        const_cast<char*>(printer.c_str()), path.data(), nullptr};
+        execve(exe.c_str(), argv, envp);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(r.dir / "stdout");
+    r.err = slurp(r.dir / "stderr");
+    return r;
+}
+
+struct Dialog {
+    const char* name;
+    int status;
+};
+
+class WholeDialog : public testing::TestWithParam<Dialog> {};
+
+TEST_P(WholeDialog, MatchesTranscript) {
+    const Dialog& d = GetParam();
+    const DialogRun r = run_dialog(d.name);
+    EXPECT_EQ(r.status, d.status) << r.err;
+    EXPECT_EQ(r.out, slurp(kDialogs / (std::string(d.name) + ".out")));
+    const fs::path err = kDialogs / (std::string(d.name) + ".err");
+    EXPECT_EQ(r.err, fs::exists(err) ? slurp(err) : std::string());
+    // The report goes to the printer device and nowhere else.
+    const fs::path prn = kDialogs / (std::string(d.name) + ".prn");
+    if (fs::exists(prn))
+        EXPECT_EQ(slurp(r.dir / "prn.txt"), slurp(prn));
+    else
+        EXPECT_FALSE(fs::exists(r.dir / "prn.txt"));
+    EXPECT_FALSE(fs::exists(r.dir / "PRN.TXT"));
+    fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, WholeDialog,
+    testing::Values(
+        // closed loop, disturbance copied from the control channel, new frequency
+        Dialog{"closed_copy", 0},
+        // own disturbance channel; both data checks fail once; report printed
+        Dialog{"closed_own", 0},
+        // open object (mode 2), report, then a controller with no disturbance channel
+        Dialog{"open_mode2", 0},
+        // mode 3 takes the open-object path but shows four columns; integrating object
+        Dialog{"open_integrating", 0},
+        // PID: real differentiator refused with K1 = 0, then titled "ПИД-РЕМ. -"
+        Dialog{"pid_real", 0},
+        // non-numbers and values out of range, each refused and asked again
+        Dialog{"refusals", 0},
+        // stdin closed in the middle of the coefficients
+        Dialog{"end_of_input", 2}),
+    [](const testing::TestParamInfo<Dialog>& info) { return std::string(info.param.name); });
+
+// The report is CP866 text with the method's heading, both channels and a
+// four-column table of NT rows.
+TEST(PrintedReport, IsCp866WithFourColumns) {
+    const DialogRun r = run_dialog("closed_own");
+    const std::string prn = slurp(r.dir / "prn.txt");
+    fs::remove_all(r.dir);
+    std::istringstream lines(prn);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, std::string(20, ' ') + std::string(" МЕТОД АКУЛЬШИНА"_cp));
+    EXPECT_NE(prn.find(" Параметры объекта по каналу управления"_cp), std::string::npos);
+    EXPECT_NE(prn.find(" Параметры объекта по каналу возмущения"_cp), std::string::npos);
+    const std::string header = "      T             HY             HB            HE";
+    const std::size_t at = prn.find(header);
+    ASSERT_NE(at, std::string::npos);
+    lines.str(prn.substr(at + header.size()));
+    lines.clear();
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        ASSERT_EQ(line.size(), 56u) << line;
+        for (int c = 0; c < 4; ++c) {
+            const std::string field = line.substr(std::size_t(14 * c), 14);
+            char* end = nullptr;
+            std::strtod(field.c_str(), &end);
+            EXPECT_NE(end, field.c_str()) << field;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 6);  // NT of the fixture
+}
+
+TEST(ControllerTitle, FollowsCodeSettingsAndDifferentiator) {
+    struct Case {
+        int32_t code;
+        float K0, K1, K2;
+        int32_t diff;
+        std::string_view title;
+    } cases[] = {
+        {1, 0.5f, 1, 0, 1, "    ПИ-    "_cp},
+        {1, 0.5f, 0, 0, 1, "     И-    "_cp},
+        {1, 0, 1, 0.3f, 1, "    ПД-    "_cp},  // no rule of its own without K0
+        {2, 0, 1, 0.3f, 1, "    ПД-    "_cp},
+        {2, 0, 1, 0.3f, 2, "  ПД-РЕМ. -"_cp},
+        {2, 0, 1, 0, 1, "     П-    "_cp},
+        {2, 0.5f, 1, 0.3f, 1, "   ПИД-    "_cp},  // PD code with integral action
+        {3, 0.5f, 1, 0.3f, 1, "   ПИД-    "_cp},
+        {3, 0.5f, 1, 0.3f, 2, "ПИД-РЕМ. - "_cp},
+        {3, 0, 1, 0.3f, 2, "    ПД-    "_cp},
+        {4, 0.5f, 1, 0.3f, 1, "   ПИ-Д -  "_cp},
+        {4, 0.5f, 1, 0.3f, 2, "ПИ-Д-РЕМ. -"_cp},
+        {5, 0.5f, 1, 0.3f, 1, "   И-ПД -  "_cp},
+        {5, 0.5f, 1, 0.3f, 2, "И-ПД-РЕМ. -"_cp},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(controller_title(c.code, c.K0, c.K1, c.K2, c.diff), c.title)
+            << c.code << ' ' << c.K0 << ' ' << c.K1 << ' ' << c.K2 << ' ' << c.diff;
+}
+
+}  // namespace
+}  // namespace looplab::transient_text
