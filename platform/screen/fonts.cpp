@@ -149,7 +149,8 @@ struct Cache {
     std::string text16_err, bitmap8_err, stroked_err, small_err;
     bool text16_tried = false, bitmap8_tried = false, stroked_tried = false, small_tried = false;
 };
-Cache& cache() { static Cache c; return c; }
+// Never destroyed: the exit dump draws after static destructors have run.
+Cache& cache() { static Cache* c = new Cache; return *c; }
 
 const BitmapFont* load_bitmap(std::unique_ptr<BitmapFont>& slot, bool& tried, std::string& err,
                               const char* file, int want_height, std::string* error) {

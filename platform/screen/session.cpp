@@ -74,9 +74,10 @@ void open_presenter(Display& d) {
 
 }  // namespace
 
+// Never destroyed: the exit hook still needs it after static destructors.
 Display& raw_display() {
-    static Display d;
-    return d;
+    static Display* d = new Display;
+    return *d;
 }
 
 Display& display() {
