@@ -2,6 +2,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <clocale>
@@ -237,6 +238,36 @@ bool parse_integer(std::string_view t, int32_t& out) {
     return true;
 }
 
+namespace {
+// Rough decimal exponent of a checked real token ("[-]digits[.digits][e[+-]digits]"),
+// saturating, so absurdly long tokens cannot overflow it.
+long decimal_magnitude(const std::string& s) {
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    long lead = 0;  // position of the first non-zero digit relative to the point
+    bool seen = false, after_point = false;
+    long int_digits = 0, zeros_after_point = 0;
+    for (; i < s.size() && s[i] != 'e'; ++i) {
+        if (s[i] == '.') { after_point = true; continue; }
+        if (!seen && s[i] == '0') {
+            if (after_point) ++zeros_after_point;
+            continue;
+        }
+        seen = true;
+        if (!after_point && int_digits < 100000) ++int_digits;
+    }
+    if (!seen) return -1;  // zero
+    lead = int_digits > 0 ? int_digits - 1 : -(zeros_after_point + 1);
+    long exp = 0;
+    bool negative = false;
+    if (i < s.size()) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+        for (; i < s.size(); ++i) exp = std::min(exp * 10 + (s[i] - '0'), 1000000L);
+    }
+    return lead + (negative ? -exp : exp);
+}
+}  // namespace
+
 bool parse_real(std::string_view t, float& out) {
     // Checked by hand first: from_chars would also take "inf", "nan" and hex.
     std::string s;
@@ -265,12 +296,9 @@ bool parse_real(std::string_view t, float& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), f);
     if (r.ptr != s.data() + s.size()) return false;
     if (r.ec == std::errc::result_out_of_range) {
-        // Too small for a float is taken as (nearly) zero, too large refused.
-        double d = 0;
-        const auto rd = std::from_chars(s.data(), s.data() + s.size(), d);
-        const bool tiny = rd.ec == std::errc() ? std::fabs(d) < 1.0 : s.find("e-") != std::string::npos;
-        if (!tiny) return false;
-        f = rd.ec == std::errc() ? static_cast<float>(d) : (s[0] == '-' ? -0.0f : 0.0f);
+        // Too small for a float is taken as zero, too large is refused.
+        if (decimal_magnitude(s) >= 0) return false;
+        f = s[0] == '-' ? -0.0f : 0.0f;
     } else if (r.ec != std::errc() || !std::isfinite(f)) {
         return false;
     }

@@ -1,7 +1,14 @@
 // Free-format reading, text answers and the terminal boundary.
 #include <gtest/gtest.h>
 
+#include <fenv.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -25,6 +32,13 @@ TEST(Tokens, Reals) {
         EXPECT_TRUE(con::parse_real(text, v)) << text;
         EXPECT_FLOAT_EQ(v, value) << text;
     }
+    // Hostile lengths: far below the float range is zero, far above refused.
+    float tiny = -1;
+    EXPECT_TRUE(con::parse_real("0." + std::string(400, '0') + "1", tiny));
+    EXPECT_EQ(tiny, 0.0f);
+    EXPECT_FALSE(con::parse_real("1" + std::string(400, '0'), tiny));
+    EXPECT_FALSE(con::parse_real("1e99999999999999999999", tiny));
+    EXPECT_TRUE(con::parse_real("1e-99999999999999999999", tiny));
     for (const char* text : {"", ".", "-", "+", "e5", "1e", "1e+", "1.2.3", "abc", "nan", "inf",
                              "-inf", "1e50", "0x10", "1..2", "++1", "--1", "+-1", "1.5f", "1e5.5",
                              "1,5", "1 5", "Д"}) {
@@ -164,6 +178,69 @@ TEST_F(ConsoleDeathTest, EndOfInputStopsWithStatus2) {
         con::read_text(3);
     };
     EXPECT_EXIT(answer_from_nothing(), ::testing::ExitedWithCode(2), "end of input");
+}
+
+// Programs run with floating-point traps on; writing and reading any value
+// must not trip one.
+TEST(ConsoleTrapsDeathTest, FormattingRaisesNoTrap) {
+    const auto run = [] {
+        feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+        const double inf = std::numeric_limits<double>::infinity();
+        for (double v : {0.0, -0.0, 1e-320, 3.4e38, 1.7e308, inf, -inf, std::nan("")}) {
+            (void)con::format("(G14.6,F10.5,E12.4,D10.2)", {v, v, v, v});
+            (void)con::list_line({v});
+        }
+        for (float v : {1e-45f, 3.4028235e38f, std::numeric_limits<float>::infinity(), std::nanf("")})
+            (void)con::list_line({v});
+        float f = 0;
+        for (const char* t : {"1e-50", "1e50", "1e999", "0.5", "-1.5d3"}) (void)con::parse_real(t, f);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// A prompt left open by '\\' must reach a real terminal (a pipe here) before
+// the program waits for the answer.
+TEST(ConsolePipe, PromptIsFlushedBeforeTheRead) {
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[1]);
+        close(from_child[0]);
+        con::set_encoding(con::Encoding::Cp866);
+        con::write("(A\\)", {" K0= "});
+        float k0 = 0;
+        con::read_number(k0);
+        con::write_list({k0});
+        std::cout.flush();
+        _exit(0);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    pollfd p{from_child[0], POLLIN, 0};
+    const int ready = poll(&p, 1, 5000);
+    std::string got;
+    if (ready == 1) {
+        char buf[64];
+        const ssize_t n = read(from_child[0], buf, sizeof buf);
+        if (n > 0) got.assign(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, " K0= ") << "the prompt did not arrive before the read";
+    ASSERT_EQ(write(to_child[1], "2.5\n", 4), 4);
+    close(to_child[1]);
+    std::string rest;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(from_child[0], buf, sizeof buf)) > 0) rest.append(buf, static_cast<std::size_t>(n));
+    close(from_child[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(rest, " 2.500000\n");
 }
 
 TEST(ConsoleStop, WritesTheClosingLine) {
