@@ -1,0 +1,129 @@
+#include "graph_shared/form.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::graph_shared {
+
+using namespace looplab::text::literals;
+namespace scr = looplab::screen;
+
+char LastFieldKey = 0;
+
+int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted, char& key) {
+    CursorOff();
+    int current = initial;
+    for (;;) {
+        for (int i = 1; i <= count && i <= kMaxMenuItems; ++i) {
+            scr::gotoxy(1, i);
+            const ColorPair pair = i == current ? highlighted : normal;
+            SetColors(pair >> 8, pair & 0xFF);
+            scr::cputs(MenuItems[std::size_t(i)]);
+        }
+        int ext = 0;
+        const char ch = ReadKeyExt(ext);
+        if (ch == 0) {
+            if (ext == scr::scan::Down) NextItem(count, current);
+            if (ext == scr::scan::Up) PrevItem(count, current);
+        } else if (ch == scr::kEsc) {
+            current = 0;
+            break;
+        } else {
+            key = ch;
+            break;
+        }
+    }
+    CursorOn();
+    return current;
+}
+
+namespace {
+
+std::string RealText(Real v) { return looplab::real::format_fixed(v, 4, 5); }
+
+// A degree the form can show: 0..6 and within the coefficient array.  A
+// negative degree means nothing here and is taken as 0.
+int16_t LimitDegree(int16_t degree, std::span<Real> coefficients) {
+    const int most = std::min<int>(kMaxFormDegree, int(coefficients.size()) - 1);
+    return int16_t(std::clamp<int>(degree, 0, std::max(most, 0)));
+}
+
+void DrawLabels(int m, int n) {
+    int row = 1;
+    auto put = [&](std::string_view label) {
+        // Positioned line by line: a new line after a label on the last row
+        // would scroll the window.
+        scr::gotoxy(1, row++);
+        scr::cputs(label);
+    };
+    auto indexed = [&](char letter, int k) {
+        std::string s(21, ' ');
+        s += letter;
+        s += std::to_string(k);
+        s += " = ";
+        put(s);
+    };
+    put("Степень числителя     m = "_cp);
+    put("Полином числителя:   b0 = "_cp);
+    for (int k = 1; k <= m; ++k) indexed('b', k);
+    put("Степень знаменателя   n = "_cp);
+    put("Полином знаменателя: a0 = "_cp);
+    for (int k = 1; k <= n; ++k) indexed('a', k);
+    put("Коэффициент усиления Ку = "_cp);
+    put("Запаздывание        tau = "_cp);
+}
+
+}  // namespace
+
+void EditTransferFunction(const TransferFunctionRef& tf) {
+    if (tf.b.empty() || tf.a.empty()) return;  // nothing a form could show
+    tf.M = LimitDegree(tf.M, tf.b);
+    tf.N = LimitDegree(tf.N, tf.a);
+    FramedWindow(3, 3, 46, 24, 7, 0, 0, 3, " ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ "_cp);
+    int field = 0;
+    do {
+        FramedWindow(4, 4, 44, 23, 7, 0, 0, 5, {});
+        DrawLabels(tf.M, tf.N);
+        for (;;) {
+            const int m = tf.M, n = tf.N;
+            const int count = m + n + 6;
+            MenuItems[1] = std::to_string(m);
+            for (int k = 0; k <= m; ++k) MenuItems[std::size_t(2 + k)] = RealText(tf.b[std::size_t(k)]);
+            MenuItems[std::size_t(m + 3)] = std::to_string(n);
+            for (int k = 0; k <= n; ++k)
+                MenuItems[std::size_t(m + 4 + k)] = RealText(tf.a[std::size_t(k)]);
+            MenuItems[std::size_t(m + n + 5)] = RealText(tf.K);
+            MenuItems[std::size_t(m + n + 6)] = RealText(tf.TAU);
+
+            FramedWindow(30, 4, 44, 23, 7, 0, 0, 5, {});
+            field = field >= count ? 1 : field + 1;
+            field = FieldChooser(count, field, 0x0700, 0x010E, LastFieldKey);
+            if (field == 0) break;
+            const char key = LastFieldKey;
+            if (field == 1) {
+                tf.M = ReadInteger(1, field, 3, 0x040F, key, tf.M);
+            } else if (field <= m + 2) {
+                Real& b = tf.b[std::size_t(field - 2)];
+                b = ReadReal(1, field, 10, 0x040F, key, b);
+            } else if (field == m + 3) {
+                tf.N = ReadInteger(1, field, 3, 0x040F, key, tf.N);
+            } else if (field <= m + n + 4) {
+                Real& a = tf.a[std::size_t(field - m - 4)];
+                a = ReadReal(1, field, 10, 0x040F, key, a);
+            } else if (field == m + n + 5) {
+                tf.K = ReadReal(1, field, 10, 0x040F, key, tf.K);
+            } else {
+                tf.TAU = ReadReal(1, field, 10, 0x040F, key, tf.TAU);
+            }
+            tf.M = LimitDegree(tf.M, tf.b);
+            tf.N = LimitDegree(tf.N, tf.a);
+            if (field == 1 || field == m + 3) break;  // new degrees: redraw the labels
+        }
+    } while (field != 0);
+    FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+}
+
+}  // namespace looplab::graph_shared

@@ -1,0 +1,40 @@
+// The transfer-function form: degrees, coefficients, gain and delay of the
+// controlled object, edited in place, and the field chooser that the
+// programs' other parameter screens share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "graph_shared/kit.h"
+
+namespace looplab::graph_shared {
+
+// The key that ended the last field chooser; the next field editor takes it
+// as its first key.  One per program, like MenuItems.
+extern char LastFieldKey;
+
+// Vertical list over MenuItems[1..count] at column 1 of rows 1..count.
+// Down/Up move cyclically; Esc returns 0; any other key ends the list with
+// the highlighted field and is stored in key.
+int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted, char& key);
+
+// The object the form edits, by reference.  b[k] and a[k] are b_k and a_k
+// whatever the program's own indexing: a program with arrays from 1 (b_k in
+// element k + 1) passes the spans from element 1.  The degrees are kept in
+// 0..6 and within the spans.
+struct TransferFunctionRef {
+    int16_t& M;
+    std::span<Real> b;
+    int16_t& N;
+    std::span<Real> a;
+    Real& K;
+    Real& TAU;
+};
+
+inline constexpr int kMaxFormDegree = 6;
+
+// Opens the form at screen (3, 3)-(46, 24), edits until Esc, blanks it.
+void EditTransferFunction(const TransferFunctionRef& tf);
+
+}  // namespace looplab::graph_shared
