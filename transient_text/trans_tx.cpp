@@ -82,7 +82,12 @@ std::string answer_to(std::string_view fmt, std::initializer_list<Item> question
     return console::read_text(3);
 }
 
-void clear_screen() { console::write("(1X,2A\\)", {'\x1b', "[2J"}); }
+// Terminals leave the cursor where it was on an erase; home it so that the
+// new page starts at the top, as the dialog's pages are laid out.
+void clear_screen() {
+    console::write("(1X,2A\\)", {'\x1b', "[2J"});
+    console::put("\x1b[H");
+}
 
 // Prompts " B(0)= ", " B(1)= ", ... and reads one coefficient after each.
 void read_coefficients(std::string_view letter, int32_t count, std::span<float> array) {
