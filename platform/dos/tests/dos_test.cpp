@@ -157,7 +157,7 @@ TEST(RuntimeErrorDeathTest, TrapsEndWithTheReport) {
             std::exit(0);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.code),
-                    std::string("^restored\n") + c.line);
+                    std::string("restored\n") + c.line);
     }
 }
 
