@@ -104,12 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // closed loop, disturbance copied from the control channel, new frequency
         Dialog{"closed_copy", 0},
-        // own disturbance channel; both data checks fail once; report printed
+        // own disturbance channel; both data checks fail once; a bad coefficient
+        // list is asked again; report printed
         Dialog{"closed_own", 0},
         // open object (mode 2), report, then a controller with no disturbance channel
         Dialog{"open_mode2", 0},
         // mode 3 takes the open-object path but shows four columns; integrating object
         Dialog{"open_integrating", 0},
+        // a failed check of the copied disturbance channel enters it in full;
         // PID: real differentiator refused with K1 = 0, then titled "ПИД-РЕМ. -"
         Dialog{"pid_real", 0},
         // non-numbers and values out of range, each refused and asked again
