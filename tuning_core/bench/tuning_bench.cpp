@@ -1,0 +1,37 @@
+// One whole run without files: 100 rows of PID on 1/(s+1)^3 with delay.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tuning_core/tuning_core.h"
+
+namespace {
+
+using namespace looplab::tuning_core;
+
+void BM_PidRunHundredRows(benchmark::State& state) {
+    Task t;
+    t.VIBR = 1;
+    t.m = 0;
+    t.b = {1};
+    t.n = 3;
+    t.a = {1, 3, 3, 1};
+    t.K = 1;
+    t.TAU = 1;
+    t.exponent_vibr = 1.5f;
+    t.CONTR = kPID;
+    t.ALFA = 0.15f;
+    t.W0 = 0.01f;
+    t.DELTA_W = 0.01f;
+    t.N_W = 99;
+    static OscCore core;
+    std::string why;
+    for (auto _ : state) {
+        const ExitStatus s = run_task(core, t, &why);
+        if (s != kFinished || core.row_count < 100) state.SkipWithError("the run did not give 100 rows");
+        benchmark::DoNotOptimize(core.SettingTable.data());
+    }
+}
+BENCHMARK(BM_PidRunHundredRows)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
