@@ -17,6 +17,10 @@
 // no items are left), n(...) groups.  Blanks outside literals are ignored and
 // letters may be lower case.  Items outlasting the format continue on a new
 // line from the last top-level group (or from the start when there is none).
+// Tc counts columns from 1 in the current line; X and T only move, so a move
+// at the end of a line writes nothing unless the line is left open by ''.
+// E editing writes [-]0.ddddE+xx (a three-digit exponent drops the E; the
+// zero before the point gives way when room is short, as in F editing).
 // A number that does not fit its field fills it with asterisks.  A malformed
 // format, or an item of the wrong kind for its descriptor, is a programming
 // error: std::logic_error.
@@ -25,6 +29,9 @@
 // to d significant digits) in w-4 columns followed by 4 blanks, zero as fixed
 // with d-1 decimals, E notation otherwise.  A value that rounds to zero is
 // written without a minus sign.
+//
+// Rounding is half away from zero on the exact binary value (0.125 with two
+// decimals gives 0.13).
 //
 // Free-format lines: texts are written as they are, every number is preceded
 // by one blank; a line that would not start with a blank gets one.  Integers
@@ -54,6 +61,9 @@
 namespace looplab::console {
 
 // One output item: an integer, a real (single or double) or CP866 text.
+// A text item refers to the caller's characters, which must live until the
+// statement has been written (a std::vector<Item> built in a loop must not
+// hold views of temporaries).
 class Item {
 public:
     enum class Kind { Integer, Real, Text };
