@@ -1,0 +1,343 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/screen/fonts.h"
+#include "platform/screen/tests/screen_fixture.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::screen {
+namespace {
+
+using namespace looplab::text::literals;
+using testing::ScreenTest;
+using testing::TempDir;
+
+using Graphics = ScreenTest;
+
+struct Px { int x, y, color; };
+
+void expect_pixels(std::initializer_list<Px> pts) {
+    for (const auto& p : pts) EXPECT_EQ(getpixel(p.x, p.y), p.color) << "at " << p.x << "," << p.y;
+}
+
+// The ink of one colour: its bounding box, or an empty box.
+struct Box { int x1 = 1 << 20, y1 = 1 << 20, x2 = -1, y2 = -1; bool empty() const { return x2 < 0; } };
+Box ink(int color) {
+    Box b;
+    for (int y = 0; y <= getmaxy(); ++y)
+        for (int x = 0; x <= getmaxx(); ++x)
+            if (getpixel(x, y) == color) {
+                b.x1 = std::min(b.x1, x); b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x); b.y2 = std::max(b.y2, y);
+            }
+    return b;
+}
+
+TEST_F(Graphics, DetectionAndModes) {
+    int driver = -1, mode = -1;
+    detectgraph(driver, mode);
+    EXPECT_EQ(driver, VGA);
+    EXPECT_EQ(mode, VGAHI);
+    driver = DETECT;
+    initgraph(driver, mode, "");
+    ASSERT_EQ(graphresult(), grOk);
+    EXPECT_TRUE(in_graphics_mode());
+    EXPECT_EQ(getmaxx(), 639);
+    EXPECT_EQ(getmaxy(), 479);
+    setgraphmode(VGAMED);
+    EXPECT_EQ(getmaxy(), 349);
+    setgraphmode(7);
+    EXPECT_EQ(graphresult(), grInvalidMode);
+    EXPECT_EQ(getmaxy(), 349);
+    closegraph();
+    EXPECT_FALSE(in_graphics_mode());
+    EXPECT_EQ(graphresult(), grOk);  // reading the result resets it
+}
+
+TEST_F(Graphics, BadDriverOrModeIsAResultCodeWithAMessage) {
+    struct Case { int driver, mode, code; };
+    const Case cases[] = {{5, 0, grInvalidDriver}, {VGA, 3, grInvalidMode}, {EGA, 2, grInvalidMode}};
+    for (const auto& c : cases) {
+        int driver = c.driver, mode = c.mode;
+        initgraph(driver, mode, "");
+        EXPECT_EQ(graphresult(), c.code);
+        EXPECT_EQ(driver, c.code);
+        EXPECT_FALSE(in_graphics_mode());
+        EXPECT_FALSE(grapherrormsg(c.code).empty());
+    }
+}
+
+TEST_F(Graphics, ReturnToTextModeClearsTheTextScreen) {
+    cputs("before");
+    start_graphics();
+    restorecrtmode();
+    EXPECT_FALSE(in_graphics_mode());
+    EXPECT_EQ(screen_row(1), std::string(80, ' '));
+    setgraphmode(VGAHI);  // restorecrtmode keeps graphics started
+    EXPECT_TRUE(in_graphics_mode());
+}
+
+TEST_F(Graphics, LinesBarsRectanglesAndPixels) {
+    start_graphics();
+    setcolor(RED);
+    line(10, 10, 30, 20);
+    expect_pixels({{10, 10, RED}, {30, 20, RED}, {20, 15, RED}, {31, 20, 0}, {9, 10, 0}});
+    line(50, 40, 50, 40);  // a point
+    expect_pixels({{50, 40, RED}});
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(100, 50, 110, 60);
+    bar(130, 60, 120, 50);  // corners given the other way round
+    expect_pixels({{100, 50, BLUE}, {110, 60, BLUE}, {105, 55, BLUE}, {99, 50, 0}, {111, 60, 0},
+                   {100, 61, 0}, {120, 50, BLUE}, {130, 60, BLUE}});
+    setfillstyle(EMPTY_FILL, BLUE);
+    bar(104, 54, 106, 56);
+    expect_pixels({{105, 55, 0}, {103, 55, BLUE}});
+    setcolor(GREEN);
+    rectangle(200, 100, 220, 110);
+    expect_pixels({{200, 100, GREEN}, {220, 110, GREEN}, {220, 100, GREEN}, {200, 110, GREEN},
+                   {210, 100, GREEN}, {210, 105, 0}});
+    putpixel(300, 300, 14);
+    expect_pixels({{300, 300, YELLOW}});
+    moveto(400, 400);
+    lineto(410, 400);
+    lineto(410, 405);
+    expect_pixels({{400, 400, GREEN}, {410, 400, GREEN}, {410, 405, GREEN}});
+    EXPECT_EQ(getx(), 410);
+    EXPECT_EQ(gety(), 405);
+    cleardevice();
+    EXPECT_TRUE(ink(GREEN).empty());
+}
+
+TEST_F(Graphics, CircleReachesItsRadiusOnTheAxes) {
+    start_graphics();
+    setcolor(MAGENTA);
+    circle(100, 100, 10);
+    expect_pixels({{110, 100, MAGENTA}, {90, 100, MAGENTA}, {100, 90, MAGENTA}, {100, 110, MAGENTA},
+                   {100, 100, 0}, {111, 100, 0}, {100, 89, 0}});
+    const Box b = ink(MAGENTA);
+    EXPECT_EQ(b.x1, 90); EXPECT_EQ(b.x2, 110); EXPECT_EQ(b.y1, 90); EXPECT_EQ(b.y2, 110);
+    cleardevice();
+    circle(200, 200, 2);  // the point markers
+    const Box m = ink(MAGENTA);
+    EXPECT_EQ(m.x1, 198); EXPECT_EQ(m.x2, 202); EXPECT_EQ(m.y1, 198); EXPECT_EQ(m.y2, 202);
+    EXPECT_EQ(getpixel(200, 200), 0);
+}
+
+TEST_F(Graphics, DrawingIsClippedAtTheScreenEdges) {
+    start_graphics(VGAMED);
+    setcolor(WHITE);
+    line(-100, 5, 800, 5);
+    expect_pixels({{0, 5, WHITE}, {639, 5, WHITE}});
+    setfillstyle(SOLID_FILL, CYAN);
+    bar(630, 340, 700, 400);
+    expect_pixels({{639, 349, CYAN}, {630, 340, CYAN}});
+    circle(0, 100, 5);
+    expect_pixels({{5, 100, WHITE}, {0, 95, WHITE}});
+    putpixel(640, 0, RED);
+    putpixel(-1, 0, RED);
+    putpixel(0, 350, RED);
+    EXPECT_TRUE(ink(RED).empty());
+    EXPECT_EQ(getpixel(-5, 9999), 0);
+    line(-30000, -30000, 30000, 30000);  // far off-screen ends end, too
+    expect_pixels({{100, 100, WHITE}});
+}
+
+TEST_F(Graphics, ColourValuesAboveFifteenUseTheirLowBits) {
+    start_graphics();
+    setcolor(56);
+    EXPECT_EQ(getcolor(), 8);
+    line(0, 0, 5, 0);
+    setfillstyle(SOLID_FILL, 63);
+    bar(10, 10, 12, 12);
+    putpixel(20, 20, 0x1C);
+    expect_pixels({{3, 0, 8}, {11, 11, 15}, {20, 20, 12}});
+}
+
+TEST_F(Graphics, BackgroundColourShowsThroughIndexZero) {
+    start_graphics();
+    setbkcolor(LIGHTGRAY);
+    setcolor(BLUE);
+    putpixel(1, 1, BLUE);
+    EXPECT_EQ(getpixel(0, 0), 0);
+    const Rgb bg = pixel_rgb(0, 0), fg = pixel_rgb(1, 1);
+    EXPECT_EQ(bg.r, 0xAA); EXPECT_EQ(bg.g, 0xAA); EXPECT_EQ(bg.b, 0xAA);
+    EXPECT_EQ(fg.r, 0x00); EXPECT_EQ(fg.g, 0x00); EXPECT_EQ(fg.b, 0xAA);
+    const Rgb brown = ega_rgb(BROWN);
+    EXPECT_EQ(brown.r, 0xAA); EXPECT_EQ(brown.g, 0x55); EXPECT_EQ(brown.b, 0x00);
+}
+
+TEST_F(Graphics, ImageRoundTripAndPutModes) {
+    start_graphics();
+    for (int i = 0; i < 16; ++i) putpixel(10 + i, 20 + i % 3, i);
+    std::vector<uint8_t> img;
+    EXPECT_EQ(imagesize(10, 20, 25, 22), 4u + 16u * 3u);
+    getimage(10, 20, 25, 22, img);
+    ASSERT_EQ(img.size(), imagesize(10, 20, 25, 22));
+    putimage(100, 200, img, COPY_PUT);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(getpixel(100 + x, 200 + y), getpixel(10 + x, 20 + y));
+    putimage(100, 200, img, XOR_PUT);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(getpixel(100 + x, 200 + x % 3), 0);
+    putimage(630, 470, img, COPY_PUT);  // partly off the screen
+    EXPECT_EQ(getpixel(639, 470), getpixel(19, 20));
+    putimage(0, 0, std::vector<uint8_t>{5, 0, 5, 0, 1}, COPY_PUT);  // too short for its size
+    EXPECT_EQ(getpixel(0, 0), 0);
+}
+
+TEST_F(Graphics, TextJustificationPlacesTheInk) {
+    start_graphics();
+    struct Case { int font, size, h, v; };
+    const Case cases[] = {
+        {DEFAULT_FONT, 1, LEFT_TEXT, TOP_TEXT}, {DEFAULT_FONT, 2, CENTER_TEXT, CENTER_TEXT},
+        {DEFAULT_FONT, 1, RIGHT_TEXT, BOTTOM_TEXT}, {CYRILLIC_FONT, 5, LEFT_TEXT, TOP_TEXT},
+        {CYRILLIC_FONT, 5, CENTER_TEXT, CENTER_TEXT}, {CYRILLIC_FONT, 4, RIGHT_TEXT, BOTTOM_TEXT},
+        {SMALL_FONT, 4, CENTER_TEXT, CENTER_TEXT},
+    };
+    const std::string_view text = "НИЖНИЙ"_cp;  // capitals without descenders fill the box
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "font " << c.font << " size " << c.size << " " << c.h << "/" << c.v);
+        cleardevice();
+        settextstyle(c.font, HORIZ_DIR, c.size);
+        settextjustify(c.h, c.v);
+        setcolor(WHITE);
+        outtextxy(320, 200, text);
+        const int w = textwidth(text), h = textheight(text);
+        const int left = c.h == LEFT_TEXT ? 320 : c.h == CENTER_TEXT ? 320 - w / 2 : 320 - w;
+        const int top = c.v == TOP_TEXT ? 200 : c.v == CENTER_TEXT ? 200 - h / 2 : 200 - h;
+        const Box b = ink(WHITE);
+        ASSERT_FALSE(b.empty());
+        EXPECT_GE(b.x1, left);
+        EXPECT_LE(b.x1, left + 2);
+        EXPECT_LE(b.x2, left + w);
+        EXPECT_GE(b.x2, left + w - 4);
+        EXPECT_GE(b.y1, top);
+        EXPECT_LE(b.y1, top + 1);
+        EXPECT_LE(b.y2, top + h);
+        // The bitmap font's last row is the descender row, blank in capitals.
+        EXPECT_GE(b.y2, top + h - (c.font == DEFAULT_FONT ? 2 * c.size + 1 : 2));
+    }
+}
+
+TEST_F(Graphics, VerticalTextRunsUpwards) {
+    start_graphics();
+    settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    setcolor(WHITE);
+    outtextxy(100, 300, "ABC");
+    const Box b = ink(WHITE);
+    EXPECT_GE(b.x1, 100);
+    EXPECT_LE(b.x2, 107);
+    EXPECT_LE(b.y2, 300);
+    EXPECT_GE(b.y1, 300 - 24);
+    EXPECT_LE(b.y1, 300 - 20);
+}
+
+TEST_F(Graphics, BitmapTextIsMagnified) {
+    start_graphics();
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+    EXPECT_EQ(textwidth("AB"), 48);
+    EXPECT_EQ(textheight("AB"), 24);
+    setcolor(YELLOW);
+    outtextxy(0, 0, "\xDB");  // a full block: 24x24 pixels
+    const Box b = ink(YELLOW);
+    EXPECT_EQ(b.x1, 0); EXPECT_EQ(b.y1, 0); EXPECT_EQ(b.x2, 23); EXPECT_EQ(b.y2, 23);
+}
+
+TEST_F(Graphics, OuttextAdvancesTheCurrentPosition) {
+    start_graphics();
+    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 5);
+    moveto(10, 10);
+    outtext("Расчет"_cp);
+    EXPECT_EQ(getx(), 10 + textwidth("Расчет"_cp));
+    settextjustify(CENTER_TEXT, TOP_TEXT);
+    outtext("Расчет"_cp);
+    EXPECT_EQ(getx(), 10 + textwidth("Расчет"_cp));
+}
+
+TEST_F(Graphics, UnknownFontNumberKeepsTheStyle) {
+    start_graphics();
+    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 5);
+    const int w = textwidth("abc");
+    settextstyle(7, HORIZ_DIR, 9);
+    EXPECT_EQ(graphresult(), grInvalidFontNum);
+    EXPECT_EQ(textwidth("abc"), w);
+    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 40);  // sizes above 10 are 10
+    const int w10 = textwidth("abc");
+    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 10);
+    EXPECT_EQ(textwidth("abc"), w10);
+}
+
+// Font files that are missing or broken stop the start-up with a message
+// naming the file; nothing is drawn and nothing crashes.
+class FontFailure : public ScreenTest {
+protected:
+    void TearDown() override {
+        unsetenv("LOOPLAB_FONTS");
+        detail::forget_fonts();
+    }
+};
+
+TEST_F(FontFailure, MissingOrMalformedFontFilesAreStartUpErrors) {
+    TempDir dir;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+    };
+    setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
+    struct Step { const char* file; std::string bytes; int code; const char* named; };
+    const Step steps[] = {
+        {nullptr, "", grFontNotFound, "alt-8x8.psf.gz"},
+        {"alt-8x8.psf.gz", "not a font at all", grInvalidFont, "alt-8x8.psf.gz"},
+        {"alt-8x8.psf.gz", std::string("\x36\x04\x00\x08", 4) + std::string(256 * 8, '\0'), grFontNotFound, "timesr.jhf"},
+        {"timesr.jhf", "12345 12JZ", grInvalidFont, "timesr.jhf"},
+    };
+    for (const auto& s : steps) {
+        if (s.file) write(s.file, s.bytes);
+        detail::forget_fonts();
+        int driver = DETECT, mode = 0;
+        initgraph(driver, mode, "");
+        const int code = graphresult();
+        EXPECT_EQ(code, s.code) << s.named;
+        EXPECT_EQ(driver, s.code);
+        EXPECT_NE(grapherrormsg(code).find(s.named), std::string::npos) << grapherrormsg(code);
+        EXPECT_FALSE(in_graphics_mode());
+    }
+}
+
+TEST(FontParsers, RejectMalformedData) {
+    struct Case { const char* what; std::string bytes; };
+    const Case psf[] = {
+        {"empty", ""},
+        {"bad magic", "PSF!"},
+        {"truncated psf1", std::string("\x36\x04\x00\x10", 4) + std::string(100, '\0')},
+        {"zero height", std::string("\x36\x04\x00\x00", 4)},
+        {"psf2 wider than 8", std::string("\x72\xb5\x4a\x86", 4) + std::string(24, '\0') + std::string("\x10\0\0\0", 4)},
+    };
+    for (const auto& c : psf) {
+        std::string err;
+        EXPECT_FALSE(detail::parse_psf(c.bytes, &err)) << c.what;
+        EXPECT_FALSE(err.empty()) << c.what;
+    }
+    const Case jhf[] = {
+        {"empty", ""},
+        {"short record", "12345"},
+        {"count larger than the record", "12345 40JZRFRT"},
+        {"count not a number", "12345 xyJZ"},
+        {"control character in coordinates", "12345  3JZ\x01\x02RR"},
+    };
+    for (const auto& c : jhf) {
+        std::string err;
+        EXPECT_FALSE(detail::parse_jhf(c.bytes, &err)) << c.what;
+        EXPECT_FALSE(err.empty()) << c.what;
+    }
+    // A record wrapped over two lines, as the font files do.
+    std::string err;
+    auto glyphs = detail::parse_jhf("12345  3JZRFRT\n12345  3JZ\nRFRT\n", &err);
+    ASSERT_TRUE(glyphs) << err;
+    ASSERT_EQ(glyphs->size(), 2u);
+    EXPECT_EQ((*glyphs)[1].strokes[0].size(), 2u);
+}
+
+}  // namespace
+}  // namespace looplab::screen
