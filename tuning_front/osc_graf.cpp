@@ -503,6 +503,11 @@ constexpr MenuItem kCrit[3] = {
     {120, 209, 300, 224, 135, 210, "Выход с сохранением"_cp},
 };
 
+// The value line is cleared from its text's top (y 185): letters start at
+// the top of their line, and an older value would otherwise leave its top
+// rows behind.
+void clear_crit_value() { fill(140, 185, 260, 197, sc::LIGHTGRAY); }
+
 void crit_value() {
     sc::setcolor(sc::MAGENTA);
     if (osc.VIBR == 2) {
@@ -518,7 +523,7 @@ void output_menu_in_crit(int& item, bool edit, int key) {
     font(5);
     for (int i = 0; i < 3; ++i) draw_item(kCrit[i], i, item == i);
     fill(60, 170, 360, 180, sc::LIGHTGRAY);
-    fill(140, 187, 260, 197, sc::LIGHTGRAY);
+    clear_crit_value();
     sc::setcolor(8);
     gprintf(70, 170, "%s", "Выбран показатель колебательности "_cp.data());
     crit_value();
@@ -526,7 +531,7 @@ void output_menu_in_crit(int& item, bool edit, int key) {
     if (!edit || item > 1) return;
     osc.VIBR = static_cast<int16_t>(item + 1);
     fill(340, 170, 360, 180, sc::LIGHTGRAY);
-    fill(140, 187, 260, 197, sc::LIGHTGRAY);
+    clear_crit_value();
     crit_value();
     draw_item(kCrit[item], item, false);
     osc.exponent_vibr = record_float(200, 186, 205, 185, 5, key);

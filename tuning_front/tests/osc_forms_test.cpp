@@ -1,0 +1,232 @@
+// The field editor and the four forms, in-process on the headless screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/text/cp866.h"
+#include "tuning_front/osc_graf.h"
+#include "tuning_front/tests/osc_screen_support.h"
+
+using namespace looplab::osc;
+using namespace looplab::text::literals;
+using namespace osc_test;
+
+namespace {
+bool box_highlighted(int x, int y) { return sc::getpixel(x, y) == 8; }
+}  // namespace
+
+class Editor : public OscScreen {};
+
+TEST_F(Editor, RealFieldTexts) {
+    struct Case { int start; const char* script; float value; int move; };
+    const Case cases[] = {
+        {-1, "\"1.5\" Enter", 1.5f, 80},
+        {-1, "\"-.5\" Enter", -0.5f, 80},          // signs and points pass the width test
+        {-1, "Enter", 0.0f, 80},                   // the old value is never kept
+        {-1, "\"12345678\" Down", 123456.0f, 80},  // width 6: further digits ignored
+        {-1, "\"1.5.3\" Up", 1.5f, 72},            // the leading valid part counts
+        {-1, "\"12\" Backspace \"3\" Enter", 13.0f, 80},
+        {-1, "Backspace Backspace \"7\" Enter", 7.0f, 80},
+        {-1, "\"1\" Esc \"2\" Enter", 12.0f, 80},  // Esc does not leave the editor
+        {-1, "\"1/2\" Enter", 12.0f, 80},          // '/' is no character of a number
+        {-1, "\"+-\" Enter", 0.0f, 80},
+        {-1, "\"---------5\" Enter", 0.0f, 80},    // the tenth character is dropped
+        {-1, "\"-1234567\" \"P\"", -12345.0f, 80},  // the sign takes a position; P ends like Down
+        {-1, "\"5H\"", 5.0f, 72},
+        {'.', "\"5\" Enter", 0.5f, 80},            // the key that opened the field
+        {'7', "\"5\" Enter", 75.0f, 80},
+        {'/', "\"5\" Enter", 5.0f, 80},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        keys(c.script);
+        float v = -99;
+        ASSERT_TRUE(run([&] { v = record_float(280, 125, 290, 125, 6, c.start); })) << c.script;
+        EXPECT_FLOAT_EQ(v, c.value) << c.script;
+        EXPECT_EQ(osc.move, c.move) << c.script;
+        // the field is grey again
+        EXPECT_EQ(count_color(280, 125, 365, 136, 4), 0) << c.script;
+    }
+}
+
+TEST_F(Editor, IntegerFieldTakesDigitsOnly) {
+    struct Case { int start; const char* script; int value; };
+    const Case cases[] = {
+        {-1, "\"7\" Enter", 7}, {-1, "\"1234\" Enter", 123}, {-1, "\"-5\" Enter", 5},
+        {-1, "\"1.5\" Enter", 15}, {-1, "Enter", 0}, {'.', "\"4\" Enter", 4}, {'9', "Enter", 9},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        keys(c.script);
+        int16_t v = -99;
+        ASSERT_TRUE(run([&] { v = record_int(318, 113, 335, 112, 3, c.start); })) << c.script;
+        EXPECT_EQ(v, c.value) << c.script;
+    }
+}
+
+TEST_F(Editor, BackspaceErasesTheLastCell) {
+    keys("\"8\"");
+    EXPECT_FALSE(run([] { record_float(280, 125, 290, 125, 6, -1); }));
+    EXPECT_GT(count_color(290, 126, 296, 135, 7), 0) << "the digit is drawn in light grey on red";
+    keys("Backspace");
+    EXPECT_FALSE(run([] { record_float(280, 125, 290, 125, 6, '8'); }));
+    EXPECT_EQ(count_color(290, 126, 297, 135, 7), 0);
+    EXPECT_EQ(sc::getpixel(293, 130), 4);
+}
+
+class ObjectForm : public OscScreen {};
+
+TEST_F(ObjectForm, MFieldClampsAndRedrawsTheNumerator) {
+    // m = 3, then Enter Enter: m = 0 and the screen is what a fresh form
+    // with m = 0 and b(0) highlighted shows (nothing of b(1)..b(3) left).
+    osc.M = 3;
+    keys("Enter Enter");
+    EXPECT_FALSE(run(programm_in_Wob));
+    EXPECT_EQ(osc.M, 0);
+    EXPECT_TRUE(box_highlighted(282, 127)) << "b(0) highlighted after Enter";
+    auto edited = snapshot(50, 40, 370, 340);
+
+    SetUp();
+    keys("Down");
+    EXPECT_FALSE(run(programm_in_Wob));
+    auto fresh = snapshot(50, 40, 370, 340);
+    auto shown = [](std::vector<uint8_t>& img) {  // index 0 shows the background, 7
+        for (std::size_t i = 4; i < img.size(); ++i) if (img[i] == 0) img[i] = 7;
+    };
+    shown(fresh);
+    shown(edited);
+    for (std::size_t i = 4; i < fresh.size(); ++i)
+        if (fresh[i] != edited[i]) {
+            ADD_FAILURE() << "differs at x " << 50 + (i - 4) % 321 << " y " << 40 + (i - 4) / 321 << ": "
+                          << int(edited[i]) << " after the edit, " << int(fresh[i]) << " fresh";
+            break;
+        }
+
+    SetUp();
+    keys("Enter \"7\" Enter");
+    EXPECT_FALSE(run(programm_in_Wob));
+    EXPECT_EQ(osc.M, 3);
+    EXPECT_TRUE(text_drawn(220, 125 + 36, 8, 11, 5, "b(3) ="));
+
+    SetUp();  // n accepts three digits and clamps to 5
+    keys("Down Down Enter \"9999\" Enter");
+    EXPECT_FALSE(run(programm_in_Wob));
+    EXPECT_EQ(osc.N, 5);
+    EXPECT_TRUE(text_drawn(220, 12 + 12 * 5 + 154, 8, 11, 5, "a(5) ="));
+}
+
+TEST_F(ObjectForm, TypedStartReplacesACoefficientAndMovesDown) {
+    keys("Down \"1.5\" Enter");
+    EXPECT_FALSE(run(programm_in_Wob));
+    EXPECT_FLOAT_EQ(osc.b[0], 1.5f);
+    // m = 0: item 2 is the n field at y = 12 + 131
+    EXPECT_TRUE(box_highlighted(320, 144));
+    EXPECT_TRUE(text_at(290, 125, 8, 11, 5, "    1.500"));
+}
+
+TEST_F(ObjectForm, WrapsAndKeepsValuesOnEsc) {
+    // m = 0, n = 2: nine items, the exit item is the last
+    keys("Up");
+    EXPECT_FALSE(run(programm_in_Wob));
+    EXPECT_TRUE(box_highlighted(77, 318));
+    SetUp();
+    keys("Up Down Down Down Down \"2\" Enter Esc");
+    EXPECT_TRUE(run(programm_in_Wob));
+    EXPECT_FLOAT_EQ(osc.a[0], 2.0f);
+    EXPECT_EQ(count_color(50, 40, 370, 340, 8), 0) << "the form area is erased";
+    EXPECT_EQ(count_color(50, 40, 370, 340, 7), 321 * 301);
+}
+
+class ControllerForm : public OscScreen {};
+
+TEST_F(ControllerForm, PidOpensAlfaAtOnceThenTheExit) {
+    keys("Down Down Enter");
+    EXPECT_FALSE(run(programm_in_contr));
+    EXPECT_EQ(osc.CONTR, 3);
+    EXPECT_EQ(sc::getpixel(360, 212), 4) << "the ALFA field is open for editing";
+    EXPECT_GT(count_color(185, 190, 215, 200, 5), 0) << "status line names the law";
+
+    SetUp();
+    keys("Down Down Enter \"0.25\" Enter");
+    EXPECT_FALSE(run(programm_in_contr));
+    EXPECT_FLOAT_EQ(osc.ALFA, 0.25f);
+    EXPECT_TRUE(box_highlighted(122, 231)) << "exit item (6) highlighted";
+    EXPECT_TRUE(text_at(275, 207, 8, 11, 5, " 0.250"));
+
+    keys("Enter");  // back to PI: the ALFA line goes
+    EXPECT_FALSE(run(programm_in_contr));
+    EXPECT_EQ(osc.CONTR, 1);
+    EXPECT_EQ(count_color(100, 207, 365, 219, 7), 266 * 13);
+    EXPECT_TRUE(box_highlighted(142, 101));
+}
+
+TEST_F(ControllerForm, TypedCharactersActOnlyBeforeTheExit) {
+    keys("\"5\"");  // on PI: nothing happens
+    EXPECT_FALSE(run(programm_in_contr));
+    EXPECT_EQ(osc.CONTR, 1);
+
+    SetUp();  // on "И-ПД-регулятор" while PI: chooses it, ALFA starts with 5
+    keys("Down Down Down Down \"5\" Enter Enter");
+    EXPECT_TRUE(run(programm_in_contr));
+    EXPECT_EQ(osc.CONTR, 5);
+    EXPECT_FLOAT_EQ(osc.ALFA, 5.0f);
+
+    SetUp();
+    osc.CONTR = 4;  // on the ALFA field: edits it
+    keys("Up Up \".5\" Enter Enter");
+    EXPECT_TRUE(run(programm_in_contr));
+    EXPECT_EQ(osc.CONTR, 4);
+    EXPECT_FLOAT_EQ(osc.ALFA, 0.5f);
+}
+
+class CriterionForm : public OscScreen {};
+
+TEST_F(CriterionForm, MeAsksForItsValueAndShowsIt) {
+    keys("Down Enter \"1.3\" Enter");
+    EXPECT_FALSE(run(programm_in_crit));
+    EXPECT_EQ(osc.VIBR, 2);
+    EXPECT_FLOAT_EQ(osc.exponent_vibr, 1.3f);
+    EXPECT_TRUE(box_highlighted(122, 211)) << "the exit item follows the edit";
+    EXPECT_TRUE(text_at(165, 185, 5, 11, 5, "Me =  1.300"));
+    EXPECT_TRUE(text_at(343, 170, 5, 11, 5, "Me"));
+
+    keys("Enter \"2\" Up");  // M, edited; Up from item 1 lands on item 0
+    EXPECT_FALSE(run(programm_in_crit));
+    EXPECT_EQ(osc.VIBR, 1);
+    EXPECT_TRUE(box_highlighted(72, 121));
+    EXPECT_TRUE(text_at(170, 185, 5, 11, 5, "M =  2.000"));
+}
+
+TEST_F(CriterionForm, TypedCharactersDoNothing) {
+    keys("\"5\" Down \"7\" Esc");
+    EXPECT_TRUE(run(programm_in_crit));
+    EXPECT_EQ(osc.VIBR, 1);
+    EXPECT_FLOAT_EQ(osc.exponent_vibr, 1.6f);
+}
+
+class ParametersForm : public OscScreen {};
+
+TEST_F(ParametersForm, EnterKeepsTheHighlightTypedStartMovesOn) {
+    keys("Enter \"0.05\" Enter Down");  // Down from the field just edited
+    EXPECT_FALSE(run(programm_in_calcul));
+    EXPECT_FLOAT_EQ(osc.W0, 0.05f);
+    EXPECT_TRUE(box_highlighted(362, 141));
+
+    SetUp();
+    keys("Down \"2\" Enter");
+    EXPECT_FALSE(run(programm_in_calcul));
+    EXPECT_FLOAT_EQ(osc.DELTA_W, 2.0f);
+    EXPECT_TRUE(box_highlighted(362, 161)) << "count field highlighted after a typed start";
+}
+
+TEST_F(ParametersForm, CountIsKeptWithinTheHundredRowsHeld) {
+    struct Case { const char* script; int nw; };
+    for (const Case& c : {Case{"\"0\" Enter", 1}, Case{"\"250\" Enter", 100},
+                          Case{"\"99999\" Enter", 100}, Case{"\"40\" Enter", 40}}) {
+        SetUp();
+        keys(std::string("Down Down ") + c.script + " Esc");
+        EXPECT_TRUE(run(programm_in_calcul)) << c.script;
+        EXPECT_EQ(osc.N_W, c.nw) << c.script;
+    }
+}
