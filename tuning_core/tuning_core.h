@@ -68,8 +68,8 @@ struct SettingPoint {
 };
 
 // Coefficients of the circle and tangency equations in the scaled gains
-// xp = K1/rho, xi = K0/(w*rho), xd = K2*w/rho; field order matters to no one
-// but is kept as one record so a frequency step fills it in one place.
+// xp = K1/rho, xi = K0/(w*rho), xd = K2*w/rho, refilled at every frequency
+// (center and sigma once per run).
 struct TangencyCoefficients {
     float center = 0;
     float inv_mag = 0;
