@@ -42,8 +42,8 @@ public:
     }
 
     void delay(Display&, unsigned ms) override {
-        clock_ms += ms;
         event("delay " + std::to_string(ms));
+        clock_ms += ms;
     }
     void sound(unsigned hz) override { event("sound " + std::to_string(hz)); }
     void nosound() override { event("nosound"); }
