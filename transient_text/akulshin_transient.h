@@ -44,8 +44,8 @@ struct FinalValues {
 // compute as 1 and are written back; DT comes from the exchange.
 // controller_code 4 (PI-D) and 5 (I-PD) change the setpoint action;
 // differentiator_code 2 is the real differentiator (needs K1 != 0), any other
-// value the ideal one.  Element I of HY, HB, HE (NT <= 100 of them) belongs to
-// t = I*DT.
+// value the ideal one.  Element i (from 0) of HY, HB, HE, NT <= 100 of them,
+// belongs to t = i*DT.
 FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
                                std::span<const float> AV, std::span<const float> B,
                                std::span<const float> BV, float K0, float K1, float K2,
