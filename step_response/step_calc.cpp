@@ -1,0 +1,337 @@
+#include "step_response/step_calc.h"
+
+#include <cmath>
+#include <vector>
+
+#include "numerics/polynomial_roots.h"
+
+namespace looplab::step_tf {
+
+namespace {
+
+using cd = std::complex<double>;
+
+// Taylor coefficients of a polynomial (free term first, degree n) about p:
+// out[j] = P^(j)(p)/j!, by repeated synthetic division.
+void taylor_at(std::span<const cd> c, int32_t n, cd p, std::span<cd> out) {
+    std::array<cd, kCoefficients> t{};
+    for (int32_t i = 0; i <= n; ++i) t[i] = c[i];
+    for (int32_t j = 0; j <= n; ++j) {
+        for (int32_t i = n - 1; i >= j; --i) t[i] += p * t[i + 1];
+        out[j] = t[j];
+    }
+    for (int32_t j = n + 1; j < int32_t(out.size()); ++j) out[j] = 0.0;
+}
+
+// The same with |coefficients| and |p|: the size each Taylor coefficient
+// could have through rounding of the coefficients alone.
+void taylor_scale(std::span<const cd> c, int32_t n, double p, std::span<double> out) {
+    std::array<double, kCoefficients> t{};
+    for (int32_t i = 0; i <= n; ++i) t[i] = std::abs(c[i]);
+    for (int32_t j = 0; j <= n; ++j) {
+        for (int32_t i = n - 1; i >= j; --i) t[i] += p * t[i + 1];
+        out[j] = t[j];
+    }
+}
+
+// A group of found roots is one pole of multiplicity g when A, A', ...,
+// A^(g-1) all vanish at one point p to within the rounding of single
+// coefficients.  p is refined as the simple root of A^(g-1) near the
+// group's centre, which is far more exact than any of the found roots.
+constexpr double kCoincide = 1.0e-6;
+constexpr double kExpansionTolerance = 1.0e-5;
+
+struct Pole {
+    cd p;
+    std::vector<int32_t> members;  // root slots, in order
+};
+
+bool confirm_multiple(std::span<const cd> a, int32_t n, const std::vector<int32_t>& members,
+                      const StepData& d, cd& p_out) {
+    const int32_t g = int32_t(members.size());
+    if (g > n) return false;
+    cd centre = 0.0;
+    double im_sum = 0.0, radius = 0.0;
+    for (int32_t k : members) {
+        centre += cd(d.root_re[k], d.root_im[k]);
+        im_sum += d.root_im[k];
+    }
+    centre /= double(g);
+    // A group lying on both sides of the real axis is a real pole.
+    if (im_sum == 0.0) centre = cd(centre.real(), 0.0);
+    for (int32_t k : members) radius = std::max(radius, std::abs(cd(d.root_re[k], d.root_im[k]) - centre));
+
+    std::array<cd, kCoefficients> alpha{};
+    cd p = centre;
+    for (int iter = 0; iter < 60; ++iter) {
+        taylor_at(a, n, p, alpha);
+        if (alpha[g] == 0.0) return false;
+        const cd step = alpha[g - 1] / (double(g) * alpha[g]);
+        p -= step;
+        if (std::abs(step) <= 1e-15 * std::abs(p)) break;
+    }
+    // The found roots of a multiple root may all sit off to one side of it
+    // (even on one point), so the refined point may lie a little outside
+    // their spread; further off, Newton has wandered to another point.
+    if (!(std::abs(p - centre) <= 2.0 * radius + 0.05 * std::abs(centre))) return false;
+    taylor_at(a, n, p, alpha);
+    std::array<double, kCoefficients> scale{};
+    taylor_scale(a, n, std::abs(p), scale);
+    for (int32_t j = 0; j < g; ++j)
+        if (!(std::abs(alpha[j]) <= kCoincide * scale[j])) return false;
+    if (alpha[g] == 0.0 || p == 0.0) return false;
+    p_out = p;
+    return true;
+}
+
+// Splits roots into poles: groups that are close at a coarse level are
+// tried as one multiple pole, and split at finer levels when they are not.
+// Roots that are exactly equal are always one pole, since no expansion for
+// simple poles can take them.
+void find_poles(std::span<const cd> a, int32_t n, const StepData& d,
+                const std::vector<int32_t>& group, int level, std::vector<Pole>& poles) {
+    static constexpr double kLevels[] = {0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0};
+    constexpr int kLast = int(std::size(kLevels)) - 1;
+    auto root = [&](int32_t k) { return cd(d.root_re[k], d.root_im[k]); };
+
+    // Single-linkage components of the group at this level.
+    const double tau = kLevels[level];
+    std::vector<int32_t> component(group.size(), -1);
+    int32_t count = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (component[i] >= 0) continue;
+        component[i] = count;
+        std::vector<std::size_t> stack{i};
+        while (!stack.empty()) {
+            const std::size_t u = stack.back();
+            stack.pop_back();
+            for (std::size_t v = 0; v < group.size(); ++v) {
+                if (component[v] >= 0) continue;
+                const cd su = root(group[u]), sv = root(group[v]);
+                if (std::abs(su - sv) <= tau * std::max(std::abs(su), std::abs(sv))) {
+                    component[v] = count;
+                    stack.push_back(v);
+                }
+            }
+        }
+        ++count;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+        std::vector<int32_t> members;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            if (component[i] == c) members.push_back(group[i]);
+        if (members.size() == 1) {
+            poles.push_back({root(members[0]), members});
+            continue;
+        }
+        cd p;
+        if (confirm_multiple(a, n, members, d, p)) {
+            poles.push_back({p, members});
+        } else if (level < kLast) {
+            find_poles(a, n, d, members, level + 1, poles);
+        } else {
+            poles.push_back({root(members[0]), members});
+        }
+    }
+}
+
+// Coefficients c1..cg of c_i/(s-p)^i in KX*B'(s)/(s*A(s)) at a pole of
+// multiplicity g: the Taylor coefficients of G = KX*B'/(s*A/(s-p)^g) at p.
+std::vector<cd> multiple_pole_coefficients(std::span<const cd> a, int32_t n,
+                                           std::span<const cd> bw, int32_t m, double kx,
+                                           cd p, int32_t g) {
+    std::array<cd, kCoefficients> alpha{}, beta{};
+    taylor_at(a, n, p, alpha);
+    taylor_at(bw, m, p, beta);
+    auto al = [&](int32_t j) { return j <= n ? alpha[j] : cd(0.0); };
+    std::vector<cd> sq(g), gc(g);
+    for (int32_t i = 0; i < g; ++i) sq[i] = p * al(g + i) + (i > 0 ? al(g + i - 1) : cd(0.0));
+    for (int32_t i = 0; i < g; ++i) {
+        cd acc = kx * (i <= m ? beta[i] : cd(0.0));
+        for (int32_t k = 1; k <= i; ++k) acc -= sq[k] * gc[i - k];
+        gc[i] = acc / sq[0];
+    }
+    std::vector<cd> c(g);
+    for (int32_t i = 1; i <= g; ++i) c[i - 1] = gc[g - i];
+    return c;
+}
+
+
+// Derivatives y_j = y^(j)(0+) of the response (without delay), j < count,
+// from the series of KX*B'(s)/(s*A(s)) in powers of 1/s.
+std::vector<double> initial_derivatives(const StepData& d, double kx, int32_t count) {
+    const int32_t n = d.N;
+    std::vector<double> y(std::size_t(count), 0.0);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t j = n - k;
+        double acc = j >= 0 && j <= d.M_work ? kx * double(d.b_work[j]) : 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t idx = i - n + k;
+            if (idx >= 0) acc -= double(d.a[i]) * y[std::size_t(idx)];
+        }
+        y[std::size_t(k)] = acc / double(d.a[n]);
+    }
+    return y;
+}
+
+// Compares the first 2N derivatives at 0+ of H0 + sum of the pole terms
+// c_i t^(i-1)/(i-1)! exp(p t) with the exact ones, on the time scale of the
+// fastest pole.
+bool expansion_matches(const StepData& d, float kx, float h0, const std::vector<cd>& pole,
+                       const std::vector<std::vector<cd>>& coefficients) {
+    const int32_t count = 2 * d.N;
+    const std::vector<double> y = initial_derivatives(d, kx, count);
+    double sigma = 0.0;
+    for (const cd& p : pole) sigma = std::max(sigma, std::abs(p));
+    if (sigma == 0.0) return true;
+    double size = std::fabs(double(h0));
+    for (int32_t j = 0; j < count; ++j) size = std::max(size, std::fabs(y[j]) / std::pow(sigma, j));
+    for (int32_t j = 0; j < count; ++j) {
+        cd mu = j == 0 ? cd(h0) : cd(0.0);
+        for (std::size_t q = 0; q < pole.size(); ++q) {
+            const std::vector<cd>& c = coefficients[q];
+            // d^j/dt^j of t^(i-1)/(i-1)! exp(p t) at 0 is C(j, i-1) p^(j-i+1).
+            double binom = 1.0;  // C(j, i-1)
+            for (int32_t i = 1; i <= int32_t(c.size()) && i - 1 <= j; ++i) {
+                mu += c[std::size_t(i - 1)] * binom * std::pow(pole[q], j - i + 1);
+                binom = binom * double(j - i + 1) / double(i);
+            }
+        }
+        if (!(std::abs(mu.real() - y[j]) / std::pow(sigma, j) <= kExpansionTolerance * size))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void form_working_numerator(StepData& d) {
+    const float kx = d.KY * d.X0;
+    d.b_work = Coefficients{};
+    d.b_work[0] = d.b[0];
+    for (int32_t j = 1; j <= d.N; ++j) {
+        float c = 0.0f;
+        for (int32_t i = j; i <= d.N; ++i) c += d.a[i] * d.y0[i - j];
+        d.b_work[j] = (j <= d.M ? d.b[j] : 0.0f) + c / kx;
+    }
+    for (int32_t j = d.N + 1; j <= d.M; ++j) d.b_work[j] = d.b[j];
+    d.M_work = d.initial_values ? std::max(d.M, d.N) : d.M;
+}
+
+std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
+                                 std::span<const float> d, std::span<const float> b_work,
+                                 float kx) {
+    std::complex<float> num = b_work[m], den = d[n];
+    for (int32_t i = m - 1; i >= 0; --i) num = num * root + b_work[i];
+    for (int32_t i = n - 1; i >= 0; --i) den = den * root + d[i];
+    return kx * num / den;
+}
+
+int32_t step_response(StepData& d) {
+    const float kx = d.KY * d.X0;
+    const int32_t n = d.N, m = d.M_work;
+    d.residue_re = {};
+    d.residue_im = {};
+    d.multiplicity = {};
+
+    std::vector<int32_t> simple;  // root slots expanded as simple poles
+    struct Multiple {
+        cd p;
+        std::vector<cd> c;
+    };
+    std::vector<Multiple> multiple;
+    if (n >= 1) {
+        std::array<float, kCoefficients> dcoef{}, work{};
+        for (int32_t i = 0; i <= n; ++i) dcoef[i] = float(i) * d.a[i];
+        const int32_t ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work,
+                                                       n, d.root_re, d.root_im);
+        if (ier != 0) return ier;
+
+        std::array<cd, kCoefficients> a{}, bw{};
+        for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];
+        for (int32_t i = 0; i <= m; ++i) bw[i] = d.b_work[i];
+        const std::span<const cd> as(a.data(), std::size_t(n) + 1);
+        std::vector<int32_t> all;
+        for (int32_t k = 0; k < n; ++k) all.push_back(k);
+        std::vector<Pole> poles;
+        find_poles(as, n, d, all, 0, poles);
+
+        for (const Pole& pole : poles) {
+            const int32_t g = int32_t(pole.members.size());
+            if (g == 1) {
+                const int32_t k = pole.members[0];
+                const std::complex<float> r =
+                    pole_residue({d.root_re[k], d.root_im[k]}, n, m, dcoef, d.b_work, kx);
+                d.residue_re[k] = r.real();
+                d.residue_im[k] = r.imag();
+                d.multiplicity[k] = 1;
+                simple.push_back(k);
+                continue;
+            }
+            Multiple mp{pole.p, multiple_pole_coefficients(
+                                    as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m,
+                                    kx, pole.p, g)};
+            for (int32_t i = 0; i < g; ++i) {
+                const int32_t k = pole.members[i];
+                d.residue_re[k] = float(mp.c[i].real());
+                d.residue_im[k] = float(mp.c[i].imag());
+                d.multiplicity[k] = g;
+            }
+            multiple.push_back(std::move(mp));
+        }
+    }
+
+    // The residue at s = 0: the final value.
+    const float h0 = kx * d.b_work[0] / d.a[0];
+
+    if (n >= 1) {
+        // The expansion must reproduce the derivatives of the response at
+        // t = 0+, which follow from the coefficients alone; roots too close
+        // for single precision to tell apart (yet not one multiple root)
+        // fail this and the table would be wrong.
+        std::vector<cd> pole;
+        std::vector<std::vector<cd>> coefficients;
+        for (int32_t k : simple) {
+            pole.push_back(cd(d.root_re[k], d.root_im[k]));
+            coefficients.push_back({cd(d.residue_re[k], d.residue_im[k])});
+        }
+        for (const Multiple& mp : multiple) {
+            pole.push_back(mp.p);
+            coefficients.push_back(mp.c);
+        }
+        if (!expansion_matches(d, kx, h0, pole, coefficients)) return kUnreliable;
+    }
+    float t = d.T0;
+    float t_shifted = d.T0 - d.TAU;
+    for (int32_t i = 0; i < d.NT; ++i) {
+        d.T[i] = t;
+        if (t_shifted < 0.0f) {
+            d.H[i] = 0.0f;
+        } else {
+            float h = h0;
+            const std::complex<float> tc(t_shifted, 0.0f);
+            for (int32_t k : simple) {
+                const std::complex<float> s(d.root_re[k], d.root_im[k]);
+                const std::complex<float> r(d.residue_re[k], d.residue_im[k]);
+                h += (r * std::exp(tc * s)).real();
+            }
+            for (const Multiple& mp : multiple) {
+                // sum of c_i t^(i-1)/(i-1)!, times exp(p t)
+                const double tt = t_shifted;
+                cd sum = 0.0;
+                double power = 1.0;
+                for (std::size_t j = 0; j < mp.c.size(); ++j) {
+                    sum += mp.c[j] * power;
+                    power *= tt / double(j + 1);
+                }
+                h += float((sum * std::exp(mp.p * tt)).real());
+            }
+            d.H[i] = h;
+        }
+        t += d.DT;
+        t_shifted += d.DT;
+    }
+    return 0;
+}
+
+}  // namespace looplab::step_tf

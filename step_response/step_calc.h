@@ -1,0 +1,80 @@
+// Step response of W(s) = KY*B(s)/A(s)*exp(-TAU*s) to a step of amplitude
+// X0, optionally from non-zero initial values, by partial fractions over the
+// roots of the characteristic polynomial A(s).
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <span>
+
+namespace looplab::step_tf {
+
+inline constexpr int32_t kCoefficients = 16;  // per polynomial
+inline constexpr int32_t kMaxDegree = kCoefficients - 1;
+inline constexpr int32_t kMaxPoints = 500;
+
+using Coefficients = std::array<float, kCoefficients>;
+
+// Everything the program keeps for one object and one calculation.
+struct StepData {
+    // The object as typed, free term first.
+    int32_t M = 0;
+    Coefficients b{};
+    int32_t N = 0;
+    Coefficients a{};
+    float KY = 0, TAU = 0;
+
+    // Initial values y(0), y'(0), ... y^(N-1)(0) and whether any were entered.
+    Coefficients y0{};
+    bool initial_values = false;
+
+    // Calculation data.
+    int32_t NT = 0;
+    float T0 = 0, DT = 0, X0 = 0;
+
+    // Working numerator B' (typed numerator plus the image of the initial
+    // values) and its degree.
+    int32_t M_work = 0;
+    Coefficients b_work{};
+
+    // Results.
+    std::array<float, kCoefficients> root_re{}, root_im{};
+    std::array<float, kCoefficients> residue_re{}, residue_im{};
+    // How many of the found roots coincide with each one (1 = a simple root).
+    std::array<int32_t, kCoefficients> multiplicity{};
+    std::array<float, kMaxPoints> T{}, H{};
+};
+
+// Forms B' from the typed numerator, the initial values and KX = KY*X0:
+// b'0 = b0, b'j = bj + Cj/KX for j = 1..N with Cj = sum_{i=j..N} ai*y(i-j).
+// With initial values the working degree becomes N (or stays M when the
+// typed numerator is longer, so no typed coefficient is dropped).
+// KX must not be zero.
+void form_working_numerator(StepData& d);
+
+// KX*B'(s)/D(s) for one root s, both polynomials evaluated by Horner's rule
+// from the highest coefficient; d and b_work run free term first with n+1 and
+// m+1 elements.
+std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
+                                 std::span<const float> d, std::span<const float> b_work,
+                                 float kx);
+
+// step_response's answer when the expansion cannot be trusted.
+inline constexpr int32_t kUnreliable = -1;
+
+// Roots, residues and the table T, H.  Returns the root finder's IER; on a
+// non-zero IER nothing after the root search is computed.  Returns
+// kUnreliable, with no table, when the expansion does not reproduce the
+// response's derivatives at t = 0+ (roots closer than single precision can
+// separate, yet not one multiple root).  Expects
+// form_working_numerator() done, a0 != 0, aN != 0, KX != 0, 1 <= NT <= 500.
+//
+// Roots that coincide within what the single-precision coefficients can tell
+// apart (a multiple root of A, such as 1/(s+1)^2) are taken as one pole of
+// that multiplicity and expanded by the formula for multiple poles; their
+// residue slots then hold the coefficients c1..cm of c_i/(s-p)^i in the order
+// of the roots.  Every other root is a simple pole.
+int32_t step_response(StepData& d);
+
+}  // namespace looplab::step_tf
