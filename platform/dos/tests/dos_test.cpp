@@ -95,7 +95,12 @@ TEST_F(DosTest, PrinterCommandGetsTheJobAsUtf8) {
 TEST_F(DosTest, PrinterCommandIsNotInterpretedByAShell) {
     fs::current_path(dir_);
     setenv("LOOPLAB_PRINTER", "|/bin/echo a;touch X $(touch Y) `touch Z` >W", 1);
-    print("job\n");
+    // echo may exit before it takes the job, so only the absence of files counts here.
+    ::testing::internal::CaptureStderr();
+    dos::PrinterJob job;
+    job.write("job\n");
+    job.close();
+    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(entries(), 0u);
 }
 
