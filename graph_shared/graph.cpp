@@ -1,0 +1,395 @@
+#include "graph_shared/graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::graph_shared {
+
+using namespace looplab::text::literals;
+namespace scr = looplab::screen;
+using looplab::real::format_exp;
+using looplab::real::format_fixed;
+using looplab::real::round;
+
+namespace {
+
+// Layout of the plot, in pixels.
+constexpr int kPanelDivider = 135;
+constexpr int kFrameLeft = 155, kFrameTop = 10, kFrameRight = 615;
+constexpr int kAreaLeft = 170, kAreaRight = 600, kAreaTop = 25;
+constexpr int kAreaWidth = kAreaRight - kAreaLeft;  // 430
+constexpr int kFirstTickColumn = 180;
+constexpr int kQuestionColor = 8;
+constexpr int kMaxTicks = 20;
+
+int PointCount(const Curve& c) {
+    return std::clamp(c.count, 0, int(std::min(c.x.size(), c.y.size())));
+}
+
+bool Between(Real lo, Real v, Real hi) { return lo < v && v < hi; }
+
+}  // namespace
+
+void InitGraphics(int& driver, int& mode) {
+    driver = scr::DETECT;
+    mode = 0;
+    scr::initgraph(driver, mode, "");
+    const int code = scr::graphresult();
+    if (code == scr::grOk) return;
+    scr::cputs("Graphics error: " + scr::grapherrormsg(code));
+    std::fprintf(stderr, "%s\n", scr::grapherrormsg(scr::grNoInitGraph).c_str());
+    std::exit(1);
+}
+
+Real MaxOfArray(std::span<const Real> values, int count) {
+    count = std::min(count, int(values.size()));
+    if (count < 1) return Real();
+    Real m = values[0];
+    for (int k = 1; k < count; ++k) m = std::max(m, values[std::size_t(k)]);
+    return m;
+}
+
+Real MinOfArray(std::span<const Real> values, int count) {
+    count = std::min(count, int(values.size()));
+    if (count < 1) return Real();
+    Real m = values[0];
+    for (int k = 1; k < count; ++k) m = std::min(m, values[std::size_t(k)]);
+    return m;
+}
+
+std::string TrimLabel(std::string_view text) {
+    std::string t(text);
+    // Zeros are trailing decimals only behind a point: "20000" keeps them.
+    const bool has_point = t.find('.') != std::string::npos;
+    while (!t.empty() && (t.back() == ' ' || (has_point && t.back() == '0'))) t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    const auto first = t.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : t.substr(first);
+}
+
+Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales) {
+    Ranges r;
+    bool first = true;
+    for (const Curve& c : curves) {
+        const int n = PointCount(c);
+        if (n < 1) continue;
+        const Real xmax = MaxOfArray(c.x, n), xmin = MinOfArray(c.x, n);
+        const Real ymax = MaxOfArray(c.y, n), ymin = MinOfArray(c.y, n);
+        if (first) {
+            r.x_max = xmax, r.x_min = xmin, r.y_max = ymax, r.y_min = ymin;
+            first = false;
+        } else {
+            r.x_max = std::max(r.x_max, xmax), r.x_min = std::min(r.x_min, xmin);
+            r.y_max = std::max(r.y_max, ymax), r.y_min = std::min(r.y_min, ymin);
+        }
+    }
+    auto kind_and_range = [](Real max, Real min, int& kind, Real& range) {
+        if (max < Real()) {
+            kind = 3, range = -min;
+        } else if (min >= Real()) {
+            kind = 2, range = max;
+        } else {
+            kind = 1, range = max - min;
+        }
+        // All values 0: a unit range keeps the scale finite and the data on the axis.
+        if (range == Real()) range = 1;
+    };
+    kind_and_range(r.x_max, r.x_min, r.x_kind, r.x_range);
+    kind_and_range(r.y_max, r.y_min, r.y_kind, r.y_range);
+    if (equal_scales) r.x_range = r.y_range = std::max(r.x_range, r.y_range);
+    return r;
+}
+
+Axes::Point Axes::Pixel(Real x, Real y) const {
+    auto offset = [](Real scale, Real v) {
+        constexpr double kFar = 1e6;
+        const double p = scale.value() * v.value();
+        if (p > kFar) return int(kFar);
+        if (p < -kFar) return -int(kFar);
+        return round(scale * v);
+    };
+    return {x0 + offset(x_scale, x), y0 - offset(y_scale, y)};
+}
+
+Real TickStep(Real range) {
+    if (range <= Real()) return 1;
+    Real step;
+    if (range > Real(1)) {
+        step = 0.1;
+        while (range > Real(1)) {
+            step = step * Real(10);
+            range = range * Real(0.1);
+        }
+    } else {
+        step = 1;
+        while (range <= Real(1)) {
+            step = step * Real(0.1);
+            range = range * Real(10);
+        }
+    }
+    return step;
+}
+
+std::string TickLabel(Real v, bool negative, bool full_labels) {
+    const std::string fixed = format_fixed(v, 0, 4);
+    if (full_labels) {
+        const std::string s = TrimLabel(fixed.substr(0, 20));
+        return negative ? "-" + s : s;
+    }
+    std::string s = TrimLabel(fixed.substr(0, 5));
+    // The 5-character cut would shorten 20000 to 2 and 0.0002 to 0: such
+    // values are written as mantissa and power of ten instead.
+    const Real a = looplab::real::abs(v);
+    if (a >= Real(10000) || (s == "0" && a != Real())) {
+        const std::string e = format_exp(a, 9);  // " d.ddE+ee"
+        s = TrimLabel(e.substr(1, 4)) + "E" + std::to_string(std::atoi(e.c_str() + 6));
+        if (v < Real()) s = "-" + s;
+        return negative ? "-" + s : s;
+    }
+    if (negative) s = ("-" + s).substr(0, 5);
+    return s;
+}
+
+namespace {
+
+// Ticks of one axis: offsets t * step * factor from the axis at pixel
+// `origin`, on the sides the data reach, kept within [lo, hi].
+AxisTicks Ticks(Real scale, Real range, Real max, Real min, bool x_axis, int origin, int lo, int hi,
+                bool full_labels) {
+    AxisTicks out;
+    out.step = TickStep(range);
+    const int per_step = round(scale * out.step);
+    const bool both = Between(min, Real(), max);
+    const bool wide = x_axis ? (per_step > 200 || (both && per_step > 140)) : per_step > 100;
+    out.factor = wide ? Real(0.2) : Real(1);
+    const bool negative_side = max <= Real() || both;
+    const bool positive_side = min >= Real() || both;
+    for (int t = 1; t <= kMaxTicks; ++t) {
+        const Real v = Real(t) * out.step * out.factor;
+        const int off = round(scale * out.step * Real(t) * out.factor);
+        // The vertical axis counts pixels downwards.
+        const int neg_at = x_axis ? origin - off : origin + off;
+        const int pos_at = x_axis ? origin + off : origin - off;
+        if (negative_side && neg_at >= lo && neg_at <= hi)
+            out.ticks.push_back({neg_at, TickLabel(v, true, full_labels)});
+        if (positive_side && pos_at >= lo && pos_at <= hi)
+            out.ticks.push_back({pos_at, TickLabel(v, false, full_labels)});
+    }
+    return out;
+}
+
+}  // namespace
+
+AxisTicks HorizontalTicks(const Ranges& r, const Axes& a, bool full_labels) {
+    return Ticks(a.x_scale, r.x_range, r.x_max, r.x_min, true, a.x0, kFirstTickColumn,
+                 kAreaRight, full_labels);
+}
+
+AxisTicks VerticalTicks(const Ranges& r, const Axes& a, bool full_labels) {
+    return Ticks(a.y_scale, r.y_range, r.y_max, r.y_min, false, a.y0, kAreaTop,
+                 scr::getmaxy() - 24, full_labels);
+}
+
+bool IsLabelledPoint(int k, int count) {
+    if (count <= 20) return true;
+    if (count <= 30) return k % 2 == 1;
+    return k % 4 == 0;
+}
+
+Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
+              std::string_view y_caption, const GraphStyle& style) {
+    const int maxy = scr::getmaxy();
+    const int axis_color = scr::getcolor();  // the window has chosen it by the adapter
+    const Ranges r = CurveRanges(curves, style.equal_scales);
+    Axes a;
+    a.x_scale = Real(kAreaWidth) / r.x_range;
+    a.y_scale = Real(maxy - 49) / r.y_range;
+    a.x0 = r.x_kind == 1 ? kAreaRight - round(a.x_scale * r.x_max)
+           : r.x_kind == 2 ? kAreaLeft
+                           : kAreaRight;
+    a.y0 = r.y_kind == 1 ? round(a.y_scale * r.y_max) + kAreaTop
+           : r.y_kind == 2 ? maxy - 24
+                           : kAreaTop;
+
+    scr::setcolor(axis_color);
+    scr::line(kFrameLeft, a.y0, kFrameRight, a.y0);
+    scr::line(a.x0, kFrameTop, a.x0, maxy - 9);
+    scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
+    scr::outtextxy(627, a.y0, x_caption);
+    scr::outtextxy(a.x0, 6, y_caption);
+    scr::setcolor(axis_color);
+    scr::settextstyle(scr::SMALL_FONT, scr::HORIZ_DIR, 4);
+
+    // Labels of the horizontal ticks go above the axis in the upper half.
+    const int label_y = a.y0 < round(Real(maxy) / Real(2)) ? a.y0 - 9 : a.y0 + 7;
+    for (const Tick& t : HorizontalTicks(r, a, style.full_labels).ticks) {
+        scr::line(t.at, a.y0 - 2, t.at, a.y0 + 2);
+        scr::outtextxy(t.at, label_y, t.label);
+    }
+    const bool right = a.x0 >= 400;
+    scr::settextjustify(right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
+    const int label_x = right ? a.x0 - 6 : a.x0 + 7;
+    for (const Tick& t : VerticalTicks(r, a, style.full_labels).ticks) {
+        scr::line(a.x0 - 2, t.at, a.x0 + 2, t.at);
+        scr::outtextxy(label_x, t.at - 1, t.label);
+    }
+    scr::outtextxy(label_x, label_y, "0");
+    return a;
+}
+
+namespace {
+
+struct ButtonImages {
+    std::vector<uint8_t> no_on, no_off, yes_on, yes_off;
+};
+
+void DrawButton(int left, std::string_view text, bool selected) {
+    const int right = left + 30;
+    scr::setfillstyle(scr::EMPTY_FILL, 0);
+    scr::bar(left - 1, 249, right + 1, 261);
+    if (selected) {
+        scr::setfillstyle(scr::SOLID_FILL, 4);
+        scr::bar(left, 250, right, 260);
+        scr::setcolor(14);
+        scr::rectangle(left - 1, 249, right + 1, 261);
+    } else {
+        scr::setcolor(kQuestionColor);
+        scr::rectangle(left, 250, right, 260);
+    }
+    scr::outtextxy(left + 15, 256, text);
+}
+
+std::vector<uint8_t> Capture(int left) {
+    std::vector<uint8_t> image;
+    scr::getimage(left - 1, 249, left + 31, 261, image);
+    return image;
+}
+
+// Draws the four pictures once; the answer swaps them as images.
+ButtonImages MakeButtons() {
+    const std::string_view no = "НЕТ"_cp, yes = "ДА"_cp;
+    ButtonImages b;
+    DrawButton(70, yes, true);
+    b.yes_on = Capture(70);
+    DrawButton(70, yes, false);
+    b.yes_off = Capture(70);
+    DrawButton(30, no, false);
+    b.no_off = Capture(30);
+    DrawButton(30, no, true);
+    b.no_on = Capture(30);
+    return b;
+}
+
+bool AskQuestion(const GraphStyle& style) {
+    scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
+    scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
+    scr::setcolor(kQuestionColor);
+    for (std::size_t i = 0; i < style.question.size() && i < style.question_y.size(); ++i)
+        scr::outtextxy(65, style.question_y[i], style.question[i]);
+    const ButtonImages b = MakeButtons();  // leaves "НЕТ" selected, "ДА" not
+    bool yes = false;
+    for (;;) {
+        const int ch = scr::getch();
+        if (ch == 0) {
+            const int ext = scr::getch();
+            if (ext == scr::scan::Left || ext == scr::scan::Right) {
+                yes = !yes;
+                scr::putimage(29, 249, yes ? b.no_off : b.no_on, scr::COPY_PUT);
+                scr::putimage(69, 249, yes ? b.yes_on : b.yes_off, scr::COPY_PUT);
+            }
+        } else if (ch == scr::kEnter) {
+            return yes;
+        }
+    }
+}
+
+}  // namespace
+
+bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                 std::string_view y_caption, const GraphStyle& style) {
+    int driver = 0, mode = 0;
+    InitGraphics(driver, mode);
+    const bool ega_vga = !style.colours_by_adapter || driver == scr::EGA || driver == scr::VGA;
+    const int background = ega_vga ? 7 : 0;
+    const int axis_color = ega_vga ? 8 : 15;
+    const int maxx = scr::getmaxx(), maxy = scr::getmaxy();
+    scr::setbkcolor(background);
+    scr::setcolor(15);
+    scr::rectangle(0, 0, maxx, maxy);
+    scr::line(kPanelDivider, 0, kPanelDivider, maxy);
+    scr::setcolor(axis_color);
+    scr::rectangle(kFrameLeft, kFrameTop, kFrameRight, maxy - 9);
+
+    const Axes axes = DrawAxes(curves, x_caption, y_caption, style);
+    const int curve_count = std::min(int(curves.size()), kMaxCurves);
+    for (int i = 0; i < curve_count; ++i) {
+        const Curve& c = curves[std::size_t(i)];
+        const int n = PointCount(c);
+        scr::setcolor(CurveColors[std::size_t(i)]);
+        if (style.draw_curve) {
+            style.draw_curve(i, c, axes);
+        } else {
+            for (int k = 0; k < n; ++k) {
+                const Axes::Point p = axes.Pixel(c.x[std::size_t(k)], c.y[std::size_t(k)]);
+                if (k == 0) scr::moveto(p.x, p.y);
+                else scr::lineto(p.x, p.y);
+            }
+        }
+        scr::setcolor(kMarkerColor);
+        for (int k = 1; k <= n; ++k) {
+            const Axes::Point p = axes.Pixel(c.x[std::size_t(k - 1)], c.y[std::size_t(k - 1)]);
+            if (!style.omega.empty() && k <= int(style.omega.size()) && IsLabelledPoint(k, n)) {
+                const Real w = style.omega[std::size_t(k - 1)];
+                const std::string text = "w=" + TickLabel(w, false, style.full_labels);
+                if (p.x <= 550) {
+                    scr::settextjustify(scr::LEFT_TEXT, scr::CENTER_TEXT);
+                    scr::outtextxy(p.x + 7, p.y - 1, text);
+                } else {
+                    scr::settextjustify(scr::RIGHT_TEXT, scr::CENTER_TEXT);
+                    scr::outtextxy(p.x - 6, p.y - 1, text);
+                }
+            }
+            scr::circle(p.x, p.y, 2);
+        }
+    }
+    const bool yes = AskQuestion(style);
+    scr::closegraph();
+    return yes;
+}
+
+GraphStyle TransientGraphStyle() {
+    GraphStyle s;
+    s.question = {std::string("Желаете"_cp), std::string("напечатать"_cp), std::string("график?"_cp)};
+    s.question_y = {210, 220, 230};
+    return s;
+}
+
+GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega) {
+    GraphStyle s;
+    s.question = {std::string("Желаете"_cp), std::string("изменить"_cp), std::string("параметры"_cp),
+                  std::string("цикла?"_cp)};
+    s.question_y = {200, 210, 220, 230};
+    if (plot_kind == 1) {
+        s.omega = omega;
+        s.equal_scales = true;
+    }
+    return s;
+}
+
+bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                 std::string_view y_caption) {
+    return GraphWindow(curves, x_caption, y_caption, TransientGraphStyle());
+}
+
+bool GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
+                 std::string_view x_caption, std::string_view y_caption) {
+    return GraphWindow(curves, x_caption, y_caption, FrequencyGraphStyle(plot_kind, omega));
+}
+
+}  // namespace looplab::graph_shared

@@ -1,0 +1,125 @@
+// The graph window of the graphical calculators: up to five curves in a
+// framed plot whose axes are placed by the signs of the data, decimal ticks
+// with short labels, point markers, optional "w=" frequency labels, and a
+// two-button yes/no question in the left panel.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/real/real.h"
+
+namespace looplab::graph_shared {
+
+using looplab::real::Real;
+
+// One curve: point k (1..count) is (x[k - 1], y[k - 1]).  A program whose
+// arrays start at 1 passes the spans from element 1.  count is cut to the
+// spans' size.
+struct Curve {
+    std::span<const Real> x;
+    std::span<const Real> y;
+    int count = 0;
+};
+
+inline constexpr int kMaxCurves = 5;
+inline constexpr int kMaxPoints = 100;
+// Colours of curves 1..10.
+inline constexpr std::array<int, 10> CurveColors = {1, 4, 2, 3, 5, 6, 8, 9, 10, 11};
+inline constexpr int kMarkerColor = 1;
+
+// Starts graphics on the detected adapter.  On failure writes "Graphics
+// error: " and the reason on the text screen and ends the program (status 1)
+// with the graphics library's "not initialized" message.
+void InitGraphics(int& driver, int& mode);
+
+// Extremes of values[1..count], starting from the first value.
+Real MaxOfArray(std::span<const Real> values, int count);
+Real MinOfArray(std::span<const Real> values, int count);
+// Without trailing blanks and zeros (behind a point), then a trailing point,
+// then leading blanks.
+std::string TrimLabel(std::string_view text);
+
+// Axis kinds: 1 both signs, 2 none negative, 3 all negative.
+struct Ranges {
+    Real x_range, y_range;
+    Real x_max, x_min, y_max, y_min;
+    int x_kind = 2, y_kind = 2;
+};
+// equal_scales: both ranges become the larger one (the amplitude-phase plot).
+// A zero range (all values 0 on an axis) becomes 1, so the data still show.
+Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales);
+
+// Scales in pixels per unit and the axes' pixel positions.
+struct Axes {
+    Real x_scale, y_scale;
+    int x0 = 0, y0 = 0;
+    struct Point {
+        int x, y;
+    };
+    // The pixel of a value.  Values far outside the plot are held within a
+    // million pixels, so a line towards them still runs the right way.
+    Point Pixel(Real x, Real y) const;
+};
+
+// How the window differs between the programs.
+struct GraphStyle {
+    std::vector<std::string> question;  // CP866 lines of the question
+    std::vector<int> question_y;        // their rows in pixels
+    // Frequencies of the points (omega[k - 1] for point k): "w=" labels at
+    // the points of curve 1.. when not empty.
+    std::span<const Real> omega;
+    bool equal_scales = false;
+    bool colours_by_adapter = true;  // false: always the EGA/VGA colours
+    bool full_labels = false;        // labels of up to 20 characters instead of 5
+    // Draws curve i (0-based) in its colour instead of the polyline, for an
+    // adaptive curve; markers and labels follow as usual.
+    std::function<void(int index, const Curve& curve, const Axes& axes)> draw_curve;
+};
+
+// The two programs' forms.
+GraphStyle TransientGraphStyle();
+// plot_kind 1 (amplitude-phase) gets equal scales and "w=" labels of omega.
+GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega);
+
+// Draws the axes, captions (CP866, at most 5 characters), ticks and labels.
+Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
+              std::string_view y_caption, const GraphStyle& style);
+
+// The whole window: graphics on, plot, question, back to text mode.
+// Returns true for "ДА".
+bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                 std::string_view y_caption, const GraphStyle& style);
+// The transient program's window ("Желаете напечатать график?").
+bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                 std::string_view y_caption);
+// The frequency program's window ("Желаете изменить параметры цикла?").
+bool GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
+                 std::string_view x_caption, std::string_view y_caption);
+
+// ---- the pieces, for the programs' own variants and for tests ----------------
+// The power of ten with step < range <= 10 * step.
+Real TickStep(Real range);
+// Label of a tick or frequency value v >= 0; negative puts a minus in front.
+// Short labels: 4 decimals cut to 5 characters and trimmed; a value the cut
+// would falsify (10000 and more, or nonzero shown as 0) in exponent form,
+// "2E4", "2.5E-4".
+std::string TickLabel(Real v, bool negative, bool full_labels);
+struct Tick {
+    int at;             // pixel column (horizontal axis) or row (vertical axis)
+    std::string label;  // CP866
+};
+struct AxisTicks {
+    Real step, factor;
+    std::vector<Tick> ticks;
+};
+AxisTicks HorizontalTicks(const Ranges& r, const Axes& a, bool full_labels);
+AxisTicks VerticalTicks(const Ranges& r, const Axes& a, bool full_labels);
+// True when point k of a curve of count points gets a "w=" label.
+bool IsLabelledPoint(int k, int count);
+
+}  // namespace looplab::graph_shared
