@@ -1,0 +1,251 @@
+// Window presenter: one SDL2 window showing the text screen or the
+// framebuffer, enlarged by an integer factor; keys and typed text become PC
+// keys; the tone plays through SDL audio.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen/fonts.h"
+#include "platform/screen/present/presenter.h"
+#include "platform/screen/render.h"
+#include "platform/screen/state.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::screen::detail {
+
+namespace {
+
+// Half a blink period of the VGA text mode (16 frames at 70 Hz, rounded).
+constexpr Uint32 kBlinkHalfMs = 267;
+
+int env_scale() {
+    const char* s = std::getenv("LOOPLAB_SCALE");
+    if (!s || !*s) return 0;
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    return (*end == '\0' && v >= 1 && v <= 16) ? int(v) : 0;
+}
+
+class Window final : public Presenter {
+public:
+    SDL_Window* window = nullptr;
+    SDL_Surface* canvas = nullptr;  // the scaled picture, 32-bit XRGB
+    Frame frame;
+    int scale = 1;
+    uint64_t shown_version = 0;
+    bool shown_blink = true;
+    int shown_w = 0, shown_h = 0;
+    SDL_AudioDeviceID audio = 0;
+    bool audio_failed = false;
+    std::atomic<unsigned> tone_hz{0};
+    double phase = 0;
+    int audio_rate = 44100;
+
+    ~Window() override { close(); }
+
+    bool open(std::string* why) {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            *why = "DISPLAY is not set";
+            return false;
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            *why = SDL_GetError();
+            return false;
+        }
+        // The largest factor at which the largest mode (640x480) fits.
+        int fit = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+            fit = std::max(1, std::min(usable.w / 640, usable.h / 480));
+        const int wanted = env_scale();
+        scale = wanted ? std::min(wanted, fit) : fit;
+        window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, 640 * scale, 400 * scale, SDL_WINDOW_SHOWN);
+        if (!window) {
+            *why = SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        SDL_StartTextInput();
+        return true;
+    }
+
+    void close() {
+        if (audio) { SDL_CloseAudioDevice(audio); audio = 0; }
+        if (canvas) { SDL_FreeSurface(canvas); canvas = nullptr; }
+        if (window) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            SDL_Quit();
+        }
+    }
+
+    bool needs_blink(const Display& d) const {
+        if (d.gfx.active) return false;
+        if ((d.text.cursor_start & 0x20) == 0) return true;
+        for (const auto& c : d.text.cells)
+            if (c.attr & 0x80) return true;
+        return false;
+    }
+
+    // Draws the model when it changed since the last picture (or the blink
+    // phase turned and something blinks).
+    void present(Display& d) {
+        if (!window) return;
+        const bool blink = needs_blink(d) ? (SDL_GetTicks() / kBlinkHalfMs) % 2 == 0 : true;
+        if (d.version == shown_version && blink == shown_blink) return;
+        std::string err;
+        if (!render_frame(d, blink, frame, &err)) {
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
+            std::exit(1);
+        }
+        const int w = frame.width * scale, h = frame.height * scale;
+        if (w != shown_w || h != shown_h) {
+            SDL_SetWindowSize(window, w, h);
+            if (canvas) SDL_FreeSurface(canvas);
+            canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+            shown_w = w;
+            shown_h = h;
+        }
+        if (!canvas) return;
+        SDL_LockSurface(canvas);
+        scale_frame(frame, scale, static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4);
+        SDL_UnlockSurface(canvas);
+        if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
+            SDL_BlitSurface(canvas, nullptr, screen, nullptr);
+            SDL_UpdateWindowSurface(window);
+        }
+        shown_version = d.version;
+        shown_blink = blink;
+    }
+
+    static int extended_scan(SDL_Keycode k) {
+        switch (k) {
+        case SDLK_UP: return 72;     case SDLK_DOWN: return 80;
+        case SDLK_LEFT: return 75;   case SDLK_RIGHT: return 77;
+        case SDLK_HOME: return 71;   case SDLK_END: return 79;
+        case SDLK_PAGEUP: return 73; case SDLK_PAGEDOWN: return 81;
+        case SDLK_INSERT: return 82; case SDLK_DELETE: return 83;
+        case SDLK_F1: return 59;     case SDLK_F2: return 60;
+        case SDLK_F3: return 61;     case SDLK_F4: return 62;
+        case SDLK_F5: return 63;     case SDLK_F6: return 64;
+        case SDLK_F7: return 65;     case SDLK_F8: return 66;
+        case SDLK_F9: return 67;     case SDLK_F10: return 68;
+        default: return 0;
+        }
+    }
+
+    void handle(Display& d, const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            std::exit(130);
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(130);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                shown_version = 0;  // the window lost its picture
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            if (const int scan = extended_scan(k)) { d.keys.push_back(0); d.keys.push_back(scan); break; }
+            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) d.keys.push_back(13);
+            else if (k == SDLK_ESCAPE) d.keys.push_back(27);
+            else if (k == SDLK_BACKSPACE) d.keys.push_back(8);
+            else if (k == SDLK_TAB) d.keys.push_back(9);
+            else if ((e.key.keysym.mod & KMOD_CTRL) && k >= SDLK_a && k <= SDLK_z)
+                d.keys.push_back(int(k - SDLK_a) + 1);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            // Typed characters, Cyrillic included, arrive as UTF-8.
+            const std::string_view s(e.text.text);
+            for (size_t i = 0; i < s.size();) {
+                const int code = text::from_unicode(text::decode_utf8(s, i));
+                if (code > 0) d.keys.push_back(code);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    Uint32 next_blink_in() const { return kBlinkHalfMs - SDL_GetTicks() % kBlinkHalfMs + 1; }
+
+    void fetch_keys(Display& d, bool block) override {
+        present(d);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(d, e);
+        while (block && d.keys.empty()) {
+            present(d);
+            if (SDL_WaitEventTimeout(&e, int(next_blink_in()))) {
+                handle(d, e);
+                while (SDL_PollEvent(&e)) handle(d, e);
+            }
+        }
+        present(d);
+        if (!block && d.keys.empty()) SDL_Delay(1);  // a polling loop must not spin
+    }
+
+    void delay(Display& d, unsigned ms) override {
+        const Uint32 end = SDL_GetTicks() + ms;
+        for (;;) {
+            present(d);
+            const Uint32 now = SDL_GetTicks();
+            if (int32_t(end - now) <= 0) break;
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, int(std::min(end - now, next_blink_in())))) handle(d, e);
+        }
+    }
+
+    static void audio_callback(void* self, Uint8* stream, int len) {
+        auto* w = static_cast<Window*>(self);
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        const unsigned hz = w->tone_hz.load();
+        for (int i = 0; i < len / 2; ++i) {
+            if (hz == 0) { out[i] = 0; continue; }
+            w->phase += double(hz) / w->audio_rate;
+            if (w->phase >= 1) w->phase -= std::floor(w->phase);
+            out[i] = w->phase < 0.5 ? 3000 : -3000;  // the speaker's square wave
+        }
+    }
+
+    void sound(unsigned hz) override {
+        if (!audio && !audio_failed) {
+            SDL_AudioSpec want{}, have{};
+            want.freq = 44100;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = 512;
+            want.callback = audio_callback;
+            want.userdata = this;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+                audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (!audio) audio_failed = true;  // no sound card: the tone is silent
+            else { audio_rate = have.freq; SDL_PauseAudioDevice(audio, 0); }
+        }
+        tone_hz.store(hz);
+    }
+
+    void nosound() override { tone_hz.store(0); }
+
+    void at_exit(Display&) override { close(); }
+    void restore() override { close(); }
+};
+
+}  // namespace
+
+Presenter* make_window(std::string* why) {
+    auto* w = new Window;
+    if (!w->open(why)) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
+
+}  // namespace looplab::screen::detail

@@ -1,0 +1,92 @@
+// Starting the screen programs as a user would, for the run tests.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace looplab::screen::testing {
+
+extern "C" char** environ;
+
+struct Child {
+    pid_t pid = -1;
+    std::string err_path;
+};
+
+// Starts exe with the current environment changed by env (an empty value
+// removes the variable); stdin is /dev/null, stderr goes to err_path.
+inline Child start(const std::string& exe, const std::map<std::string, std::string>& env,
+                   const std::string& err_path, int keep_fd = -1) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv(*e);
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty()) all.erase(k);
+        else all[k] = v;
+    }
+    std::vector<std::string> strings;
+    for (const auto& [k, v] : all) strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    Child c;
+    c.err_path = err_path;
+    c.pid = fork();
+    if (c.pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(out, 1);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd) close(fd);
+        execve(exe.c_str(), std::vector<char*>{const_cast<char*>(exe.c_str()), nullptr}.data(), envp.data());
+        _exit(127);
+    }
+    return c;
+}
+
+// Exit status, 128+signal, or -1 after the timeout (the child is killed).
+inline int wait_for(Child& c, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid) {
+            c.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            c.pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline std::string bin(const char* name) { return std::string(LOOPLAB_BIN_DIR) + "/" + name; }
+
+}  // namespace looplab::screen::testing

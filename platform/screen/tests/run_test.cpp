@@ -1,0 +1,84 @@
+// Screen programs run as a user runs them: headless with a key script, and
+// without any display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/screen/render.h"
+#include "platform/screen/tests/process.h"
+#include "platform/screen/tests/screen_fixture.h"
+
+namespace looplab::screen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::bin;
+using testing::read_file;
+using testing::TempDir;
+
+struct DemoRun { int status; std::string err; };
+
+DemoRun run_demo(const TempDir& dir, const std::string& script, std::map<std::string, std::string> env) {
+    const std::string keys = dir.str() + "/keys.txt";
+    std::ofstream(keys) << script;
+    env.emplace("LOOPLAB_KEYS", keys);
+    env.emplace("LOOPLAB_DUMP", dir.str() + "/dump");
+    auto child = testing::start(bin("screen_demo"), env, dir.str() + "/stderr.txt");
+    const int status = testing::wait_for(child, 20s);
+    return {status, read_file(dir.str() + "/stderr.txt")};
+}
+
+size_t lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(HeadlessRun, AWholeScriptEndsNormallyWithItsDumps) {
+    TempDir dir;
+    const DemoRun r = run_demo(dir, "\"Жж\" Up @dump text Enter @dump vga Enter Enter\n",
+                           {{"LOOPLAB_DISPLAY", "headless"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto d = dir.path() / "dump";
+    for (const char* f : {"text.txt", "text.attr", "text.png", "vga.png", "exit.txt", "events.log"})
+        EXPECT_TRUE(std::filesystem::exists(d / f)) << f;
+    const std::string txt = read_file((d / "text.txt").string());
+    EXPECT_NE(txt.find("Введите текст и Enter: Жж [0 72]"), std::string::npos) << txt;
+    detail::Frame f;
+    std::string err;
+    ASSERT_TRUE(detail::read_png((d / "vga.png").string(), f, &err)) << err;
+    EXPECT_EQ(f.width, 640);
+    EXPECT_EQ(f.height, 480);
+    EXPECT_EQ(f.pixels[0], 0xFFFFFFu);              // the white screen frame
+    EXPECT_EQ(f.pixels[640 * 100 + 50], 0xAAAAAAu);  // light grey background
+}
+
+TEST(HeadlessRun, AScriptThatRunsOutEndsWithStatusThree) {
+    TempDir dir;
+    const DemoRun r = run_demo(dir, "\"ab\"  # and then nothing\n", {{"LOOPLAB_DISPLAY", "headless"}});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("key script ran out"), std::string::npos) << r.err;
+    // The screen as it was when the program gave up is kept.
+    const std::string txt = read_file(dir.str() + "/dump/exit.txt");
+    EXPECT_NE(txt.find("Введите текст и Enter: ab"), std::string::npos);
+}
+
+TEST(HeadlessRun, SetUpMistakesEndWithStatusOneAndOneLine) {
+    struct Case { const char* what; std::string script; std::map<std::string, std::string> env; const char* says; };
+    const Case cases[] = {
+        {"no display", "", {{"LOOPLAB_DISPLAY", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+         "LOOPLAB_DISPLAY=headless"},
+        {"unknown presenter", "", {{"LOOPLAB_DISPLAY", "tty"}}, "window or headless"},
+        {"bad script", "Up\nUpp\n", {{"LOOPLAB_DISPLAY", "headless"}}, "line 2: unknown key"},
+        {"unreadable script", "", {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", "/nonexistent/keys"}},
+         "cannot read the key script"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const DemoRun r = run_demo(dir, c.script, c.env);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(lines(r.err), 1u) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace looplab::screen
