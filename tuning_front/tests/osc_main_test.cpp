@@ -1,0 +1,167 @@
+// osc_main as a user runs it: the real program, headless, with key scripts
+// and the dumps it leaves.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/screen/graphics.h"
+
+namespace fs = std::filesystem;
+namespace sc = looplab::screen;
+
+extern char** environ;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A dump as EGA colour indices.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    int color(int x, int y) const {
+        const uint8_t* p = &rgb[3 * (std::size_t(y) * width + x)];
+        for (int c = 0; c < 16; ++c) {
+            const sc::Rgb e = sc::ega_rgb(c);
+            if (e.r == p[0] && e.g == p[1] && e.b == p[2]) return c;
+        }
+        return -1;
+    }
+};
+
+Picture load_png(const fs::path& file) {
+    Picture pic;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) {
+        ADD_FAILURE() << "cannot read " << file;
+        return pic;
+    }
+    image.format = PNG_FORMAT_RGB;
+    pic.width = int(image.width);
+    pic.height = int(image.height);
+    pic.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr)) ADD_FAILURE() << file;
+    return pic;
+}
+
+class OscMain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int runs = 0;
+        dir_ = fs::temp_directory_path() /
+               ("osc_main_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
+        fs::create_directories(dir_ / "dumps");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the program in dir_ with the key script; returns its exit status.
+    int run(const std::string& script, const fs::path& exe = fs::path(LOOPLAB_BIN_DIR) / "osc_main",
+            std::vector<std::string> extra_env = {}) {
+        std::ofstream(dir_ / "keys.txt") << script;
+        std::vector<std::string> env = {"LOOPLAB_DISPLAY=headless", "LOOPLAB_KEYS=" + (dir_ / "keys.txt").string(),
+                                        "LOOPLAB_DUMP=" + (dir_ / "dumps").string(),
+                                        "LOOPLAB_PRINTER=" + (dir_ / "printer.txt").string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("LOOPLAB_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+        }
+        for (auto& e : extra_env) env.push_back(e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe_s = exe.string();
+        char* argv[] = {exe_s.data(), nullptr};
+
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const fs::path old = fs::current_path();
+        fs::current_path(dir_);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, exe_s.c_str(), &fa, nullptr, argv, envp.data());
+        fs::current_path(old);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    Picture dump(const std::string& name) { return load_png(dir_ / "dumps" / (name + ".png")); }
+    std::string err() { return read_all(dir_ / "stderr.txt"); }
+    std::string out() { return read_all(dir_ / "stdout.txt"); }
+    bool exchange_file() { return fs::exists(dir_ / "d_#@$.dat"); }
+
+    // The highlighted main-menu item in a dump, -1 when none or several.
+    static int main_item(const Picture& p) {
+        int found = -1;
+        for (int k = 0; k < 6; ++k)
+            if (p.color(412, 97 + 15 * k) == 8) found = found == -1 ? k : -2;
+        return found < 0 ? -1 : found;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(OscMain, MenuWrapsAndTakesHAndPAsUpAndDown) {
+    ASSERT_EQ(run("@dump start\nUp\n@dump up\nDown\n@dump down\n\"P\"\n@dump p\n\"H\"\n@dump h\n"
+                  "\"x\" Left\n@dump ignored\nUp Enter\n"),
+              0)
+        << err();
+    const std::pair<const char*, int> cases[] = {{"start", 0}, {"up", 5}, {"down", 0}, {"p", 1}, {"h", 0}, {"ignored", 0}};
+    for (auto [name, item] : cases) {
+        const Picture p = dump(name);
+        ASSERT_EQ(p.width, 640) << name;
+        ASSERT_EQ(p.height, 350) << name;
+        EXPECT_EQ(main_item(p), item) << name;
+    }
+    // No calculation made: no exchange file, and nothing said about it.
+    EXPECT_EQ(err(), "");
+    EXPECT_FALSE(exchange_file());
+}
+
+TEST_F(OscMain, CalculationLeavesItemThreeAndTheEndDeletesTheFile) {
+    if (!fs::exists(fs::path(LOOPLAB_BIN_DIR) / "osc_f1")) GTEST_SKIP() << "osc_f1 is not built";
+    ASSERT_EQ(run("Down*4 Enter\n@dump results\nEnter\n@dump after\nDown Down Enter\n"), 0) << err();
+    const Picture results = dump("results");
+    EXPECT_EQ(results.color(502, 337), 8) << "results menu with \"В основное меню\" highlighted";
+    EXPECT_EQ(results.color(320, 10), 15) << "the graph's white area";
+    EXPECT_EQ(main_item(dump("after")), 3);
+    EXPECT_FALSE(exchange_file());
+}
+
+TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
+    // osc_main alone in a folder: no osc_f1 next to it (and none is looked
+    // for in the current folder or on PATH).
+    fs::create_directories(dir_ / "alone");
+    fs::copy_file(fs::path(LOOPLAB_BIN_DIR) / "osc_main", dir_ / "alone" / "osc_main");
+    std::ofstream(dir_ / "osc_f1") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(dir_ / "osc_f1", fs::perms::owner_all);
+    EXPECT_EQ(run("Down*4 Enter\n", dir_ / "alone" / "osc_main", {"PATH=" + dir_.string()}), 1);
+    EXPECT_EQ(err().rfind("Error from spawnl: ", 0), 0u) << err();
+    EXPECT_EQ(err().find('\n'), err().size() - 1) << "one line: " << err();
+}
+
+TEST_F(OscMain, AGraphicsStartThatFailsSaysSo) {
+    EXPECT_EQ(run("Enter\n", fs::path(LOOPLAB_BIN_DIR) / "osc_main", {"LOOPLAB_FONTS=" + (dir_ / "none").string()}), 1);
+    EXPECT_EQ(out().rfind("GraphResult = -", 0), 0u) << out();
+    EXPECT_NE(err(), "");
+}
