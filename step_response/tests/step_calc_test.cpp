@@ -1,1 +1,307 @@
+#include "step_response/step_calc.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace looplab::step_tf;
+using cd = std::complex<double>;
+
+struct Object {
+    std::vector<float> b, a;  // free term first
+    float KY = 1, TAU = 0, X0 = 1;
+    std::vector<float> y0{};  // initial values, empty = zero
+    int32_t NT = 41;
+    float T0 = 0, DT = 0.25f;
+};
+
+StepData make(const Object& o) {
+    StepData d;
+    d.M = int32_t(o.b.size()) - 1;
+    d.N = int32_t(o.a.size()) - 1;
+    for (std::size_t i = 0; i < o.b.size(); ++i) d.b[i] = o.b[i];
+    for (std::size_t i = 0; i < o.a.size(); ++i) d.a[i] = o.a[i];
+    d.KY = o.KY;
+    d.TAU = o.TAU;
+    d.X0 = o.X0;
+    d.NT = o.NT;
+    d.T0 = o.T0;
+    d.DT = o.DT;
+    d.initial_values = !o.y0.empty();
+    for (std::size_t i = 0; i < o.y0.size(); ++i) d.y0[i] = o.y0[i];
+    form_working_numerator(d);
+    return d;
+}
+
+// Checks every tabulated H against exact(t - TAU) (0 before the delay) to
+// five significant digits of the table's largest value.
+void expect_table(const StepData& d, const Object& o, const std::function<double(double)>& exact) {
+    double scale = 0;
+    for (int32_t i = 0; i < d.NT; ++i) {
+        const double t = o.T0 + i * double(o.DT) - o.TAU;
+        scale = std::max(scale, t < 0 ? 0.0 : std::fabs(exact(t)));
+    }
+    for (int32_t i = 0; i < d.NT; ++i) {
+        EXPECT_NEAR(d.T[i], o.T0 + i * o.DT, 1e-5) << "row " << i;
+        const double t = o.T0 + i * double(o.DT) - o.TAU;
+        if (t < -1e-6) {
+            EXPECT_EQ(d.H[i], 0.0f) << "row " << i << " before the delay";
+        } else if (t > 1e-6) {
+            EXPECT_NEAR(d.H[i], exact(t), 1e-5 * scale) << "row " << i << ", t' = " << t;
+        }
+    }
+}
+
+// The exact response of KY*B(s)/A(s) with A = aN * prod(s - p_k) over known
+// simple roots, from initial values y0: partial fractions in double over the
+// roots as constructed, plus the free motion solved from the initial values.
+std::function<double(double)> exact_simple(const Object& o, std::vector<cd> roots) {
+    auto eval = [](const std::vector<float>& c, cd s) {
+        cd v = 0;
+        for (std::size_t i = c.size(); i-- > 0;) v = v * s + double(c[i]);
+        return v;
+    };
+    auto deriv = [](const std::vector<float>& c, cd s) {
+        cd v = 0;
+        for (std::size_t i = c.size(); i-- > 1;) v = v * s + double(i) * double(c[i]);
+        return v;
+    };
+    const double kx = double(o.KY) * o.X0;
+    const double h0 = kx * o.b[0] / o.a[0];
+    std::vector<cd> residue, free_motion(roots.size(), 0.0);
+    for (const cd& p : roots) residue.push_back(kx * eval(o.b, p) / (p * deriv(o.a, p)));
+    if (!o.y0.empty()) {
+        // sum_k c_k p_k^j = y_j, j < n: Gaussian elimination on the Vandermonde system.
+        const std::size_t n = roots.size();
+        std::array<std::array<cd, kCoefficients + 1>, kCoefficients> m{};
+        for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t k = 0; k < n; ++k) m[j][k] = std::pow(roots[k], double(j));
+            m[j][n] = o.y0[j];
+        }
+        for (std::size_t c = 0; c < n; ++c)
+            for (std::size_t r = c + 1; r < n; ++r) {
+                const cd f = m[r][c] / m[c][c];
+                for (std::size_t k = c; k <= n; ++k) m[r][k] -= f * m[c][k];
+            }
+        for (std::size_t c = n; c-- > 0;) {
+            cd v = m[c][n];
+            for (std::size_t k = c + 1; k < n; ++k) v -= m[c][k] * free_motion[k];
+            free_motion[c] = v / m[c][c];
+        }
+    }
+    return [=](double t) {
+        cd h = h0;
+        for (std::size_t k = 0; k < roots.size(); ++k)
+            h += (residue[k] + free_motion[k]) * std::exp(roots[k] * t);
+        return h.real();
+    };
+}
+
+// The exact response from the coefficients alone, with no roots: the series
+// y(t) = sum y_k t^k/k! of KX*B'(s)/(s*A(s)) expanded in powers of 1/s, in
+// long double (good while |root|*t stays below about 15).
+std::function<double(double)> exact_series(const Object& o) {
+    const StepData d = make(o);
+    const int32_t n = d.N;
+    std::vector<long double> y(200);
+    for (int32_t k = 0; k < 200; ++k) {
+        const int32_t j = n - k;
+        long double acc = j >= 0 && j <= d.M_work ? (long double)o.KY * o.X0 * d.b_work[j] : 0;
+        for (int32_t i = 0; i < n; ++i)
+            if (i - n + k >= 0) acc -= (long double)d.a[i] * y[i - n + k];
+        y[k] = acc / d.a[n];
+    }
+    return [y](double t) {
+        long double sum = 0, term = 1;
+        for (int k = 0; k < 200; ++k, term *= (long double)t / k) sum += y[k] * term;
+        return double(sum);
+    };
+}
+
+struct TableCase {
+    const char* name;
+    Object object;
+    std::vector<cd> roots;  // the exact roots of A
+};
+
+// Third-order objects (real and complex roots, with and without delay and
+// initial values), a first-order lag and a complex pair, against the exact
+// response.
+TEST(StepResponse, AgreesWithExactResponse) {
+    const std::vector<TableCase> cases = {
+        {"1/(1+s)", {{1}, {1, 1}}, {-1.0}},
+        {"1/(s^2+s+1)", {{1}, {1, 1, 1}, 1, 0, 1, {}, 61, 0, 0.25f},
+         {cd(-0.5, -std::sqrt(0.75)), cd(-0.5, std::sqrt(0.75))}},
+        {"(s+4)/((s+1)(s+2)(s+3))", {{4, 1}, {6, 11, 6, 1}, 2.5f, 0, 0.8f}, {-1.0, -2.0, -3.0}},
+        {"same, TAU 0.6, T0 -0.5",
+         {{4, 1}, {6, 11, 6, 1}, 2.5f, 0.6f, 0.8f, {}, 41, -0.5f, 0.2f}, {-1.0, -2.0, -3.0}},
+        {"same, initial values",
+         {{4, 1}, {6, 11, 6, 1}, 2.5f, 0, 0.8f, {0.5f, -1, 2}}, {-1.0, -2.0, -3.0}},
+        {"same, initial values and TAU 1",
+         {{4, 1}, {6, 11, 6, 1}, 2.5f, 1, 0.8f, {0.5f, -1, 2}}, {-1.0, -2.0, -3.0}},
+        {"(2s+3)/((s+1)(s^2+2s+5)), initial values",
+         {{3, 2}, {5, 7, 3, 1}, 1.5f, 0, 2, {1, 0, -3}, 81, 0, 0.1f},
+         {-1.0, cd(-1, 2), cd(-1, -2)}},
+        {"(s^2+2s+5)/(10 s^3 + ...), scaled, TAU 0.3",
+         {{5, 2, 1}, {50, 70, 30, 10}, 0.5f, 0.3f, 4, {}, 41, 0, 0.2f},
+         {-1.0, cd(-1, 2), cd(-1, -2)}},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d = make(c.object);
+        ASSERT_EQ(step_response(d), 0);
+        expect_table(d, c.object, exact_simple(c.object, c.roots));
+        for (int32_t k = 0; k < d.N; ++k) EXPECT_EQ(d.multiplicity[k], 1);
+    }
+}
+
+TEST(StepResponse, FirstOrderLagRootAndResidue) {
+    StepData d = make({{1}, {1, 1}});
+    ASSERT_EQ(step_response(d), 0);
+    EXPECT_FLOAT_EQ(d.root_re[0], -1);
+    EXPECT_EQ(d.root_im[0], 0);
+    EXPECT_FLOAT_EQ(d.residue_re[0], -1);
+    EXPECT_EQ(d.residue_im[0], 0);
+}
+
+TEST(StepResponse, ComplexPairGivesConjugateResidues) {
+    StepData d = make({{1}, {1, 1, 1}});
+    ASSERT_EQ(step_response(d), 0);
+    EXPECT_EQ(d.root_re[0], d.root_re[1]);
+    EXPECT_EQ(d.root_im[0], -d.root_im[1]);
+    EXPECT_FLOAT_EQ(d.residue_re[0], d.residue_re[1]);
+    EXPECT_FLOAT_EQ(d.residue_im[0], -d.residue_im[1]);
+}
+
+// A static object: no roots, the constant KY*X0*b0/a0 from TAU on.
+TEST(StepResponse, StaticObject) {
+    const Object o{{3}, {4}, 2, 0.25f, 1.5f, {}, 8, 0, 0.1f};
+    StepData d = make(o);
+    ASSERT_EQ(step_response(d), 0);
+    for (int32_t i = 0; i < d.NT; ++i) EXPECT_EQ(d.H[i], d.T[i] < 0.25f ? 0.0f : 2.25f) << i;
+}
+
+TEST(StepResponse, DelayGivesExactZerosAlsoWithInitialValues) {
+    const Object o{{1}, {6, 11, 6, 1}, 1, 1.0f, 1, {1, 2, 3}, 12, 0, 0.125f};
+    StepData d = make(o);
+    ASSERT_EQ(step_response(d), 0);
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(d.H[i], 0.0f) << i;
+    EXPECT_NEAR(d.H[8], 1.0f, 1e-5);  // y0 once the delay has passed
+}
+
+// The expansion reproduces the initial value, and the working numerator takes
+// the degree of the denominator.
+TEST(StepResponse, InitialValuesReproduceY0) {
+    for (float y0 : {0.0f, 1.0f, -2.5f}) {
+        const Object o{{2, 1}, {6, 11, 6, 1}, 1.5f, 0, 2, {y0, 0.25f, -1}, 3, 0, 0.1f};
+        StepData d = make(o);
+        EXPECT_EQ(d.M_work, 3);
+        ASSERT_EQ(step_response(d), 0);
+        EXPECT_NEAR(d.H[0], y0, 1e-5) << "y0 " << y0;
+    }
+}
+
+TEST(FormWorkingNumerator, AddsInitialValuesAndIgnoresStaleCoefficients) {
+    Object o{{2, 1}, {6, 11, 6, 1}, 2, 0, 0.5f, {1, 2, 3}};
+    StepData d = make(o);
+    // C1 = a1 y0 + a2 y1 + a3 y2 = 11 + 12 + 3, C2 = a2 y0 + a3 y1 = 8, C3 = a3 y0 = 1; KX = 1.
+    EXPECT_FLOAT_EQ(d.b_work[0], 2);
+    EXPECT_FLOAT_EQ(d.b_work[1], 1 + 26);
+    EXPECT_FLOAT_EQ(d.b_work[2], 8);
+    EXPECT_FLOAT_EQ(d.b_work[3], 1);
+
+    // A coefficient left above M by an earlier entry counts as zero.
+    o.y0.clear();
+    StepData clean = make(o);
+    StepData stale = clean;
+    stale.b[3] = 5;
+    form_working_numerator(stale);
+    EXPECT_EQ(stale.b_work, clean.b_work);
+    EXPECT_EQ(stale.M_work, 1);
+
+    // A numerator longer than the denominator keeps its top coefficients.
+    StepData longer = make({{1, 2, 3}, {1, 1}, 1, 0, 1, {0.5f}});
+    EXPECT_EQ(longer.M_work, 2);
+    EXPECT_FLOAT_EQ(longer.b_work[2], 3);
+}
+
+// Multiple poles: the roots found for a repeated root scatter (or even
+// coincide), and the simple-pole expansion would divide by A'(s) ~ 0.  They
+// are taken as one pole of that multiplicity.
+TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
+    struct Repeated {
+        const char* name;
+        Object object;
+        std::function<double(double)> exact;
+        std::vector<int32_t> multiplicities;  // sorted
+    };
+    const std::vector<Repeated> cases = {
+        {"1/(s+1)^2", {{1}, {1, 2, 1}},
+         [](double t) { return 1 - std::exp(-t) * (1 + t); }, {2, 2}},
+        {"(2s+1)/(s+1)^2", {{1, 2}, {1, 2, 1}},
+         [](double t) { return 1 - std::exp(-t) + t * std::exp(-t); }, {2, 2}},
+        {"1/(s+1)^3", {{1}, {1, 3, 3, 1}},
+         [](double t) { return 1 - std::exp(-t) * (1 + t + t * t / 2); }, {3, 3, 3}},
+        {"1/(0.5s+1)^5", {{1}, {1, 2.5f, 2.5f, 1.25f, 0.3125f, 0.03125f}, 1, 0, 1, {}, 41, 0, 0.25f},
+         [](double t) {
+             double s = 0, term = 1;
+             for (int i = 0; i < 5; ++i, term *= 2 * t / i) s += term;
+             return 1 - std::exp(-2 * t) * s;
+         },
+         {5, 5, 5, 5, 5}},
+        {"2/((s+1)^2 (s+2)), TAU 0.5", {{2}, {2, 5, 4, 1}, 1, 0.5f, 1, {}, 41, 0, 0.25f},
+         [](double t) { return 1 - 2 * t * std::exp(-t) - std::exp(-2 * t); }, {1, 2, 2}},
+        {"4/(s^2+2s+2)^2, initial values", {{4}, {4, 8, 8, 4, 1}, 1, 0, 1, {1, -1, 0.5f, 2}},
+         exact_series({{4}, {4, 8, 8, 4, 1}, 1, 0, 1, {1, -1, 0.5f, 2}}),
+         {2, 2, 2, 2}},
+    };
+    for (const Repeated& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d = make(c.object);
+        ASSERT_EQ(step_response(d), 0);
+        std::vector<int32_t> mult(d.multiplicity.begin(), d.multiplicity.begin() + d.N);
+        std::sort(mult.begin(), mult.end());
+        EXPECT_EQ(mult, c.multiplicities);
+        expect_table(d, c.object, c.exact);
+    }
+}
+
+TEST(StepResponse, FailedRootSearchReturnsIer) {
+    StepData d = make({{1}, {1.3e24f, 0, 1}});
+    d.H.fill(7);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(step_response(d), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
+    EXPECT_EQ(d.H[0], 7);  // no table built on unfilled root slots
+}
+
+// Four equal roots next to a pair of the same real part: the root finder
+// returns six roots near -1.5 and loses the pair, so no expansion over them
+// can be right; the check on the derivatives at 0+ refuses it.
+TEST(StepResponse, RootsTheExpansionCannotUseAreRefused) {
+    std::vector<cd> p{1.0};
+    for (cd r : {cd(-1.5), cd(-1.5, 1), cd(-1.5, -1), cd(-1.5), cd(-1.5), cd(-1.5), cd(-3.5)}) {
+        std::vector<cd> q(p.size() + 1, 0.0);
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            q[j + 1] += p[j];
+            q[j] -= r * p[j];
+        }
+        p = q;
+    }
+    Object o{{1, 0.5f}, {}, 1.5f};
+    for (const cd& c : p) o.a.push_back(float(c.real()));
+    StepData d = make(o);
+    d.H.fill(7);
+    EXPECT_EQ(step_response(d), kUnreliable);
+    EXPECT_EQ(d.H[0], 7);
+}
+
+}  // namespace
