@@ -1,0 +1,417 @@
+#include "graph_shared/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graph_shared/tests/screen_fixture.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::graph_shared {
+namespace {
+
+using testing::KeysExhausted;
+namespace scr = looplab::screen;
+
+constexpr int kAxis = 8, kBlue = 1;
+
+// A curve that owns its points.
+struct Data {
+    std::vector<Real> x, y;
+    Data(std::vector<double> xs, std::vector<double> ys) {
+        for (double v : xs) x.push_back(v);
+        for (double v : ys) y.push_back(v);
+    }
+    Curve curve() const { return {x, y, int(x.size())}; }
+};
+
+std::vector<double> Linspace(double from, double to, int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(from + (to - from) * i / (n - 1));
+    return v;
+}
+
+class Graph : public testing::ScreenTest {
+protected:
+    // Opens the window and leaves it on the screen, waiting in the question.
+    static void Show(std::span<const Curve> curves, const GraphStyle& style, std::string_view keys = "") {
+        Keys(keys);
+        EXPECT_THROW(GraphWindow(curves, "x", "y", style), KeysExhausted);
+        ASSERT_TRUE(scr::in_graphics_mode());
+    }
+    static void Keys(std::string_view script) {
+        ASSERT_EQ(scr::push_script(script), "") << script;
+    }
+    // The axes the window computes for the curves (graphics must be on).
+    static Axes AxesOf(std::span<const Curve> curves, const GraphStyle& style) {
+        int driver = 0, mode = 0;
+        InitGraphics(driver, mode);
+        scr::setcolor(kAxis);  // DrawAxes draws in the colour the window chose
+        return DrawAxes(curves, "x", "y", style);
+    }
+    static int Count(int color, int x1, int y1, int x2, int y2) {
+        int n = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) n += scr::getpixel(x, y) == color;
+        return n;
+    }
+    static std::string Labels(const AxisTicks& t) {
+        std::string s;
+        for (const Tick& k : t.ticks) s += (s.empty() ? "" : " ") + std::to_string(k.at) + ":" + k.label;
+        return s;
+    }
+};
+
+TEST(GraphPieces, TickSteps) {
+    struct Case {
+        double range, step;
+    } cases[] = {{5, 1}, {0.5, 0.1}, {50, 10}, {1.5, 1}, {1, 0.1}, {10, 1}, {0.05, 0.01}, {1234, 1000}};
+    for (const auto& c : cases) EXPECT_NEAR(TickStep(Real(c.range)).value(), c.step, c.step * 1e-9) << c.range;
+}
+
+TEST(GraphPieces, LabelTexts) {
+    struct Case {
+        double v;
+        bool negative, full;
+        const char* text;
+    } cases[] = {
+        {0.2, false, false, "0.2"},       {12.5, false, false, "12.5"},
+        {0.125, true, false, "-0.12"},    {0.125, false, false, "0.125"},
+        {1, false, false, "1"},           {100, false, false, "100"},
+        {1234.5, false, false, "1234"},   {0.001, false, false, "0.001"},
+        {0.0012, false, false, "0.001"},  // the 5-character cut
+        // Values the cut would falsify: exponent form.
+        {10000, false, false, "1E4"},     {20000, false, false, "2E4"},
+        {250000, true, false, "-2.5E5"},  {0.0002, false, false, "2E-4"},
+        {1e12, false, false, "1E12"},
+        // The long form is not cut.
+        {20000, false, true, "20000"},    {0.125, true, true, "-0.125"},
+        {123456.5, false, true, "123456.5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TickLabel(Real(c.v), c.negative, c.full), c.text) << c.v;
+    EXPECT_EQ(TrimLabel("  12.5000"), "12.5");
+    EXPECT_EQ(TrimLabel("0.000"), "0");
+    EXPECT_EQ(TrimLabel("20000"), "20000");
+    EXPECT_EQ(TrimLabel(" 1 2.0 "), "1 2");
+}
+
+TEST(GraphPieces, LabelledPoints) {
+    struct Case {
+        int count;
+        std::vector<int> labelled;  // of points 1..8
+    } cases[] = {
+        {20, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {25, {1, 3, 5, 7}},
+        {30, {1, 3, 5, 7}},
+        {31, {4, 8}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> got;
+        for (int k = 1; k <= 8; ++k)
+            if (IsLabelledPoint(k, c.count)) got.push_back(k);
+        EXPECT_EQ(got, c.labelled) << c.count;
+    }
+}
+
+TEST(GraphPieces, RangesExtremesAndEqualScales) {
+    const Data a({0.5, 2, 1}, {-3, -0.1, -1});
+    const Curve one[] = {a.curve()};
+    Ranges r = CurveRanges(one, false);
+    EXPECT_EQ(r.x_kind, 2);
+    EXPECT_EQ(r.x_range, Real(2));
+    EXPECT_EQ(r.y_kind, 3);
+    EXPECT_EQ(r.y_range, Real(3));
+    r = CurveRanges(one, true);
+    EXPECT_EQ(r.x_range, Real(3));
+    EXPECT_EQ(r.y_range, Real(3));
+
+    // Extremes over every curve; both signs on y.
+    const Data b({-1, 0}, {4, 5});
+    const Curve two[] = {a.curve(), b.curve()};
+    r = CurveRanges(two, false);
+    EXPECT_EQ(r.x_kind, 1);
+    EXPECT_EQ(r.x_range, Real(3));
+    EXPECT_EQ(r.y_kind, 1);
+    EXPECT_EQ(r.y_range, Real(8));
+
+    // All zero: a unit range.
+    const Data z({0, 1}, {0, 0});
+    const Curve zero[] = {z.curve()};
+    r = CurveRanges(zero, false);
+    EXPECT_EQ(r.y_kind, 2);
+    EXPECT_EQ(r.y_range, Real(1));
+
+    // The count is cut to the arrays.
+    const Curve longer[] = {{a.x, a.y, 100}};
+    EXPECT_EQ(CurveRanges(longer, false).x_range, Real(2));
+    EXPECT_EQ(MaxOfArray(a.x, 2), Real(2));
+    EXPECT_EQ(MinOfArray(a.y, 1), Real(-3));
+}
+
+TEST_F(Graph, AxisPositionsBySign) {
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        int x0, y0;
+        const char* first_x_ticks;
+    } cases[] = {
+        {"all positive", {0.5, 2}, {0.5, 4}, 170, 455, "213:0.2 256:0.4"},
+        {"all negative", {-2, -0.5}, {-4, -0.5}, 600, 25, "557:-0.2 514:-0.4"},
+        {"both signs", {-1, 3}, {-1, 1}, 277, 240, "385:1 492:2"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        const Data d(c.x, c.y);
+        const Curve curves[] = {d.curve()};
+        const Axes a = AxesOf(curves, TransientGraphStyle());
+        EXPECT_EQ(a.x0, c.x0) << c.what;
+        EXPECT_EQ(a.y0, c.y0) << c.what;
+        const std::string ticks = Labels(HorizontalTicks(CurveRanges(curves, false), a, false));
+        EXPECT_EQ(ticks.substr(0, std::string(c.first_x_ticks).size()), c.first_x_ticks) << c.what;
+        // The axes in dark grey, nothing beside them.
+        EXPECT_EQ(scr::getpixel(a.x0, 300), kAxis) << c.what;
+        EXPECT_EQ(scr::getpixel(a.x0 - 1, 300), 0) << c.what;
+        EXPECT_EQ(scr::getpixel(160, a.y0), kAxis) << c.what;
+        EXPECT_EQ(scr::getpixel(160, a.y0 + 1), 0) << c.what;
+    }
+}
+
+TEST_F(Graph, TicksOnOneSideOnly) {
+    const Data pos({0.5, 2}, {0.5, 4}), neg({-2, -0.5}, {-4, -0.5});
+    const Curve p[] = {pos.curve()}, n[] = {neg.curve()};
+    int driver = 0, mode = 0;
+    InitGraphics(driver, mode);
+    for (const Tick& t : HorizontalTicks(CurveRanges(p, false), DrawAxes(p, "x", "y", {}), false).ticks) {
+        EXPECT_GT(t.at, 170);
+        EXPECT_NE(t.label[0], '-');
+    }
+    const AxisTicks left = HorizontalTicks(CurveRanges(n, false), DrawAxes(n, "x", "y", {}), false);
+    EXPECT_EQ(left.ticks.size(), 9u);  // -0.2 .. -1.8; -2 would lie left of 180
+    for (const Tick& t : left.ticks) {
+        EXPECT_LT(t.at, 600);
+        EXPECT_EQ(t.label[0], '-');
+    }
+}
+
+TEST_F(Graph, TickStepsOfTheRanges) {
+    struct Case {
+        double x_range, y_range;
+        bool vertical;
+        const char* ticks;
+    } cases[] = {
+        {1, 5, true, "369:1 283:2 197:3 111:4 25:5"},
+        {1, 0.5, true, "369:0.1 283:0.2 197:0.3 111:0.4 25:0.5"},
+        {1, 50, true, "369:10 283:20 197:30 111:40 25:50"},
+        // Step 1 spans 287 pixels: ticks every 0.2 up to 1.4.
+        {1.5, 1, false, "227:0.2 285:0.4 342:0.6 399:0.8 457:1 514:1.2 571:1.4"},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        const Data d({0, c.x_range}, {0, c.y_range});
+        const Curve curves[] = {d.curve()};
+        const Axes a = AxesOf(curves, TransientGraphStyle());
+        const Ranges r = CurveRanges(curves, false);
+        const AxisTicks t = c.vertical ? VerticalTicks(r, a, false) : HorizontalTicks(r, a, false);
+        EXPECT_EQ(Labels(t), c.ticks) << c.y_range;
+        // Each tick is a 5-pixel mark across the axis.
+        for (const Tick& k : t.ticks) {
+            if (c.vertical) {
+                EXPECT_EQ(scr::getpixel(a.x0 + 2, k.at), kAxis) << k.label;
+                EXPECT_EQ(scr::getpixel(a.x0 - 2, k.at), kAxis) << k.label;
+            } else {
+                EXPECT_EQ(scr::getpixel(k.at, a.y0 - 2), kAxis) << k.label;
+                EXPECT_EQ(scr::getpixel(k.at, a.y0 + 2), kAxis) << k.label;
+            }
+        }
+    }
+}
+
+TEST_F(Graph, EqualScalesOnlyInTheAmplitudePhasePlot) {
+    const Data d(Linspace(0.5, 2, 6), Linspace(-3, -0.1, 6));
+    const Curve curves[] = {d.curve()};
+    std::vector<Real> omega(6);
+    struct Case {
+        GraphStyle style;
+        int corner_x;  // pixel column of the first point (0.5, -3)
+    } cases[] = {
+        {FrequencyGraphStyle(1, omega), 170 + 72},   // range 3 on both axes: 430 / 3 * 0.5
+        {FrequencyGraphStyle(2, omega), 170 + 108},  // its own range 2: 430 / 2 * 0.5
+        {TransientGraphStyle(), 170 + 108},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        Show(curves, c.style);
+        // The marker of the point, a circle of radius 2 in blue; y = -3 is the bottom.
+        EXPECT_EQ(scr::getpixel(c.corner_x + 2, 455), kBlue) << c.corner_x;
+        EXPECT_EQ(scr::getpixel(c.corner_x, 453), kBlue) << c.corner_x;
+    }
+}
+
+TEST_F(Graph, FrequencyLabelsAtTheOddPointsOf25) {
+    std::vector<double> ys;
+    for (int k = 1; k <= 25; ++k) ys.push_back(k);
+    const Data d(std::vector<double>(25, 1.0), ys);
+    const Curve curves[] = {d.curve()};
+    std::vector<Real> omega;
+    for (int k = 1; k <= 25; ++k) omega.push_back(Real(k) * Real(0.1));
+    GraphStyle style = FrequencyGraphStyle(1, omega);
+    style.equal_scales = false;  // so the points stand at x = 600
+    Show(curves, style);
+    // Right of x = 550 the labels end 6 pixels left of their points.
+    for (int k = 1; k <= 25; ++k) {
+        const int py = 455 - round(Real(430) / Real(25) * Real(k));
+        const int blue = Count(kBlue, 520, py - 4, 594, py + 2);
+        if (k % 2 == 1) EXPECT_GT(blue, 10) << k;
+        else EXPECT_EQ(blue, 0) << k;
+        EXPECT_EQ(scr::getpixel(602, py), kBlue) << k;  // every point has its marker
+    }
+    // No labels in the other plots.
+    Reset();
+    Show(curves, FrequencyGraphStyle(2, omega));
+    EXPECT_EQ(Count(kBlue, 520, 25, 594, 455), 0);
+}
+
+TEST_F(Graph, ColoursAndLayout) {
+    const Data d({0, 1}, {0, 1});
+    const Curve curves[] = {d.curve()};
+    Show(curves, TransientGraphStyle());
+    const auto grey = scr::ega_rgb(7), shown = scr::pixel_rgb(60, 100);
+    EXPECT_EQ((std::array{shown.r, shown.g, shown.b}), (std::array{grey.r, grey.g, grey.b}));
+    EXPECT_EQ(scr::getpixel(0, 0), 15);
+    EXPECT_EQ(scr::getpixel(639, 479), 15);
+    EXPECT_EQ(scr::getpixel(135, 300), 15);
+    EXPECT_EQ(scr::getpixel(155, 300), kAxis);
+    EXPECT_EQ(scr::getpixel(615, 300), kAxis);
+    EXPECT_EQ(scr::getpixel(300, 10), kAxis);
+    EXPECT_EQ(scr::getpixel(300, 470), kAxis);
+    EXPECT_EQ(scr::getpixel(385, 240), kBlue);  // the diagonal curve
+    // The question: four lines from y = 200 for the frequency program, three
+    // from 210 for the transient one.
+    EXPECT_EQ(Count(kAxis, 20, 196, 110, 204), 0);
+    EXPECT_GT(Count(kAxis, 20, 206, 110, 234), 50);
+    Reset();
+    Show(curves, FrequencyGraphStyle(2, {}));
+    EXPECT_GT(Count(kAxis, 20, 196, 110, 204), 10);
+}
+
+TEST_F(Graph, QuestionButtons) {
+    const Data d({0, 1}, {0, 1});
+    const Curve curves[] = {d.curve()};
+    struct Case {
+        const char* keys;
+        bool yes_selected;
+    } cases[] = {
+        {"", false},
+        {"Right", true},
+        {"Right Right", false},
+        {"Left", true},
+        {"Up Down \"x\" Space", false},  // other keys do nothing
+    };
+    for (const auto& c : cases) {
+        Reset();
+        Show(curves, TransientGraphStyle(), c.keys);
+        const int on = c.yes_selected ? 70 : 30, off = c.yes_selected ? 30 : 70;
+        EXPECT_EQ(scr::getpixel(on, 250), 4) << c.keys;        // red bar
+        EXPECT_EQ(scr::getpixel(on - 1, 249), 14) << c.keys;   // yellow border outside it
+        EXPECT_EQ(scr::getpixel(on + 31, 261), 14) << c.keys;
+        EXPECT_GT(Count(14, on + 2, 252, on + 28, 259), 10) << c.keys;  // yellow text
+        EXPECT_EQ(scr::getpixel(off, 250), kAxis) << c.keys;   // grey outline
+        EXPECT_EQ(scr::getpixel(off - 1, 249), 0) << c.keys;
+        EXPECT_EQ(Count(4, off, 250, off + 30, 260), 0) << c.keys;
+        EXPECT_GT(Count(kAxis, off + 2, 252, off + 28, 259), 10) << c.keys;
+    }
+}
+
+TEST_F(Graph, AnswerAndReturnToText) {
+    const Data d({0, 1}, {0, 1});
+    const Curve curves[] = {d.curve()};
+    std::vector<Real> omega(2);
+    struct Case {
+        const char* keys;
+        bool answer;
+    } cases[] = {{"Enter", false}, {"Right Enter", true}, {"Right Left Enter", false}, {"Left Enter", true}};
+    for (const auto& c : cases) {
+        Reset();
+        Keys(c.keys);
+        EXPECT_EQ(GraphWindow(curves, omega, 1, "Re", "Im"), c.answer) << c.keys;
+        EXPECT_FALSE(scr::in_graphics_mode()) << c.keys;
+        Keys(c.keys);
+        EXPECT_EQ(GraphWindow(curves, "t", "h"), c.answer) << c.keys;
+    }
+}
+
+TEST_F(Graph, ZeroRangeStillShowsTheData) {
+    const Data d({0, 1, 2}, {0, 0, 0});
+    const Curve curves[] = {d.curve()};
+    Show(curves, FrequencyGraphStyle(3, {}));
+    EXPECT_EQ(scr::getpixel(300, 455), kBlue);  // the curve lies on the axis
+    EXPECT_EQ(scr::getpixel(170 + 215 + 2, 455), kBlue);
+}
+
+TEST_F(Graph, CurveDrawingSeam) {
+    const Data a({0, 1}, {0, 1}), b({0, 1}, {1, 0});
+    const Curve curves[] = {a.curve(), b.curve()};
+    GraphStyle style = TransientGraphStyle();
+    std::vector<int> calls;
+    std::vector<int> colours;
+    style.draw_curve = [&](int i, const Curve& c, const Axes& axes) {
+        calls.push_back(i);
+        colours.push_back(scr::getcolor());
+        EXPECT_EQ(c.count, 2);
+        EXPECT_EQ(axes.x0, 170);
+    };
+    Show(curves, style);
+    EXPECT_EQ(calls, (std::vector<int>{0, 1}));
+    EXPECT_EQ(colours, (std::vector<int>{1, 4}));
+    EXPECT_EQ(scr::getpixel(385, 240), 0);     // no polyline
+    EXPECT_EQ(scr::getpixel(602, 25), kBlue);  // the markers still
+}
+
+TEST_F(Graph, PolylinesInCurveColours) {
+    std::vector<Data> data;
+    for (int i = 0; i < 5; ++i) data.emplace_back(std::vector<double>{0, 1}, std::vector<double>{i * 0.2, i * 0.2 + 0.1});
+    std::vector<Curve> curves;
+    for (const Data& d : data) curves.push_back(d.curve());
+    Show(curves, TransientGraphStyle());
+    // Midway along each curve, away from the markers.
+    for (int i = 0; i < 5; ++i) {
+        const int y = 455 - round(Real(430) / Real(0.9) * Real(i * 0.2 + 0.05));
+        EXPECT_GT(Count(CurveColors[std::size_t(i)], 385, y - 2, 385, y + 2), 0) << i;
+    }
+}
+
+TEST(GraphPieces, FarPixelsAreBounded) {
+    Axes a;
+    a.x_scale = 430;
+    a.y_scale = 430;
+    a.x0 = 170;
+    a.y0 = 455;
+    const Axes::Point p = a.Pixel(Real::max(), -Real::max());
+    EXPECT_EQ(p.x, 170 + 1000000);
+    EXPECT_EQ(p.y, 455 + 1000000);
+    const Axes::Point q = a.Pixel(Real(0.5), Real(0.25));
+    EXPECT_EQ(q.x, 170 + 215);
+    EXPECT_EQ(q.y, 455 - 108);  // 107.5 rounds away from zero
+}
+
+void StartWithoutFonts() {
+    setenv("LOOPLAB_DISPLAY", "headless", 1);
+    setenv("LOOPLAB_FONTS", "/nonexistent-font-folder", 1);
+    scr::reset_screen();
+    int driver = 0;
+    int mode = 0;
+    InitGraphics(driver, mode);
+}
+
+TEST(GraphDeathTest, GraphicsStartFailureEndsTheProgram) {
+    // A fresh process, so that no font is loaded yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutFonts(), ::testing::ExitedWithCode(1), "not initialized");
+}
+
+}  // namespace
+}  // namespace looplab::graph_shared
