@@ -250,6 +250,16 @@ TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
          [](double t) { return 1 - std::exp(-t) + t * std::exp(-t); }, {2, 2}},
         {"1/(s+1)^3", {{1}, {1, 3, 3, 1}},
          [](double t) { return 1 - std::exp(-t) * (1 + t + t * t / 2); }, {3, 3, 3}},
+        // The roots found scatter: a complex pair and a real root.
+        {"1/(5s+1)^3", {{1}, {1, 15, 75, 125}, 1, 0, 1, {}, 41, 0, 2},
+         [](double t) { return 1 - std::exp(-0.2 * t) * (1 + 0.2 * t + 0.02 * t * t); }, {3, 3, 3}},
+        // Four distinct real roots found around -3.
+        {"1/(s/3+1)^4", {{1}, {1, 4.0f / 3, 6.0f / 9, 4.0f / 27, 1.0f / 81}, 1, 0, 1, {}, 41, 0, 0.1f},
+         [](double t) {
+             const double x = 3 * t;
+             return 1 - std::exp(-x) * (1 + x + x * x / 2 + x * x * x / 6);
+         },
+         {4, 4, 4, 4}},
         {"1/(0.5s+1)^5", {{1}, {1, 2.5f, 2.5f, 1.25f, 0.3125f, 0.03125f}, 1, 0, 1, {}, 41, 0, 0.25f},
          [](double t) {
              double s = 0, term = 1;
