@@ -1,1 +1,111 @@
+// Whole dialogs: the built program run on scripted stdin in a scratch
+// folder, its console output and printed report compared with transcripts.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct DialogRun {
+    int status = -1;
+    std::string out, err;
+    bool printed = false;
+    std::string report;  // bytes sent to the printer
+};
+
+fs::path bin_dir() {
+    const char* env = std::getenv("LOOPLAB_BIN_DIR");
+    return env && *env ? fs::path(env) : fs::path(LOOPLAB_BIN_DIR);
+}
+
+fs::path dialogs() { return fs::path(LOOPLAB_SOURCE_DIR) / "step_response/tests/dialogs"; }
+
+// Runs step_tf in a fresh folder with stdin from the script, in a UTF-8
+// locale, the printer pointed at a file of that folder.
+DialogRun run_dialog(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("step_tf_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path exe = bin_dir() / "step_tf";
+    const std::string printer = (dir / "printer.out").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open((dialogs() / (name + ".in")).c_str(), O_RDONLY);
+        const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        const std::string printer_env = "LOOPLAB_PRINTER=" + printer;
+        char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        char* const envp[] = {const_cast<char*>("LANG=C.UTF-8"), const_cast<char*>("LC_ALL=C.UTF-8"),
+                              const_cast<char*>(printer_env.c_str()), nullptr};
+        execve(exe.c_str(), argv, envp);
+        _exit(121);
+    }
+    DialogRun r;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp(dir / "stdout");
+    r.err = slurp(dir / "stderr");
+    r.printed = fs::exists(printer);
+    if (r.printed) r.report = slurp(printer);
+    fs::remove_all(dir);
+    return r;
+}
+
+struct DialogCase {
+    const char* name;
+    int status;
+    bool printed;
+    const char* err;
+};
+
+// plain: a first-order lag; initial_values: a third-order object with
+// initial values, the report, and new (zero) initial values after it;
+// failed_check: both confirmation loops answered "no" once;
+// refused_and_restart: non-numbers, degrees, NT, zero a0, aN, KY and X0
+// refused with a second chance, then other data with a double root;
+// end_of_input: stdin closes in the middle of the calculation data.
+TEST(StepTfDialog, MatchesTranscripts) {
+    const std::vector<DialogCase> cases = {
+        {"plain", 0, false, ""},
+        {"initial_values", 0, true, ""},
+        {"failed_check", 0, false, ""},
+        {"refused_and_restart", 0, false, ""},
+        {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DialogRun r = run_dialog(c.name);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, slurp(dialogs() / (std::string(c.name) + ".out")));
+        EXPECT_EQ(r.printed, c.printed);
+        if (c.printed) {
+            EXPECT_EQ(r.report, slurp(dialogs() / (std::string(c.name) + ".prn")));
+        }
+    }
+}
+
+}  // namespace
