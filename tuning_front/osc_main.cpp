@@ -1,13 +1,14 @@
 // osc_main: controller tuning by the oscillation index.  The main menu's
 // key loop; everything it opens lives in osc_graf.
-#include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
 
 int main() {
     using namespace looplab::osc;
-    looplab::dos::enable_fp_traps();
+    // No floating-point traps here: the window's own libraries raise them,
+    // and this program's arithmetic is the scaling of what it shows, which
+    // clamps what it cannot place.
     init_of_graf();
     back_main();
     main_menu(osc.CURRENT_PUNKT);
