@@ -161,21 +161,27 @@ std::string TrimBlanks(std::string_view s) {
 namespace {
 
 // The field loop of both number readers: edit, convert, beep and re-edit on
-// the offending character until the text converts.
-template <typename Convert>
-auto ReadNumber(int x, int y, int width, std::string_view allowed, char first_key,
-                std::string start, Convert convert) {
+// the offending character until the text converts.  A field left untouched
+// keeps its value: its text may have been cut to the width (-100 in three
+// columns reads -10), and converting that back would change the value.
+template <typename Value, typename Convert>
+Value ReadNumber(int x, int y, int width, std::string_view allowed, char first_key, Value value,
+                 std::string start, Convert convert) {
     std::string text;
     int pos = 1;
-    if (first_key != scr::kEnter && allowed.find(first_key) != std::string_view::npos) {
+    const bool typed = first_key != scr::kEnter && allowed.find(first_key) != std::string_view::npos;
+    if (typed) {
         text = std::string(1, first_key);
         pos = 2;
     } else {
         text = std::move(start);
     }
-    for (;;) {
+    std::string shown = text.substr(0, std::size_t(std::max(width, 1)));
+    shown.resize(std::size_t(std::max(width, 1)), ' ');
+    for (bool first_pass = true;; first_pass = false) {
         std::string result;
         EditField(result, text, allowed, width, pos, x, y);
+        if (first_pass && !typed && result == shown) return value;
         text = TrimBlanks(result);
         const auto conversion = convert(text);
         if (conversion.error == 0) return conversion.value;
@@ -187,13 +193,13 @@ auto ReadNumber(int x, int y, int width, std::string_view allowed, char first_ke
 }  // namespace
 
 Real ReadReal(int x, int y, int width, ColorPair, char first_key, Real value) {
-    return ReadNumber(x, y, width, kRealChars, first_key,
+    return ReadNumber(x, y, width, kRealChars, first_key, value,
                       TrimNumber(looplab::real::format_fixed(value, 5, 10)),
                       [](std::string_view t) { return looplab::real::convert_real(t); });
 }
 
 int16_t ReadInteger(int x, int y, int width, ColorPair, char first_key, int16_t value) {
-    return ReadNumber(x, y, width, kIntegerChars, first_key, std::to_string(value),
+    return ReadNumber(x, y, width, kIntegerChars, first_key, value, std::to_string(value),
                       [](std::string_view t) { return looplab::real::convert_int16(t); });
 }
 

@@ -271,6 +271,38 @@ TEST_F(NumberField, ReadIntegerCases) {
     }
 }
 
+TEST_F(NumberField, UntouchedFieldKeepsItsValue) {
+    // Texts longer than the field are cut; converting the cut text back
+    // would change the value.
+    struct Case {
+        double value;
+        const char* keys;
+        double expected;
+    } reals[] = {
+        {1e30, "Enter", 1e30},
+        {1e30, "Esc", 1e30},
+        {3.14159265358, "Enter", 3.14159265358},
+        {1e-12, "Enter", 1e-12},
+        {1e30, "End Backspace Enter", 1e8},  // once edited, the text counts
+        {1e30, "Home \"2\" Left Enter", 2e9},
+    };
+    for (const auto& c : reals) {
+        Reset();
+        Keys(c.keys);
+        EXPECT_EQ(ReadReal(1, 1, 10, 0x040F, 13, c.value), Real(c.expected)) << c.value << ' ' << c.keys;
+    }
+    struct IntCase {
+        int value;
+        const char* keys;
+        int expected;
+    } ints[] = {{-100, "Enter", -100}, {-32768, "Esc", -32768}, {-100, "Del Enter", 10}, {-100, "Right Del Enter", 0}};
+    for (const auto& c : ints) {
+        Reset();
+        Keys(c.keys);
+        EXPECT_EQ(ReadInteger(1, 1, 3, 0x040F, 13, int16_t(c.value)), c.expected) << c.value << ' ' << c.keys;
+    }
+}
+
 class MenuTest : public testing::ScreenTest {
 protected:
     void SetUp() override {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ public:
     constexpr Real() = default;
     // Nearest Real to x; beyond the range: run-time error 205 (207 for NaN).
     Real(double x);  // NOLINT: implicit, so that literals read as in the programs
-    Real(int x) : Real(double(x)) {}
+    template <std::integral I>
+    Real(I x) : Real(double(x)) {}  // NOLINT
 
     double value() const { return v_; }
     explicit operator double() const { return v_; }
