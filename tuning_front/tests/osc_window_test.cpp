@@ -100,11 +100,16 @@ long differing(Display* dpy, Window w, const Frame& dump) {
     return n;
 }
 
-long wait_for_picture(Display* dpy, Window w, const Frame& dump) {
+// The window is looked up again each time: it may be made anew when it
+// takes the size of the graphics screen.
+long wait_for_picture(Display* dpy, const Frame& dump) {
     long diff = -2;
     const auto end = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < end && (diff = differing(dpy, w, dump)) != 0)
+    while (std::chrono::steady_clock::now() < end) {
+        const Window w = find_window(dpy, "osc_main");
+        if (w && (diff = differing(dpy, w, dump)) == 0) break;
         std::this_thread::sleep_for(50ms);
+    }
     return diff;
 }
 
@@ -118,7 +123,7 @@ TEST(OscWindow, LooksLikeTheHeadlessDumps) {
     const fs::path old = fs::current_path();
     fs::current_path(dir);  // the exchange file goes here
 
-    std::ofstream(dir / "keys.txt") << "Enter\n@dump wob\nEsc Down*4 Enter\n@dump graph\nEnter\n@dump back\n"
+    std::ofstream(dir / "keys.txt") << "@dump start\nEnter\n@dump wob\nEsc Down*4 Enter\n@dump graph\nEnter\n@dump back\n"
                                        "Down Down Enter\n";
     auto headless = t::start(bin, {},
                              {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", (dir / "keys.txt").string()},
@@ -126,7 +131,7 @@ TEST(OscWindow, LooksLikeTheHeadlessDumps) {
                              (dir / "headless.err").string());
     ASSERT_EQ(t::wait_for(headless, 20s), 0) << t::read_file((dir / "headless.err").string());
     std::map<std::string, Frame> dumps;
-    for (const char* name : {"wob", "graph", "back"}) {
+    for (const char* name : {"start", "wob", "graph", "back"}) {
         std::string err;
         ASSERT_TRUE(looplab::screen::detail::read_png((dir / "dump" / name).string() + ".png", dumps[name], &err))
             << err;
@@ -139,9 +144,10 @@ TEST(OscWindow, LooksLikeTheHeadlessDumps) {
                             {{"DISPLAY", x.name()}, {"LOOPLAB_DISPLAY", "window"}, {"LOOPLAB_SCALE", "1"},
                              {"SDL_AUDIODRIVER", "dummy"}, {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""}},
                             (dir / "window.err").string());
-        const Window w = find_window(x.dpy(), "osc_main");
-        ASSERT_NE(w, 0u) << t::read_file((dir / "window.err").string());
-        XSetInputFocus(x.dpy(), w, RevertToParent, CurrentTime);
+        ASSERT_NE(find_window(x.dpy(), "osc_main"), 0u) << t::read_file((dir / "window.err").string());
+        // Keys only once the program shows its menu, to the window as it is then.
+        ASSERT_EQ(wait_for_picture(x.dpy(), dumps["start"]), 0) << "main menu";
+        XSetInputFocus(x.dpy(), find_window(x.dpy(), "osc_main"), RevertToParent, CurrentTime);
         XSync(x.dpy(), False);
         auto keys = [&](std::vector<std::string> k) {
             k.insert(k.begin(), {"key", "--delay", "40"});
@@ -149,11 +155,11 @@ TEST(OscWindow, LooksLikeTheHeadlessDumps) {
             ASSERT_EQ(t::wait_for(c, 20s), 0) << t::read_file((dir / "xdotool.err").string());
         };
         keys({"Return"});
-        EXPECT_EQ(wait_for_picture(x.dpy(), w, dumps["wob"]), 0) << "object form";
+        EXPECT_EQ(wait_for_picture(x.dpy(), dumps["wob"]), 0) << "object form";
         keys({"Escape", "Down", "Down", "Down", "Down", "Return"});
-        EXPECT_EQ(wait_for_picture(x.dpy(), w, dumps["graph"]), 0) << "results graph";
+        EXPECT_EQ(wait_for_picture(x.dpy(), dumps["graph"]), 0) << "results graph";
         keys({"Return"});
-        EXPECT_EQ(wait_for_picture(x.dpy(), w, dumps["back"]), 0) << "main menu after the results";
+        EXPECT_EQ(wait_for_picture(x.dpy(), dumps["back"]), 0) << "main menu after the results";
         keys({"Down", "Down", "Return"});
         EXPECT_EQ(t::wait_for(win, 10s), 0) << t::read_file((dir / "window.err").string());
     }
