@@ -227,6 +227,15 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
     return kx * num / den;
 }
 
+// KX*B'(s)/(s*A'(s)) at a simple root, in double: used when the
+// single-precision residues lose too much to cancellation in A'(s).
+cd precise_residue(const StepData& d, cd root, double kx) {
+    cd num = double(d.b_work[d.M_work]), den = double(d.N) * double(d.a[d.N]);  // D = s A'(s)
+    for (int32_t i = d.M_work - 1; i >= 0; --i) num = num * root + double(d.b_work[i]);
+    for (int32_t i = d.N - 1; i >= 0; --i) den = den * root + double(i) * double(d.a[i]);
+    return kx * num / den;
+}
+
 int32_t step_response(StepData& d) {
     const float kx = d.KY * d.X0;
     const int32_t n = d.N, m = d.M_work;
@@ -234,12 +243,17 @@ int32_t step_response(StepData& d) {
     d.residue_im = {};
     d.multiplicity = {};
 
-    std::vector<int32_t> simple;  // root slots expanded as simple poles
-    struct Multiple {
+    // Every pole with its coefficients c_i of c_i/(s-p)^i (one for a simple
+    // pole); simple poles also keep their root slot.
+    struct Term {
         cd p;
         std::vector<cd> c;
+        int32_t slot;  // root slot of a simple pole, -1 for a multiple one
     };
-    std::vector<Multiple> multiple;
+    std::vector<Term> terms;
+    // The residue at s = 0: the final value.
+    const float h0 = kx * d.b_work[0] / d.a[0];
+    bool precise = false;
     if (n >= 1) {
         std::array<float, kCoefficients> dcoef{}, work{};
         for (int32_t i = 0; i <= n; ++i) dcoef[i] = float(i) * d.a[i];
@@ -262,45 +276,51 @@ int32_t step_response(StepData& d) {
                 const int32_t k = pole.members[0];
                 const std::complex<float> r =
                     pole_residue({d.root_re[k], d.root_im[k]}, n, m, dcoef, d.b_work, kx);
-                d.residue_re[k] = r.real();
-                d.residue_im[k] = r.imag();
+                terms.push_back({cd(d.root_re[k], d.root_im[k]), {cd(r.real(), r.imag())}, k});
                 d.multiplicity[k] = 1;
-                simple.push_back(k);
                 continue;
             }
-            Multiple mp{pole.p, multiple_pole_coefficients(
-                                    as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m,
-                                    kx, pole.p, g)};
+            terms.push_back({pole.p,
+                             multiple_pole_coefficients(
+                                 as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx,
+                                 pole.p, g),
+                             -1});
             for (int32_t i = 0; i < g; ++i) {
                 const int32_t k = pole.members[i];
-                d.residue_re[k] = float(mp.c[i].real());
-                d.residue_im[k] = float(mp.c[i].imag());
+                d.residue_re[k] = float(terms.back().c[i].real());
+                d.residue_im[k] = float(terms.back().c[i].imag());
                 d.multiplicity[k] = g;
             }
-            multiple.push_back(std::move(mp));
         }
-    }
 
-    // The residue at s = 0: the final value.
-    const float h0 = kx * d.b_work[0] / d.a[0];
-
-    if (n >= 1) {
         // The expansion must reproduce the derivatives of the response at
-        // t = 0+, which follow from the coefficients alone; roots too close
-        // for single precision to tell apart (yet not one multiple root)
-        // fail this and the table would be wrong.
-        std::vector<cd> pole;
-        std::vector<std::vector<cd>> coefficients;
-        for (int32_t k : simple) {
-            pole.push_back(cd(d.root_re[k], d.root_im[k]));
-            coefficients.push_back({cd(d.residue_re[k], d.residue_im[k])});
+        // t = 0+, which follow from the coefficients alone.  Single-precision
+        // residues of a higher-order object can fail this (A'(s) cancels);
+        // then residues and table are taken in double.  Roots that single
+        // precision cannot separate (yet not one multiple root), or roots the
+        // search got wrong, fail it either way: no table rather than a wrong one.
+        auto matches = [&] {
+            std::vector<cd> pole;
+            std::vector<std::vector<cd>> coefficients;
+            for (const Term& t : terms) {
+                pole.push_back(t.p);
+                coefficients.push_back(t.c);
+            }
+            return expansion_matches(d, kx, h0, pole, coefficients);
+        };
+        if (!matches()) {
+            precise = true;
+            for (Term& t : terms)
+                if (t.slot >= 0) t.c[0] = precise_residue(d, t.p, kx);
+            if (!matches()) return kUnreliable;
         }
-        for (const Multiple& mp : multiple) {
-            pole.push_back(mp.p);
-            coefficients.push_back(mp.c);
+        for (const Term& t : terms) {
+            if (t.slot < 0) continue;
+            d.residue_re[t.slot] = float(t.c[0].real());
+            d.residue_im[t.slot] = float(t.c[0].imag());
         }
-        if (!expansion_matches(d, kx, h0, pole, coefficients)) return kUnreliable;
     }
+
     float t = d.T0;
     float t_shifted = d.T0 - d.TAU;
     for (int32_t i = 0; i < d.NT; ++i) {
@@ -309,24 +329,29 @@ int32_t step_response(StepData& d) {
             d.H[i] = 0.0f;
         } else {
             float h = h0;
+            double h_precise = h0;
             const std::complex<float> tc(t_shifted, 0.0f);
-            for (int32_t k : simple) {
-                const std::complex<float> s(d.root_re[k], d.root_im[k]);
-                const std::complex<float> r(d.residue_re[k], d.residue_im[k]);
-                h += (r * std::exp(tc * s)).real();
-            }
-            for (const Multiple& mp : multiple) {
+            for (const Term& term : terms) {
+                if (term.slot >= 0 && !precise) {
+                    const int32_t k = term.slot;
+                    const std::complex<float> s(d.root_re[k], d.root_im[k]);
+                    const std::complex<float> r(d.residue_re[k], d.residue_im[k]);
+                    h += (r * std::exp(tc * s)).real();
+                    continue;
+                }
                 // sum of c_i t^(i-1)/(i-1)!, times exp(p t)
                 const double tt = t_shifted;
                 cd sum = 0.0;
                 double power = 1.0;
-                for (std::size_t j = 0; j < mp.c.size(); ++j) {
-                    sum += mp.c[j] * power;
+                for (std::size_t j = 0; j < term.c.size(); ++j) {
+                    sum += term.c[j] * power;
                     power *= tt / double(j + 1);
                 }
-                h += float((sum * std::exp(mp.p * tt)).real());
+                const double v = (sum * std::exp(term.p * tt)).real();
+                if (precise) h_precise += v;
+                else h += float(v);
             }
-            d.H[i] = h;
+            d.H[i] = precise ? float(h_precise) : h;
         }
         t += d.DT;
         t_shifted += d.DT;

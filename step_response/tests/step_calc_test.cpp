@@ -163,6 +163,36 @@ TEST(StepResponse, AgreesWithExactResponse) {
     }
 }
 
+// Higher orders with roots crowded in a sector: single-precision residues
+// lose too much to cancellation in A'(s) here, and the table must still be
+// right (the residues are then taken in double).
+TEST(StepResponse, HigherOrderObjectsWithCrowdedRoots) {
+    for (int n = 8; n <= 11; ++n) {
+        SCOPED_TRACE("order " + std::to_string(n));
+        std::vector<cd> p{1.0};
+        auto multiply = [&](cd r) {
+            std::vector<cd> q(p.size() + 1, 0.0);
+            for (std::size_t j = 0; j < p.size(); ++j) {
+                q[j + 1] += p[j];
+                q[j] -= r * p[j];
+            }
+            p = q;
+        };
+        for (int k = 0; k < (n - 1) / 2; ++k) {
+            const cd r = std::polar(1.0 + 0.1 * k, M_PI * (0.55 + 0.06 * k));
+            multiply(r);
+            multiply(std::conj(r));
+        }
+        if (n % 2 == 0) multiply(-0.7);
+        multiply(-0.5);
+        Object o{{1, 0.5f}, {}, 2, 0, 1, {}, 80, 0, 0.1f};
+        for (const cd& c : p) o.a.push_back(float(c.real()));
+        StepData d = make(o);
+        ASSERT_EQ(step_response(d), 0);
+        expect_table(d, o, exact_series(o));
+    }
+}
+
 TEST(StepResponse, FirstOrderLagRootAndResidue) {
     StepData d = make({{1}, {1, 1}});
     ASSERT_EQ(step_response(d), 0);
