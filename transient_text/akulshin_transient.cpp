@@ -291,10 +291,15 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
     }
 
     // At t = 0 a strictly proper object has not moved yet, a biproper one
-    // jumps to KY*bM/aN at once, unless its delay holds the step back.
+    // jumps to KY*bM/aN at once, unless its delay holds the step back.  The
+    // degrees are the ones the polynomials really have: a zero typed as the
+    // leading coefficient must not become the divisor.
     if (open_loop && !f.HY_unbounded && NT >= 1) {
-        if (N > M) HY[0] = 0;
-        if (N == M) HY[0] = TAU > 0 ? 0 : KY * B[M] / A[N];
+        int32_t n = N, m = M;
+        while (n > 0 && A[n] == 0) --n;
+        while (m >= 0 && B[m] == 0) --m;
+        if (m < 0 || n > m) HY[0] = 0;
+        else if (n == m && A[n] != 0) HY[0] = TAU > 0 ? 0 : KY * B[m] / A[n];
     }
     return f;
 }

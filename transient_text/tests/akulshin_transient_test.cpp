@@ -379,6 +379,25 @@ TEST(AkulshinTransient, OpenObjectFirstPoint) {
     }
 }
 
+// A degree typed one too high leaves a zero leading coefficient: the table
+// is the one of the true degrees, and the first point never divides by it.
+TEST(AkulshinTransient, OpenObjectFirstPointFollowsTheTrueDegrees) {
+    struct Case {
+        Loop padded, exact;
+    } cases[] = {
+        {{.A = {1, 0}, .B = {1, 1}, .KY = 2}, {.A = {1}, .B = {1, 1}, .KY = 2}},     // N < M really
+        {{.A = {4, 0}, .B = {2, 0}, .KY = 3}, {.A = {4}, .B = {2}, .KY = 3}},         // N = M = 0 really
+        {{.A = {1, 3, 0}, .B = {1, 2, 0}}, {.A = {1, 3}, .B = {1, 2}}},               // N = M = 1 really
+        {{.A = {1, 3}, .B = {1, 0}, .KY = 2}, {.A = {1, 3}, .B = {1}, .KY = 2}},      // N > M really
+    };
+    for (const Case& c : cases) {
+        const Result padded = run(c.padded), exact = run(c.exact);
+        EXPECT_TRUE(std::isfinite(padded.HY[0]));
+        for (int32_t i = 0; i < c.exact.NT; ++i)
+            EXPECT_FLOAT_EQ(padded.HY[i], exact.HY[i]) << "point " << i + 1;
+    }
+}
+
 TEST(AkulshinTransient, PureDerivativeActionAnnouncesItself) {
     const Result r = run(loops()[10]);
     ASSERT_EQ(r.ex.lines.size(), 1u);
