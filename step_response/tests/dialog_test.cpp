@@ -86,6 +86,8 @@ struct DialogCase {
 // failed_check: both confirmation loops answered "no" once;
 // refused_and_restart: non-numbers, degrees, NT, zero a0, aN, KY and X0
 // refused with a second chance, then other data with a double root;
+// static_and_failed_roots: N = 0 (headings only, no residues), then a
+// denominator whose roots cannot be found, refused back to the object;
 // end_of_input: stdin closes in the middle of the calculation data.
 TEST(StepTfDialog, MatchesTranscripts) {
     const std::vector<DialogCase> cases = {
@@ -93,6 +95,7 @@ TEST(StepTfDialog, MatchesTranscripts) {
         {"initial_values", 0, true, ""},
         {"failed_check", 0, false, ""},
         {"refused_and_restart", 0, false, ""},
+        {"static_and_failed_roots", 0, false, ""},
         {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
     };
     for (const DialogCase& c : cases) {
