@@ -206,7 +206,9 @@ TEST_F(DemoRun, WindowShowsWhatTheHeadlessRunDumped) {
     ASSERT_NE(x.dpy(), nullptr);
     auto demo = proc::start(proc::bin("graph_shared_demo"), {},
                             {{"DISPLAY", x.name()}, {"LOOPLAB_DISPLAY", "window"}, {"LOOPLAB_SCALE", "1"},
-                             {"SDL_AUDIODRIVER", "dummy"}, {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""}},
+                             {"SDL_AUDIODRIVER", "dummy"}, {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""},
+                             // The desktop libraries behind the window keep some memory to the end.
+                             {"ASAN_OPTIONS", "detect_leaks=0"}},
                             dir.str() + "/window.err");
     const Window w = FindWindow(x.dpy(), "graph_shared_demo");
     ASSERT_NE(w, 0u) << proc::read_file(dir.str() + "/window.err");

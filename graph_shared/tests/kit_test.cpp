@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "graph_shared/tests/screen_fixture.h"
 #include "platform/screen/textscreen.h"
@@ -188,12 +188,16 @@ struct NumberCase {
 
 class NumberField : public testing::ScreenTest {
 protected:
-    // Beeps in the presenter's log: a 500 Hz tone, one second, silence.
+    // Beeps in the presenter's log ("<ms> <event>" lines): a 500 Hz tone,
+    // one second, silence.
     int Beeps() {
-        static const std::regex beep(R"(\d+ sound 500\n\d+ delay 1000\n\d+ nosound)");
-        const std::string log = Log();
-        return int(std::distance(std::sregex_iterator(log.begin(), log.end(), beep),
-                                 std::sregex_iterator()));
+        std::vector<std::string> events;
+        std::istringstream log(Log());
+        for (std::string line; std::getline(log, line);) events.push_back(line.substr(line.find(' ') + 1));
+        int n = 0;
+        for (std::size_t i = 0; i + 2 < events.size(); ++i)
+            n += events[i] == "sound 500" && events[i + 1] == "delay 1000" && events[i + 2] == "nosound";
+        return n;
     }
 };
 
