@@ -120,3 +120,28 @@ TEST(TextFit, EveryTextFitsItsBox) {
         }
     }
 }
+
+// The table's header and rules are texts of stars and blanks; the rows put
+// their stars at fixed positions.  Both must line up to read as a table.
+TEST(TextFit, TableHeaderAndRulesLineUpWithTheRows) {
+    sc::reset_screen();
+    int driver = sc::DETECT, mode = 0;
+    sc::initgraph(driver, mode, "");
+    sc::setgraphmode(sc::VGAMED);
+    sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, 4);
+    const int star = sc::textwidth("*");
+    const std::string freq(std::string("*  частота  *"_cp));
+    const std::string column = "      K0      *";
+    // x of a text's last star against the x of the rows' star there
+    struct Case { int x; std::string text; int row_star; };
+    const Case cases[] = {
+        {190, freq, 266}, {270, column, 354}, {359, column, 442},
+        {190, std::string(43, '*'), 442},
+        {145, freq, 221}, {225, column, 309}, {314, column, 397}, {403, column, 487},
+        {145, std::string(58, '*'), 487},
+    };
+    for (const auto& c : cases) {
+        const int last_star = c.x + sc::textwidth(c.text) - star;
+        EXPECT_NEAR(last_star, c.row_star, 4) << looplab::text::to_utf8(c.text) << " at " << c.x;
+    }
+}
