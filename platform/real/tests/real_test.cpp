@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef LOOPLAB_HAVE_DOS
+#include "platform/dos/dos.h"
+#endif
+
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -107,6 +112,32 @@ TEST(RealFaultsDeathTest, EndTheProgramWithTheRunTimeError) {
     EXPECT_EXIT(sqrt(Real(-1)), testing::ExitedWithCode(207), "Run-time error 207");
     EXPECT_EXIT(round(Real(3e9)), testing::ExitedWithCode(207), "Run-time error 207");
 }
+
+#ifdef LOOPLAB_HAVE_DOS
+// The programs run with floating-point traps on; Real must find its faults
+// itself before a double operation would trap.
+void ExercisesUnderTraps() {
+    looplab::dos::enable_fp_traps();
+    double sink = 0;
+    sink += exp(Real(-1000)).value() + exp(Real(88)).value();
+    sink += (Real::max() * Real(0.5) + Real::max() * Real(0.5)).value();
+    sink += Real(std::ldexp(1.0, -140)).value() + (Real::min_positive() * Real::min_positive()).value();
+    sink += convert_real("1.7014118346e38").value.value() + convert_real("1e-99999").value.value();
+    sink += double(convert_real("2e39").error + convert_real("1e99999999999").error);
+    sink += double(format_default(Real::max()).size() + format_fixed(Real::max(), 0, 10).size());
+    {
+        FaultTrap trap;
+        sink += (Real(1) / Real(0)).value() + ln(Real(0)).value() + sqrt(Real(-4)).value();
+        sink += exp(Real(1e30)).value() + (Real::max() * Real::max()).value() + double(round(Real(1e20)));
+        if (trap.code() != kDivisionByZero) std::exit(3);
+    }
+    std::exit(sink != 0 ? 0 : 4);
+}
+
+TEST(RealFaultsDeathTest, NoOperationTrapsInDouble) {
+    EXPECT_EXIT(ExercisesUnderTraps(), testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(RealFaults, TrapTurnsThemIntoAFlag) {
     FaultTrap outer;
