@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
@@ -379,6 +380,15 @@ GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega) {
         s.omega = omega;
         s.equal_scales = true;
     }
+    return s;
+}
+
+GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
+                              std::function<void(int, const Curve&, const Axes&)> draw_curve) {
+    GraphStyle s = FrequencyGraphStyle(1, omega);
+    s.colours_by_adapter = false;
+    s.full_labels = true;
+    s.draw_curve = std::move(draw_curve);
     return s;
 }
 

@@ -81,10 +81,14 @@ struct GraphStyle {
     std::function<void(int index, const Curve& curve, const Axes& axes)> draw_curve;
 };
 
-// The two programs' forms.
+// The programs' forms.
 GraphStyle TransientGraphStyle();
 // plot_kind 1 (amplitude-phase) gets equal scales and "w=" labels of omega.
 GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega);
+// The amplitude-phase plot with its curve drawn by draw_curve: equal
+// scales, labels in full, the EGA/VGA colours whatever the adapter.
+GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
+                              std::function<void(int, const Curve&, const Axes&)> draw_curve);
 
 // Draws the axes, captions (CP866, at most 5 characters), ticks and labels.
 Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,

@@ -371,6 +371,22 @@ TEST_F(Graph, CurveDrawingSeam) {
     EXPECT_EQ(scr::getpixel(602, 25), kBlue);  // the markers still
 }
 
+TEST_F(Graph, AdaptiveStyleLabelsInFull) {
+    const Data d({0, 25000}, {-1, 0});
+    const Curve curves[] = {d.curve()};
+    std::vector<Real> omega(2);
+    int calls = 0;
+    const GraphStyle style = AdaptiveGraphStyle(omega, [&](int, const Curve&, const Axes&) { ++calls; });
+    const Axes a = AxesOf(curves, style);
+    const Ranges r = CurveRanges(curves, style.equal_scales);
+    EXPECT_EQ(r.y_range, Real(25000));  // equal scales
+    EXPECT_EQ(Labels(HorizontalTicks(r, a, style.full_labels)), "342:10000 514:20000");
+    EXPECT_EQ(Labels(HorizontalTicks(r, a, false)), "342:1E4 514:2E4");
+    Reset();
+    Show(curves, style);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Graph, PolylinesInCurveColours) {
     std::vector<Data> data;
     for (int i = 0; i < 5; ++i) data.emplace_back(std::vector<double>{0, 1}, std::vector<double>{i * 0.2, i * 0.2 + 0.1});

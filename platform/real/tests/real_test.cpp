@@ -228,6 +228,11 @@ TEST(RealFormat, FixedForms) {
         {1.0 / 3.0, 0, 15, "0.333333333333000"},
         {1e15, 0, 2, "1000000000000000.00"},
         {20000, 0, 4, "20000.0000"},
+        {2.0015, 7, 5, "2.00150"},             // report and table fields
+        {1, 6, 4, "1.0000"},
+        {-0.328125, 10, 5, "  -0.32813"},      // an exact half, away from zero
+        // 50^10 needs 47 bits; wider than its field, 12 digits of the Real.
+        {97656250000000000.0, 10, 5, "97656249999900000.00000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_fixed(Real(c.x), c.width, c.decimals), c.text) << c.x << ':' << c.decimals;
