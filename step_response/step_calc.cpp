@@ -157,17 +157,19 @@ std::vector<cd> multiple_pole_coefficients(std::span<const cd> a, int32_t n,
 }
 
 
-// Derivatives y_j = y^(j)(0+) of the response (without delay), j < count,
-// from the series of KX*B'(s)/(s*A(s)) in powers of 1/s.
-std::vector<double> initial_derivatives(const StepData& d, double kx, int32_t count) {
+// Derivatives y_j = y^(j)(0+) of the response (without delay) for j < count,
+// from the series of KX*B'(s)/(s*A(s)) in powers of 1/s, each divided by
+// sigma^j so that no power of a large or small root can overflow.
+std::vector<double> scaled_initial_derivatives(const StepData& d, double kx, double sigma,
+                                               int32_t count) {
     const int32_t n = d.N;
     std::vector<double> y(std::size_t(count), 0.0);
     for (int32_t k = 0; k < count; ++k) {
         const int32_t j = n - k;
-        double acc = j >= 0 && j <= d.M_work ? kx * double(d.b_work[j]) : 0.0;
+        double acc = j >= 0 && j <= d.M_work ? kx * double(d.b_work[j]) * std::pow(sigma, -k) : 0.0;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t idx = i - n + k;
-            if (idx >= 0) acc -= double(d.a[i]) * y[std::size_t(idx)];
+            if (idx >= 0) acc -= double(d.a[i]) * std::pow(sigma, i - n) * y[std::size_t(idx)];
         }
         y[std::size_t(k)] = acc / double(d.a[n]);
     }
@@ -176,29 +178,31 @@ std::vector<double> initial_derivatives(const StepData& d, double kx, int32_t co
 
 // Compares the first 2N derivatives at 0+ of H0 + sum of the pole terms
 // c_i t^(i-1)/(i-1)! exp(p t) with the exact ones, on the time scale of the
-// fastest pole.
+// fastest pole (2N values fix N poles and N coefficients).
 bool expansion_matches(const StepData& d, float kx, float h0, const std::vector<cd>& pole,
                        const std::vector<std::vector<cd>>& coefficients) {
     const int32_t count = 2 * d.N;
-    const std::vector<double> y = initial_derivatives(d, kx, count);
     double sigma = 0.0;
     for (const cd& p : pole) sigma = std::max(sigma, std::abs(p));
-    if (sigma == 0.0) return true;
+    if (!(sigma > 0.0)) return false;
+    const std::vector<double> y = scaled_initial_derivatives(d, kx, sigma, count);
     double size = std::fabs(double(h0));
-    for (int32_t j = 0; j < count; ++j) size = std::max(size, std::fabs(y[j]) / std::pow(sigma, j));
+    for (int32_t j = 0; j < count; ++j) size = std::max(size, std::fabs(y[j]));
     for (int32_t j = 0; j < count; ++j) {
         cd mu = j == 0 ? cd(h0) : cd(0.0);
         for (std::size_t q = 0; q < pole.size(); ++q) {
             const std::vector<cd>& c = coefficients[q];
-            // d^j/dt^j of t^(i-1)/(i-1)! exp(p t) at 0 is C(j, i-1) p^(j-i+1).
+            const cd ratio = pole[q] / sigma;
+            // d^j/dt^j of t^(i-1)/(i-1)! exp(p t) at 0 is C(j, i-1) p^(j-i+1);
+            // divided by sigma^j.
             double binom = 1.0;  // C(j, i-1)
             for (int32_t i = 1; i <= int32_t(c.size()) && i - 1 <= j; ++i) {
-                mu += c[std::size_t(i - 1)] * binom * std::pow(pole[q], j - i + 1);
+                mu += c[std::size_t(i - 1)] * binom * std::pow(ratio, j - i + 1) *
+                      std::pow(sigma, -(i - 1));
                 binom = binom * double(j - i + 1) / double(i);
             }
         }
-        if (!(std::abs(mu.real() - y[j]) / std::pow(sigma, j) <= kExpansionTolerance * size))
-            return false;
+        if (!(std::abs(mu.real() - y[j]) <= kExpansionTolerance * size)) return false;
     }
     return true;
 }
