@@ -207,7 +207,8 @@ Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
               std::string_view y_caption, const GraphStyle& style) {
     const int maxy = scr::getmaxy();
     const int axis_color = scr::getcolor();  // the window has chosen it by the adapter
-    const Ranges r = CurveRanges(curves, style.equal_scales);
+    const Ranges r = CurveRanges(curves.first(std::min(curves.size(), std::size_t(kMaxCurves))),
+                                 style.equal_scales);
     Axes a;
     a.x_scale = Real(kAreaWidth) / r.x_range;
     a.y_scale = Real(maxy - 49) / r.y_range;
