@@ -107,6 +107,8 @@ public:
         const int w = frame.width * scale, h = frame.height * scale;
         if (w != shown_w || h != shown_h) {
             SDL_SetWindowSize(window, w, h);
+            // A taller mode must not hang off the bottom of the screen.
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             if (canvas) SDL_FreeSurface(canvas);
             canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
             shown_w = w;

@@ -23,10 +23,12 @@ struct Child {
     std::string err_path;
 };
 
-// Starts exe with the current environment changed by env (an empty value
-// removes the variable); stdin is /dev/null, stderr goes to err_path.
-inline Child start(const std::string& exe, const std::map<std::string, std::string>& env,
-                   const std::string& err_path, int keep_fd = -1) {
+// Starts exe (a path, or a name looked up in PATH) with args and the current
+// environment changed by env (an empty value removes the variable); stdin
+// and stdout are /dev/null, stderr goes to err_path; keep_fd stays open.
+inline Child start(const std::string& exe, const std::vector<std::string>& args,
+                   const std::map<std::string, std::string>& env, const std::string& err_path,
+                   int keep_fd = -1) {
     std::map<std::string, std::string> all;
     for (char** e = environ; *e; ++e) {
         const std::string kv(*e);
@@ -54,7 +56,10 @@ inline Child start(const std::string& exe, const std::map<std::string, std::stri
         dup2(err, 2);
         for (int fd = 3; fd < 256; ++fd)
             if (fd != keep_fd) close(fd);
-        execve(exe.c_str(), std::vector<char*>{const_cast<char*>(exe.c_str()), nullptr}.data(), envp.data());
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvpe(exe.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     return c;

@@ -23,7 +23,7 @@ DemoRun run_demo(const TempDir& dir, const std::string& script, std::map<std::st
     std::ofstream(keys) << script;
     env.emplace("LOOPLAB_KEYS", keys);
     env.emplace("LOOPLAB_DUMP", dir.str() + "/dump");
-    auto child = testing::start(bin("screen_demo"), env, dir.str() + "/stderr.txt");
+    auto child = testing::start(bin("screen_demo"), {}, env, dir.str() + "/stderr.txt");
     const int status = testing::wait_for(child, 20s);
     return {status, read_file(dir.str() + "/stderr.txt")};
 }
