@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/screen/render.h"
-#include "platform/screen/tests/process.h"
+#include "graph_shared/tests/run_process.h"
 
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using looplab::screen::detail::Frame;
 using looplab::screen::detail::read_png;
-namespace proc = looplab::screen::testing;
+namespace proc = looplab::graph_shared::testing;
 
 const std::string kData = std::string(LOOPLAB_SOURCE_DIR) + "/graph_shared/tests/data/";
 
@@ -57,11 +57,11 @@ protected:
 
     void SetUp() override {
         dump = dir.str() + "/dump";
-        auto child = proc::start(proc::bin("graph_shared_demo"), {},
+        auto child = proc::Start(proc::Bin("graph_shared_demo"), {},
                                  {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", kData + "demo.keys"},
                                   {"LOOPLAB_DUMP", dump}},
                                  dir.str() + "/headless.err");
-        ASSERT_EQ(proc::wait_for(child, 20s), 0) << proc::read_file(dir.str() + "/headless.err");
+        ASSERT_EQ(proc::WaitFor(child, 20s), 0) << proc::ReadFile(dir.str() + "/headless.err");
     }
     Frame Png(const std::string& name) {
         Frame f;
@@ -74,7 +74,7 @@ protected:
 TEST_F(DemoRun, TextScreensAreTheReviewedOnes) {
     for (const char* name : {"menu", "form", "form_edited"})
         for (const char* ext : {".txt", ".attr"})
-            EXPECT_EQ(proc::read_file(dump + "/" + name + ext), proc::read_file(kData + name + ext))
+            EXPECT_EQ(proc::ReadFile(dump + "/" + name + ext), proc::ReadFile(kData + name + ext))
                 << name << ext;
 }
 
@@ -109,7 +109,7 @@ public:
     explicit XServer(const std::string& log) {
         int fds[2];
         if (pipe(fds) != 0) return;
-        child_ = proc::start("Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+        child_ = proc::Start("Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp"},
                              {}, log, fds[1]);
         close(fds[1]);
@@ -129,7 +129,7 @@ public:
         if (dpy_) XCloseDisplay(dpy_);
         if (child_.pid > 0) {
             kill(child_.pid, SIGTERM);
-            proc::wait_for(child_, 10s);
+            proc::WaitFor(child_, 10s);
         }
     }
     const std::string& name() const { return name_; }
@@ -202,22 +202,22 @@ long WaitForPicture(Display* dpy, Window w, const Frame& dump) {
 
 TEST_F(DemoRun, WindowShowsWhatTheHeadlessRunDumped) {
     XServer x(dir.str() + "/xvfb.log");
-    ASSERT_FALSE(x.name().empty()) << "Xvfb did not start: " << proc::read_file(dir.str() + "/xvfb.log");
+    ASSERT_FALSE(x.name().empty()) << "Xvfb did not start: " << proc::ReadFile(dir.str() + "/xvfb.log");
     ASSERT_NE(x.dpy(), nullptr);
-    auto demo = proc::start(proc::bin("graph_shared_demo"), {},
+    auto demo = proc::Start(proc::Bin("graph_shared_demo"), {},
                             {{"DISPLAY", x.name()}, {"LOOPLAB_DISPLAY", "window"}, {"LOOPLAB_SCALE", "1"},
                              {"SDL_AUDIODRIVER", "dummy"}, {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""},
                              // The desktop libraries behind the window keep some memory to the end.
                              {"ASAN_OPTIONS", "detect_leaks=0"}},
                             dir.str() + "/window.err");
     const Window w = FindWindow(x.dpy(), "graph_shared_demo");
-    ASSERT_NE(w, 0u) << proc::read_file(dir.str() + "/window.err");
+    ASSERT_NE(w, 0u) << proc::ReadFile(dir.str() + "/window.err");
     XSetInputFocus(x.dpy(), w, RevertToParent, CurrentTime);
     XSync(x.dpy(), False);
     auto keys = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"key", "--delay", "30"});
-        auto c = proc::start("xdotool", args, {{"DISPLAY", x.name()}}, dir.str() + "/xdotool.err");
-        ASSERT_EQ(proc::wait_for(c, 20s), 0) << proc::read_file(dir.str() + "/xdotool.err");
+        auto c = proc::Start("xdotool", args, {{"DISPLAY", x.name()}}, dir.str() + "/xdotool.err");
+        ASSERT_EQ(proc::WaitFor(c, 20s), 0) << proc::ReadFile(dir.str() + "/xdotool.err");
     };
     // The steps of demo.keys.
     EXPECT_EQ(WaitForPicture(x.dpy(), w, Png("menu")), 0) << "menu";
@@ -232,7 +232,7 @@ TEST_F(DemoRun, WindowShowsWhatTheHeadlessRunDumped) {
     keys({"Return", "Down", "Return"});
     EXPECT_EQ(WaitForPicture(x.dpy(), w, Png("step_graph")), 0) << "step graph";
     keys({"Return", "Escape"});
-    EXPECT_EQ(proc::wait_for(demo, 10s), 0) << proc::read_file(dir.str() + "/window.err");
+    EXPECT_EQ(proc::WaitFor(demo, 10s), 0) << proc::ReadFile(dir.str() + "/window.err");
 }
 
 }  // namespace
