@@ -350,12 +350,19 @@ Scaling graph_scaling(const OscState& s) {
     return sc;
 }
 
+// The pixel of zero is kept as a 16-bit pixel; when zero lies so far off
+// the plot that it does not fit one, the position is taken from the edge of
+// the range instead, so that the points still land on the plot.
+static bool pixel_fits(float v) { return v > -30000.0f && v < 30000.0f; }
+
 int pixel_x(const Scaling& sc, float v) {
     const QuietFp quiet;
+    if (!pixel_fits(-sc.min_abc / sc.prise_abc + 70)) return to_pixel((v - sc.min_abc) / sc.prise_abc + 70);
     return to_pixel(float(sc.null_abc) + v / sc.prise_abc);
 }
 int pixel_y(const Scaling& sc, float v) {
     const QuietFp quiet;
+    if (!pixel_fits(sc.max_ord / sc.prise_ord + 35)) return to_pixel((sc.max_ord - v) / sc.prise_ord + 35);
     return to_pixel(float(sc.null_ord) - v / sc.prise_ord);
 }
 

@@ -280,6 +280,19 @@ TEST(Graph, EqualValuesGetAFixedRangeAroundThem) {
     EXPECT_EQ(pixel_y(sc, 5), 175);
 }
 
+TEST(Graph, ARangeFarFromZeroStillSpansThePlot) {
+    OscState s;  // zero's pixel would lie millions of pixels to the left
+    for (int i = 0; i < kRows; ++i) {
+        s.k1[i] = i % 2 ? 5e6f : 5e6f + 2;
+        s.k0[i] = i % 2 ? -1e7f : -1e7f - 1;
+    }
+    const Scaling sc = graph_scaling(s);
+    EXPECT_EQ(pixel_x(sc, 5e6f), 70);
+    EXPECT_EQ(pixel_x(sc, 5e6f + 2), 570);
+    EXPECT_EQ(pixel_y(sc, -1e7f), 35);
+    EXPECT_EQ(pixel_y(sc, -1e7f - 1), 315);
+}
+
 TEST(Graph, PixelsOfHugeValuesStayInRange) {
     OscState s;
     s.k1[0] = -3e38f;

@@ -230,3 +230,36 @@ TEST_F(ParametersForm, CountIsKeptWithinTheHundredRowsHeld) {
         EXPECT_EQ(osc.N_W, c.nw) << c.script;
     }
 }
+
+class GraphScreen : public OscScreen {};
+
+TEST_F(GraphScreen, NoRowsStillShowAxesAndPoints) {
+    // A calculation that found nothing: every value 0, a fixed scale of -1..1.
+    EXPECT_TRUE(run(paint_grafik));
+    EXPECT_EQ(sc::getpixel(320, 100), 5) << "vertical axis in the middle";
+    EXPECT_EQ(sc::getpixel(100, 175), 5) << "horizontal axis in the middle";
+    EXPECT_EQ(sc::getpixel(322, 175), 5) << "the points' circle around (0, 0)";
+}
+
+TEST_F(GraphScreen, ExtremeResultsAreDrawnWithoutHanging) {
+    struct Case { const char* name; float k0a, k0b, k1a, k1b; int16_t contr; };
+    const Case cases[] = {
+        {"huge range", -3e38f, 3e38f, -3e38f, 3e38f, 1},
+        {"far from zero", 1e7f, 1e7f + 1, 5e6f, 5e6f + 2, 1},  // ticks from 0 never reach the plot
+        {"tiny range", 1e-30f, 2e-30f, 0, 1e-38f, 2},
+        {"PID right of zero", 1, 2, 1000, 1001, 3},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (int i = 0; i < kRows; ++i) {
+            osc.k0[i] = i % 2 ? c.k0a : c.k0b;
+            osc.k1[i] = i % 2 ? c.k1a : c.k1b;
+            osc.k2[i] = osc.k0[i];
+            osc.w[i] = float(i);
+        }
+        osc.CONTR = c.contr;
+        osc.N_W = 100;
+        EXPECT_TRUE(run(paint_grafik)) << c.name;
+        EXPECT_GT(count_color(6, 3, 634, 327, 5), 0) << c.name << ": something is drawn";
+    }
+}
