@@ -34,6 +34,8 @@ constexpr std::string_view kRootsFailed =
     " Корни знаменателя не найдены. Введите передаточную функцию заново."_cp;
 constexpr std::string_view kRootsTooClose =
     " Корни знаменателя слишком близки для точного расчета. Введите передаточную функцию заново."_cp;
+constexpr std::string_view kOutOfRangeTable =
+    " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
 constexpr std::string_view kPrinterFailed = " Отчет не напечатан: принтер недоступен."_cp;
 
 void say(std::string_view line) { console::write_list({line}); }
@@ -164,14 +166,20 @@ void enter_calculation_data(Program& p) {
     }
 }
 
-// The computation and the screen tables; false when the object has to be
-// entered again.
-bool compute_and_show(Program& p) {
+enum class Outcome { Shown, NewObject, NewCalculationData };
+
+// The computation and the screen tables, or a refusal that says which
+// entry has to be made again.
+Outcome compute_and_show(Program& p) {
     StepData& d = p.data;
     const int32_t rc = step_response(d);
+    if (rc == kOutOfRange) {
+        say(kOutOfRangeTable);
+        return Outcome::NewCalculationData;
+    }
     if (rc != 0) {
         say(rc == kUnreliable ? kRootsTooClose : kRootsFailed);
-        return false;
+        return Outcome::NewObject;
     }
     console::put(roots_table(d));
     console::put(response_table(d));
@@ -179,7 +187,7 @@ bool compute_and_show(Program& p) {
     for (int32_t k = 0; k < d.N; ++k)
         console::write("(15x,A,F15.6,3x,A,F15.6)"_cp,
                        {" RE(I)=", d.residue_re[k], "   IM(I)=", d.residue_im[k]});
-    return true;
+    return Outcome::Shown;
 }
 
 void print_report(const StepData& d) {
@@ -271,8 +279,12 @@ void run(Program& p) {
             while (new_initial_values) {
                 new_initial_values = false;
                 enter_initial_values(p);
-                enter_calculation_data(p);
-                if (!compute_and_show(p)) {
+                Outcome outcome;
+                do {
+                    enter_calculation_data(p);
+                    outcome = compute_and_show(p);
+                } while (outcome == Outcome::NewCalculationData);
+                if (outcome == Outcome::NewObject) {
                     new_object = true;
                     break;
                 }

@@ -68,6 +68,8 @@ bool confirm_multiple(std::span<const cd> a, int32_t n, const std::vector<int32_
         if (alpha[g] == 0.0) return false;
         const cd step = alpha[g - 1] / (double(g) * alpha[g]);
         p -= step;
+        // Far off the group Newton has lost it; stop before powers of p grow.
+        if (!(std::abs(p - centre) <= 10.0 * (radius + std::abs(centre)))) return false;
         if (std::abs(step) <= 1e-15 * std::abs(p)) break;
     }
     // The found roots of a multiple root may all sit off to one side of it
@@ -322,6 +324,37 @@ int32_t step_response(StepData& d) {
             if (t.slot < 0) continue;
             d.residue_re[t.slot] = float(t.c[0].real());
             d.residue_im[t.slot] = float(t.c[0].imag());
+        }
+    }
+
+    // An unstable object over a long span (or absurd times) would leave the
+    // single-precision range part way down the table: every term is sized in
+    // double first, and such data are refused instead of ending the run.
+    {
+        constexpr double kLimit = 1.0e37;
+        double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
+        for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
+            if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return kOutOfRange;
+            if (t_shifted < 0.0) continue;
+            double total = std::fabs(double(h0));
+            for (const Term& term : terms) {
+                // log of the largest |c_j| t^j/j!, kept in logs so that no
+                // power of t can overflow while it is being sized.
+                double log_size = -1.0e300;
+                for (std::size_t j = 0; j < term.c.size(); ++j) {
+                    const double c = std::abs(term.c[j]);
+                    if (c == 0.0 || (j > 0 && t_shifted == 0.0)) continue;
+                    const double lj = std::log(c) - std::lgamma(double(j) + 1.0) +
+                                      (j > 0 ? double(j) * std::log(t_shifted) : 0.0);
+                    log_size = std::max(log_size, lj);
+                }
+                if (log_size == -1.0e300) continue;
+                const double exponent = term.p.real() * t_shifted;
+                const double log_term = log_size + std::log(double(term.c.size())) + exponent;
+                if (!(exponent < 80.0) || !(log_term < std::log(kLimit))) return kOutOfRange;
+                total += std::exp(log_term);
+            }
+            if (!(total < kLimit)) return kOutOfRange;
         }
     }
 

@@ -62,12 +62,16 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
 
 // step_response's answer when the expansion cannot be trusted.
 inline constexpr int32_t kUnreliable = -1;
+// ... and when the response leaves the single-precision range within the
+// table (an unstable object over a long span).
+inline constexpr int32_t kOutOfRange = -2;
 
 // Roots, residues and the table T, H.  Returns the root finder's IER; on a
 // non-zero IER nothing after the root search is computed.  Returns
 // kUnreliable, with no table, when the expansion does not reproduce the
 // response's derivatives at t = 0+ (roots closer than single precision can
-// separate, yet not one multiple root).  Expects
+// separate, yet not one multiple root), and kOutOfRange, with no table,
+// when a value of the table would exceed the range of a float.  Expects
 // form_working_numerator() done, a0 != 0, aN != 0, KX != 0, 1 <= NT <= 500.
 //
 // Roots that coincide within what the single-precision coefficients can tell

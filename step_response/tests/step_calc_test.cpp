@@ -314,6 +314,38 @@ TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
     }
 }
 
+// An unstable object over a long span would leave the float range part way
+// down the table (a floating-point trap ends the program there): such data
+// are refused; a shorter span is tabulated.
+TEST(StepResponse, TableBeyondFloatRangeIsRefused) {
+    struct Span {
+        const char* name;
+        Object object;
+        int32_t rc;
+    };
+    const std::vector<Span> cases = {
+        {"1/(s-1), 200 points", {{1}, {-1, 1}, 1, 0, 1, {}, 200, 0, 1}, kOutOfRange},
+        {"1/(s-1)^2, 200 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 200, 0, 1}, kOutOfRange},
+        {"times beyond range", {{1}, {1, 1}, 1, 0, 1, {}, 20, 0, 1e37f}, kOutOfRange},
+        {"1/(s-1), 50 points", {{1}, {-1, 1}, 1, 0, 1, {}, 50, 0, 1}, 0},
+        {"1/(s-1)^2, 50 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 50, 0, 1}, 0},
+    };
+    for (const Span& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d = make(c.object);
+        d.H.fill(7);
+        EXPECT_EQ(step_response(d), c.rc);
+        if (c.rc != 0) {
+            EXPECT_EQ(d.H[0], 7);
+        } else {
+            const double t = 49;
+            const double exact = c.object.a.size() == 2 ? std::exp(t) - 1
+                                                        : 1 - std::exp(t) + t * std::exp(t);
+            EXPECT_NEAR(d.H[49] / exact, 1.0, 1e-5);
+        }
+    }
+}
+
 TEST(StepResponse, FailedRootSearchReturnsIer) {
     StepData d = make({{1}, {1.3e24f, 0, 1}});
     d.H.fill(7);
