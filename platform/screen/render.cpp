@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,18 +27,32 @@ void frame_size(const Display& d, int& width, int& height) {
 }
 
 void render_text(const TextState& t, const BitmapFont& font, bool blink_on, uint32_t* out, int pitch) {
-    const int fh = font.height;
+    // Each glyph row byte as eight all-ones or all-zeros pixel masks.
+    static const auto masks = [] {
+        std::array<std::array<uint32_t, 8>, 256> m{};
+        for (int b = 0; b < 256; ++b)
+            for (int x = 0; x < 8; ++x) m[size_t(b)][size_t(x)] = (b >> (7 - x)) & 1 ? ~0u : 0u;
+        return m;
+    }();
+    const int fh = std::min(font.height, 16);
+    uint32_t pal[16];
+    for (int i = 0; i < 16; ++i) pal[i] = palette(i);
+    uint32_t bg[kColumns], diff[kColumns];
+    const uint8_t* glyph[kColumns];
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kColumns; ++col) {
             const Cell c = t.cells[size_t(row * kColumns + col)];
-            const uint32_t bg = palette((c.attr >> 4) & 7);
+            bg[col] = pal[(c.attr >> 4) & 7];
             const bool hidden = (c.attr & 0x80) && !blink_on;
-            const uint32_t fg = hidden ? bg : palette(c.attr & 15);
-            const uint8_t* glyph = font.glyph(c.ch);
-            for (int y = 0; y < 16; ++y) {
-                const uint8_t bits = y < fh ? glyph[y] : 0;
-                uint32_t* p = out + size_t(row * 16 + y) * size_t(pitch) + size_t(col * 8);
-                for (int x = 0; x < 8; ++x) p[x] = (bits & (0x80 >> x)) ? fg : bg;
+            diff[col] = (hidden ? bg[col] : pal[c.attr & 15]) ^ bg[col];
+            glyph[col] = font.glyph(c.ch);
+        }
+        // Scan line by scan line, so the pixels are written in memory order.
+        for (int y = 0; y < 16; ++y) {
+            uint32_t* p = out + size_t(row * 16 + y) * size_t(pitch);
+            for (int col = 0; col < kColumns; ++col, p += 8) {
+                const auto& m = masks[y < fh ? glyph[col][y] : 0];
+                for (int x = 0; x < 8; ++x) p[x] = bg[col] ^ (diff[col] & m[size_t(x)]);
             }
         }
     }
@@ -68,7 +84,7 @@ void render_graphics(const GraphState& g, uint32_t* out, int pitch) {
 
 bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* error) {
     frame_size(d, frame.width, frame.height);
-    frame.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+    frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
     if (d.gfx.active) {
         render_graphics(d.gfx, frame.pixels.data(), frame.width);
         return true;
@@ -80,17 +96,19 @@ bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* er
 }
 
 void scale_frame(const Frame& f, int scale, uint32_t* out, int pitch) {
-    if (scale == 1) {
-        for (int y = 0; y < f.height; ++y)
-            std::memcpy(out + size_t(y) * size_t(pitch), f.pixels.data() + size_t(y) * size_t(f.width),
-                        size_t(f.width) * sizeof(uint32_t));
-        return;
-    }
     for (int y = 0; y < f.height; ++y) {
         const uint32_t* src = f.pixels.data() + size_t(y) * size_t(f.width);
         uint32_t* first = out + size_t(y * scale) * size_t(pitch);
-        for (int x = 0; x < f.width; ++x)
-            for (int k = 0; k < scale; ++k) first[x * scale + k] = src[x];
+        if (scale == 1) {
+            std::memcpy(first, src, size_t(f.width) * sizeof(uint32_t));
+            continue;
+        }
+        if (scale == 2) {
+            for (int x = 0; x < f.width; ++x) first[2 * x] = first[2 * x + 1] = src[x];
+        } else {
+            for (int x = 0; x < f.width; ++x)
+                for (int k = 0; k < scale; ++k) first[x * scale + k] = src[x];
+        }
         for (int k = 1; k < scale; ++k)
             std::memcpy(first + size_t(k) * size_t(pitch), first, size_t(f.width * scale) * sizeof(uint32_t));
     }

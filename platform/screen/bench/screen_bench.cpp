@@ -1,0 +1,87 @@
+// How long the screen takes: a whole text screen written and turned into
+// window pixels, and a menu's texts drawn in the stroked font.
+#include <benchmark/benchmark.h>
+
+#include "platform/screen/fonts.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/render.h"
+#include "platform/screen/state.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace {
+
+using namespace looplab::screen;
+using namespace looplab::text::literals;
+
+void BM_TextScreenRewriteAndRender(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    reset_screen();
+    std::string err;
+    const auto* font = detail::text_font(&err);
+    if (!font) { state.SkipWithError(err.c_str()); return; }
+    const std::string row = std::string("║ Расчет переходных процессов: 0.12345 │ ░▒▓ ═══ ") + std::string(31, ' ');
+    const std::string cp_row = looplab::text::to_cp866(row).substr(0, 80);
+    std::vector<uint32_t> window(size_t(640 * scale) * size_t(400 * scale));
+    detail::Frame frame;
+    for (auto _ : state) {
+        for (int y = 1; y <= 25; ++y) {
+            gotoxy(1, y);
+            textattr(0x10 | (y & 15));
+            if (y < 25) cputs(cp_row);
+            else { cputs(cp_row.substr(0, 79)); write_char_at_cursor(cp_row[79]); }
+        }
+        detail::render_frame(detail::raw_display(), true, frame, &err);
+        detail::scale_frame(frame, scale, window.data(), 640 * scale);
+        benchmark::DoNotOptimize(window.data());
+    }
+}
+BENCHMARK(BM_TextScreenRewriteAndRender)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokedMenuTexts(benchmark::State& state) {
+    reset_screen();
+    int driver = VGA, mode = VGAMED;
+    initgraph(driver, mode, "");
+    if (graphresult() != grOk) { state.SkipWithError("no graphics"); return; }
+    const std::string_view items[] = {"W(S) объекта"_cp, "Тип регулятора"_cp, "Критерий качества"_cp,
+                                      "Параметры расчета"_cp, "Расчет"_cp, "Выход из программы"_cp};
+    const int xs[] = {450, 443, 430, 430, 475, 430};
+    for (auto _ : state) {
+        settextstyle(CYRILLIC_FONT, HORIZ_DIR, 6);
+        setcolor(DARKGRAY);
+        outtextxy(20, 15, "Расчет настроек регулятора по показателю колебательности"_cp);
+        settextstyle(CYRILLIC_FONT, HORIZ_DIR, 5);
+        for (int k = 0; k < 6; ++k) {
+            setfillstyle(SOLID_FILL, k == 0 ? DARKGRAY : LIGHTGRAY);
+            bar(410, 95 + 15 * k, 590, 110 + 15 * k);
+            setcolor(k == 0 ? LIGHTGRAY : DARKGRAY);
+            outtextxy(xs[k], 96 + 15 * k, items[k]);
+        }
+        benchmark::DoNotOptimize(getpixel(450, 100));
+    }
+}
+BENCHMARK(BM_StrokedMenuTexts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+void BM_TextRenderOnly(benchmark::State& state) {
+    reset_screen();
+    std::string err;
+    const auto* font = looplab::screen::detail::text_font(&err);
+    std::vector<uint32_t> px(640 * 400);
+    for (auto _ : state) {
+        looplab::screen::detail::render_text(looplab::screen::detail::raw_display().text, *font, true, px.data(), 640);
+        benchmark::DoNotOptimize(px.data());
+    }
+}
+BENCHMARK(BM_TextRenderOnly)->Unit(benchmark::kMicrosecond);
+void BM_TextWriteOnly(benchmark::State& state) {
+    reset_screen();
+    const std::string row(80, 'x');
+    for (auto _ : state) {
+        for (int y = 1; y <= 24; ++y) { gotoxy(1, y); cputs(row); }
+    }
+}
+BENCHMARK(BM_TextWriteOnly)->Unit(benchmark::kMicrosecond);
+}
