@@ -1,8 +1,12 @@
 // A look at the screen platform: a text screen, then two graphics screens.
-// Typed characters are echoed on the text screen until Enter; each graphics
+// Typed characters are echoed on the text screen until Enter (F10 there
+// ends the program through the run-time error report); each graphics
 // screen waits for a key.  Used by the presenter tests and for looking at.
 #include <cstdio>
 
+#ifdef LOOPLAB_HAVE_DOS
+#include "platform/dos/dos.h"
+#endif
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
@@ -42,6 +46,9 @@ void text_screen() {
         if (k == kEnter) break;
         if (k == 0) {
             const int s = getch();
+#ifdef LOOPLAB_HAVE_DOS
+            if (s == scan::F10) looplab::dos::runtime_error(200);
+#endif
             cputs(" [0 "_cp);
             cputs(std::to_string(s));
             cputs("]"_cp);

@@ -29,6 +29,13 @@ public:
     unsigned long long clock_ms = 0;
     int idle_polls = 0;
     bool warned_font = false;
+    bool has_script = true;
+
+    [[noreturn]] void no_script() {
+        std::fprintf(stderr, "%s: the program waits for a key and LOOPLAB_KEYS names no key script\n",
+                     program_invocation_short_name);
+        std::exit(3);
+    }
 
     void fetch_keys(Display& d, bool block) override {
         while (next < items.size()) {
@@ -38,7 +45,10 @@ public:
             idle_polls = 0;
             return;
         }
-        if (block || ++idle_polls > kIdlePollLimit) keys_exhausted();
+        if (block || ++idle_polls > kIdlePollLimit) {
+            if (!has_script) no_script();
+            keys_exhausted();
+        }
     }
 
     void delay(Display&, unsigned ms) override {
@@ -49,6 +59,9 @@ public:
     void nosound() override { event("nosound"); }
 
     void at_exit(Display& d) override { dump(d, "exit"); }
+    // A run-time error ends the program without exit handlers: keep the
+    // screen as it was at the fault.
+    void restore() override { dump(raw_display(), "exit"); }
 
     void event(const std::string& what) { log += std::to_string(clock_ms) + " " + what + "\n"; }
 
@@ -111,7 +124,9 @@ Presenter* make_headless_for_test() { return new Headless; }
 Presenter* make_headless_from_env() {
     auto* h = new Headless;
     if (const char* f = std::getenv("LOOPLAB_DUMP"); f && *f) h->dump_folder = f;
-    if (const char* k = std::getenv("LOOPLAB_KEYS"); k && *k) {
+    const char* k = std::getenv("LOOPLAB_KEYS");
+    h->has_script = k && *k;
+    if (h->has_script) {
         std::ifstream in(k, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();

@@ -61,6 +61,26 @@ TEST(HeadlessRun, AScriptThatRunsOutEndsWithStatusThree) {
     EXPECT_NE(txt.find("Введите текст и Enter: ab"), std::string::npos);
 }
 
+TEST(HeadlessRun, NoScriptAtAllEndsAtTheFirstKeyWithStatusThree) {
+    TempDir dir;
+    auto child = testing::start(bin("screen_demo"), {}, {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", ""}},
+                                dir.str() + "/stderr.txt");
+    EXPECT_EQ(testing::wait_for(child, 20s), 3);
+    const std::string err = read_file(dir.str() + "/stderr.txt");
+    EXPECT_EQ(lines(err), 1u) << err;
+    EXPECT_NE(err.find("LOOPLAB_KEYS"), std::string::npos) << err;
+}
+
+// The run-time error report keeps the screen of the moment of the fault.
+TEST(HeadlessRun, RunTimeErrorLeavesTheExitDump) {
+    TempDir dir;
+    const DemoRun r = run_demo(dir, "\"x\" F10\n", {{"LOOPLAB_DISPLAY", "headless"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.err, "Run-time error 200: Division by zero\n");
+    const std::string txt = read_file(dir.str() + "/dump/exit.txt");
+    EXPECT_NE(txt.find("Введите текст и Enter: x"), std::string::npos) << txt;
+}
+
 TEST(HeadlessRun, SetUpMistakesEndWithStatusOneAndOneLine) {
     struct Case { const char* what; std::string script; std::map<std::string, std::string> env; const char* says; };
     const Case cases[] = {
