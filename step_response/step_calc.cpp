@@ -328,33 +328,40 @@ int32_t step_response(StepData& d) {
     }
 
     // An unstable object over a long span (or absurd times) would leave the
-    // single-precision range part way down the table: every term is sized in
-    // double first, and such data are refused instead of ending the run.
+    // single-precision range part way down the table: every term is sized
+    // first, in logs so that no power of t can overflow while it is sized,
+    // and such data are refused instead of ending the run.
     {
         constexpr double kLimit = 1.0e37;
+        // Each term below kLimit/(N+2) keeps the sum below kLimit.
+        const double log_limit = std::log(kLimit) - std::log(double(n) + 2.0);
+        // log(m |c_j|/j!) per term of m coefficients (kNone for c_j = 0).
+        constexpr double kNone = -1.0e300;
+        std::vector<std::vector<double>> log_c(terms.size());
+        for (std::size_t q = 0; q < terms.size(); ++q) {
+            const double log_m = std::log(double(terms[q].c.size()));
+            for (std::size_t j = 0; j < terms[q].c.size(); ++j) {
+                const double c = std::abs(terms[q].c[j]);
+                log_c[q].push_back(c == 0.0 ? kNone
+                                            : std::log(c) - std::lgamma(double(j) + 1.0) + log_m);
+            }
+        }
+        if (!(std::fabs(double(h0)) < kLimit / (double(n) + 2.0))) return kOutOfRange;
         double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
         for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
             if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return kOutOfRange;
             if (t_shifted < 0.0) continue;
-            double total = std::fabs(double(h0));
-            for (const Term& term : terms) {
-                // log of the largest |c_j| t^j/j!, kept in logs so that no
-                // power of t can overflow while it is being sized.
-                double log_size = -1.0e300;
-                for (std::size_t j = 0; j < term.c.size(); ++j) {
-                    const double c = std::abs(term.c[j]);
-                    if (c == 0.0 || (j > 0 && t_shifted == 0.0)) continue;
-                    const double lj = std::log(c) - std::lgamma(double(j) + 1.0) +
-                                      (j > 0 ? double(j) * std::log(t_shifted) : 0.0);
-                    log_size = std::max(log_size, lj);
-                }
-                if (log_size == -1.0e300) continue;
-                const double exponent = term.p.real() * t_shifted;
-                const double log_term = log_size + std::log(double(term.c.size())) + exponent;
-                if (!(exponent < 80.0) || !(log_term < std::log(kLimit))) return kOutOfRange;
-                total += std::exp(log_term);
+            const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
+            for (std::size_t q = 0; q < terms.size(); ++q) {
+                const double exponent = terms[q].p.real() * t_shifted;
+                if (!(exponent < 80.0)) return kOutOfRange;
+                double log_size = log_c[q][0];
+                for (std::size_t j = 1; j < log_c[q].size() && t_shifted > 0.0; ++j)
+                    if (log_c[q][j] != kNone)
+                        log_size = std::max(log_size, log_c[q][j] + double(j) * log_t);
+                if (log_size == kNone) continue;
+                if (!(log_size + exponent < log_limit)) return kOutOfRange;
             }
-            if (!(total < kLimit)) return kOutOfRange;
         }
     }
 

@@ -88,6 +88,8 @@ struct DialogCase {
 // refused with a second chance, then other data with a double root;
 // static_and_failed_roots: N = 0 (headings only, no residues), then a
 // denominator whose roots cannot be found, refused back to the object;
+// out_of_range: an unstable object whose table would leave the float range,
+// refused back to the calculation data;
 // end_of_input: stdin closes in the middle of the calculation data.
 TEST(StepTfDialog, MatchesTranscripts) {
     const std::vector<DialogCase> cases = {
@@ -96,6 +98,7 @@ TEST(StepTfDialog, MatchesTranscripts) {
         {"failed_check", 0, false, ""},
         {"refused_and_restart", 0, false, ""},
         {"static_and_failed_roots", 0, false, ""},
+        {"out_of_range", 0, false, ""},
         {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
     };
     for (const DialogCase& c : cases) {
