@@ -142,6 +142,9 @@ void graphics_ega() {
 }  // namespace
 
 int main() {
+#ifdef LOOPLAB_HAVE_DOS
+    looplab::dos::enable_fp_traps();  // the window must work under the programs' traps
+#endif
     open_display();
     text_screen();
     graphics_vga();

@@ -2,6 +2,7 @@
 // framebuffer, enlarged by an integer factor; keys and typed text become PC
 // keys; the tone plays through SDL audio.
 #include <SDL.h>
+#include <fenv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,20 @@ namespace {
 
 // Half a blink period of the VGA text mode (16 frames at 70 Hz, rounded).
 constexpr Uint32 kBlinkHalfMs = 267;
+
+// The desktop libraries compute with infinities and NaNs on purpose; the
+// program's floating-point traps are held off while they run.  Threads they
+// start meanwhile (audio) begin with the traps off, too.
+class QuietFloatingPoint {
+public:
+    QuietFloatingPoint() : saved_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
+    ~QuietFloatingPoint() {
+        feclearexcept(FE_ALL_EXCEPT);
+        feenableexcept(saved_);
+    }
+private:
+    int saved_;
+};
 
 int env_scale() {
     const char* s = std::getenv("LOOPLAB_SCALE");
@@ -49,6 +64,7 @@ public:
     ~Window() override { close(); }
 
     bool open(std::string* why) {
+        QuietFloatingPoint quiet;
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
             *why = "DISPLAY is not set";
             return false;
@@ -76,6 +92,7 @@ public:
     }
 
     void close() {
+        QuietFloatingPoint quiet;
         if (audio) { SDL_CloseAudioDevice(audio); audio = 0; }
         if (canvas) { SDL_FreeSurface(canvas); canvas = nullptr; }
         if (window) {
@@ -96,6 +113,7 @@ public:
     // Draws the model when it changed since the last picture (or the blink
     // phase turned and something blinks).
     void present(Display& d) {
+        QuietFloatingPoint quiet;
         if (!window) return;
         const bool blink = needs_blink(d) ? (SDL_GetTicks() / kBlinkHalfMs) % 2 == 0 : true;
         if (d.version == shown_version && blink == shown_blink) return;
@@ -179,6 +197,7 @@ public:
     Uint32 next_blink_in() const { return kBlinkHalfMs - SDL_GetTicks() % kBlinkHalfMs + 1; }
 
     void fetch_keys(Display& d, bool block) override {
+        QuietFloatingPoint quiet;
         present(d);
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(d, e);
@@ -194,6 +213,7 @@ public:
     }
 
     void delay(Display& d, unsigned ms) override {
+        QuietFloatingPoint quiet;
         const Uint32 end = SDL_GetTicks() + ms;
         for (;;) {
             present(d);
@@ -217,6 +237,7 @@ public:
     }
 
     void sound(unsigned hz) override {
+        QuietFloatingPoint quiet;
         if (!audio && !audio_failed) {
             SDL_AudioSpec want{}, have{};
             want.freq = 44100;

@@ -159,10 +159,14 @@ std::string wait_for_picture(Display* dpy, Window& w, const Frame& dump, int sca
         if (diff == 0) return "same";
         std::this_thread::sleep_for(30ms);
     }
+    std::string err;
+    const std::string kept = std::filesystem::temp_directory_path().string() + "/looplab-window-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(dump.height) + ".png";
+    if (!shot.pixels.empty()) detail::write_png(kept, shot, &err);
     if (diff < 0)
         return "window " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ", dump " +
                std::to_string(dump.width) + "x" + std::to_string(dump.height);
-    return std::to_string(diff) + " pixels differ";
+    return std::to_string(diff) + " pixels differ (the window is in " + kept + ")";
 }
 
 class WindowRun : public ::testing::Test {
@@ -172,13 +176,13 @@ protected:
 
     void SetUp() override {
         const std::string keys = dir.str() + "/keys.txt";
-        std::ofstream(keys) << kKeys << " @dump text Enter @dump vga Enter @dump ega Enter\n";
+        std::ofstream(keys) << "@dump start " << kKeys << " @dump text Enter @dump vga Enter @dump ega Enter\n";
         auto child = testing::start(bin("screen_demo"), {},
                                     {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", keys},
                                      {"LOOPLAB_DUMP", dir.str() + "/dump"}},
                                     dir.str() + "/headless.err");
         ASSERT_EQ(testing::wait_for(child, 20s), 0) << read_file(dir.str() + "/headless.err");
-        for (const char* name : {"text", "vga", "ega"}) {
+        for (const char* name : {"start", "text", "vga", "ega"}) {
             std::string err;
             ASSERT_TRUE(detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name], &err)) << err;
         }
@@ -201,6 +205,9 @@ protected:
         map_cyrillic_keys(x.dpy(), {"Cyrillic_ZHE", "Cyrillic_zhe"});
         Window w = find_window(x.dpy(), "screen_demo", 15s);
         ASSERT_NE(w, 0u) << read_file(dir.str() + "/window.err");
+        // Keys typed before the program reads the keyboard may be lost, as
+        // they would be for a person typing ahead of the window.
+        ASSERT_EQ(wait_for_picture(x.dpy(), w, dumps["start"], scale), "same") << "first screen";
         XSetInputFocus(x.dpy(), w, RevertToParent, CurrentTime);
         XSync(x.dpy(), False);
         xdotool(x.name(), {"type", "--delay", "30", "Ab Жж"});
