@@ -13,6 +13,17 @@
 // a window nor headless can be had the program prints one line saying how to
 // run it and ends with status 1.
 //
+// Headless (LOOPLAB_DISPLAY=headless): keys come from the script that
+// LOOPLAB_KEYS names (syntax in keyscript.h); delays and tones take no time
+// and are logged to LOOPLAB_DUMP/events.log; LOOPLAB_DUMP receives NAME.txt
+// (text screen, UTF-8), NAME.attr (attributes, two hex digits a cell) and
+// NAME.png (what the window would show: the 640x400 text screen or the
+// framebuffer) at each "@dump NAME" and as "exit" when the program ends.
+// A program that waits for a key the script does not have ends with one
+// line on stderr and status 3.
+//
+// Window: closing it ends the program at once with status 130.
+//
 // Coordinates are 1-based.  gotoxy/wherex/wherey are relative to the current
 // text window; cell() is in screen coordinates.
 #pragma once
@@ -95,8 +106,9 @@ void sound(unsigned hz);
 void nosound();
 
 // ---- testing -----------------------------------------------------------
-// In-process tests use the headless presenter without a script:
-// reset_screen() puts the model back to its power-on state (text mode,
+// In-process tests use the headless presenter without a script; call
+// reset_screen() before anything else (otherwise the first call opens the
+// presenter LOOPLAB_DISPLAY asks for).  reset_screen() puts the model back to its power-on state (text mode,
 // cleared, full window, attribute 0x07, underline cursor), empties the key
 // queue and forgets the log; push_* feed keys; when the queue runs dry
 // getch() calls the exhausted handler (default: one line on stderr, dumps,
@@ -114,7 +126,8 @@ void set_dump_folder(const std::string& folder);
 using ExhaustedHandler = void (*)();
 void set_exhausted_handler(ExhaustedHandler handler);  // nullptr: the default
 // What the headless presenter logged (delays, tones, dumps), one event a
-// line, e.g. "delay 100", "sound 500", "nosound".
+// line after the virtual time in ms, e.g. "0 sound 500", "0 delay 1000",
+// "1000 nosound", "1000 dump menu".
 std::string event_log();
 // Virtual time in ms that headless delays have added up.
 uint64_t headless_clock_ms();
