@@ -200,7 +200,10 @@ protected:
         auto demo = testing::start(bin("screen_demo"), {},
                                    {{"DISPLAY", x.name()}, {"LOOPLAB_DISPLAY", "window"},
                                     {"LOOPLAB_SCALE", scale_setting}, {"SDL_AUDIODRIVER", "dummy"},
-                                    {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""}},
+                                    {"LOOPLAB_KEYS", ""}, {"LOOPLAB_DUMP", ""},
+                                    // The desktop libraries keep memory to the end; the
+                                    // headless runs check our own for leaks.
+                                    {"ASAN_OPTIONS", "detect_leaks=0"}},
                                    dir.str() + "/window.err");
         map_cyrillic_keys(x.dpy(), {"Cyrillic_ZHE", "Cyrillic_zhe"});
         Window w = find_window(x.dpy(), "screen_demo", 15s);
