@@ -107,6 +107,14 @@ void make_thin(StrokeGlyph& g) {
         }
         if (!redundant) g.thin.push_back(s);
     }
+    // Serifs are short level strokes on the cap line, the x-height, the
+    // baseline or the descender line.
+    g.tiny.clear();
+    for (const auto& s : g.thin) {
+        const bool serif = s.size() == 2 && s[0][1] == s[1][1] && std::abs(s[1][0] - s[0][0]) <= 7 &&
+                           (s[0][1] == -12 || s[0][1] == -5 || s[0][1] == 9 || s[0][1] == 16);
+        if (!serif) g.tiny.push_back(s);
+    }
 }
 
 std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,

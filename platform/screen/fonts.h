@@ -27,6 +27,8 @@ struct StrokeGlyph {
     // The same without the strokes that only thicken another one (parallel
     // copies a unit away): at small sizes those merge into blobs.
     std::vector<std::vector<std::array<int8_t, 2>>> thin;
+    // Thin, and without serifs: for text a few pixels high.
+    std::vector<std::vector<std::array<int8_t, 2>>> tiny;
 };
 struct StrokeFont {
     static constexpr int kCapTop = -12;

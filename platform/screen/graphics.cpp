@@ -173,7 +173,7 @@ void draw_text(GraphState& g, int x, int y, std::string_view s) {
         const auto& gl = f->glyphs[c];
         if (!gl.present) continue;
         // Small sizes draw one line a stem, or the stems fill in.
-        for (const auto& stroke : sy < 0.6f ? gl.thin : gl.strokes) {
+        for (const auto& stroke : sy < 0.4f ? gl.tiny : sy < 0.6f ? gl.thin : gl.strokes) {
             int pu = 0, pv = 0;
             for (size_t i = 0; i < stroke.size(); ++i) {
                 const int u = pen + int(std::lround(float(stroke[i][0] - gl.left) * sx));
