@@ -69,6 +69,9 @@ public:
             *why = "DISPLAY is not set";
             return false;
         }
+        // The pictures are made here in software: the window shows them as
+        // they are, with no GL context (which would also make the window anew).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             *why = SDL_GetError();
             return false;
@@ -256,7 +259,9 @@ public:
 
     void nosound() override { tone_hz.store(0); }
 
-    void at_exit(Display&) override { close(); }
+    // At the end the window goes with the process: taking it down piece by
+    // piece races with the X server's own clean-up of a closed window.
+    void at_exit(Display&) override { std::fflush(nullptr); }
     void restore() override { close(); }
 };
 
