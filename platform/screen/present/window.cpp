@@ -262,7 +262,13 @@ public:
     // At the end the window goes with the process: taking it down piece by
     // piece races with the X server's own clean-up of a closed window.
     void at_exit(Display&) override { std::fflush(nullptr); }
-    void restore() override { close(); }
+    // A run-time error: the window goes before the report is written.
+    void restore() override {
+        if (window) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+    }
 };
 
 }  // namespace

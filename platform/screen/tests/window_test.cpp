@@ -236,6 +236,25 @@ protected:
 
 TEST_F(WindowRun, LooksLikeTheHeadlessDumpsAtScaleOne) { run(1, "1"); }
 
+// The run-time error report takes the window away and keeps its status.
+TEST_F(WindowRun, RunTimeErrorEndsWithItsStatus) {
+    XServer x(dir.str() + "/xvfb.log");
+    ASSERT_FALSE(x.name().empty()) << "Xvfb did not start: " << read_file(dir.str() + "/xvfb.log");
+    ASSERT_NE(x.dpy(), nullptr);
+    auto demo = testing::start(bin("screen_demo"), {},
+                               {{"DISPLAY", x.name()}, {"LOOPLAB_DISPLAY", "window"}, {"LOOPLAB_SCALE", "1"},
+                                {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                               dir.str() + "/window.err");
+    Window w = find_window(x.dpy(), "screen_demo", 15s);
+    ASSERT_NE(w, 0u) << read_file(dir.str() + "/window.err");
+    ASSERT_EQ(wait_for_picture(x.dpy(), w, dumps["start"], 1), "same");
+    XSetInputFocus(x.dpy(), w, RevertToParent, CurrentTime);
+    XSync(x.dpy(), False);
+    xdotool(x.name(), {"key", "F10"});
+    EXPECT_EQ(testing::wait_for(demo, 10s), 200);
+    EXPECT_EQ(read_file(dir.str() + "/window.err"), "Run-time error 200: Division by zero\n");
+}
+
 // On a 1280x1024 screen the largest factor that fits 640x480 is 2.
 TEST_F(WindowRun, LooksLikeTheHeadlessDumpsEnlargedToFit) { run(2, ""); }
 
