@@ -1,10 +1,14 @@
 // Key scripts: the keys a headless run types, and where it takes dumps.
 //
 //   # comment to the end of the line
-//   Down Down*3 Enter      named keys, optionally repeated with *N
-//   "1.5" Enter            quoted text, typed character by character
+//   Down Down*3 Enter      named keys, optionally repeated with *N (1..999)
+//   "1.5" Enter            quoted text (UTF-8, typed as CP866 characters;
+//                          \" and \\ inside), one key a character
 //   @dump menu             dump the screen as it is when the program next
 //                          waits for a key
+//
+// Named keys (any case): Up Down Left Right Home End PgUp PgDn Ins Del
+// F1..F10 (each 0 then its scan code), Enter Esc Backspace Space Tab.
 #pragma once
 
 #include <string>
