@@ -72,6 +72,8 @@ public:
         // The pictures are made here in software: the window shows them as
         // they are, with no GL context (which would also make the window anew).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Ctrl-C in the terminal stops the program at once, even mid-computation.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             *why = SDL_GetError();
             return false;
