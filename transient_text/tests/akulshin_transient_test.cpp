@@ -40,6 +40,9 @@ struct Loop {
     float FR = 1;
 };
 
+// Named in test listings by its name, not by its bytes (which hold addresses).
+void PrintTo(const Loop& c, std::ostream* os) { *os << c.name; }
+
 struct Result {
     std::vector<float> HY, HB, HE;
     FinalValues f;

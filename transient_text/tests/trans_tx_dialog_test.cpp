@@ -79,6 +79,8 @@ struct Dialog {
     const char* name;
     int status;
 };
+void PrintTo(const Dialog& d, std::ostream* os) { *os << d.name; }
+
 
 class WholeDialog : public testing::TestWithParam<Dialog> {};
 
