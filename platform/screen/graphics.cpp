@@ -43,19 +43,48 @@ void plot(GraphState& g, int x, int y, int color) {
     g.fb[size_t(y) * size_t(g.width) + size_t(x)] = uint8_t(color & 15);
 }
 
-void draw_line(GraphState& g, int x1, int y1, int x2, int y2, int color) {
-    // Bresenham, so both end points are always set and the line is the same
+void bresenham(GraphState& g, int x1, int y1, int x2, int y2, int color) {
+    // Both end points are always set, and a line is the same pixels
     // whichever way it is drawn for axis-parallel and 45-degree lines.
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
-    for (long guard = 0; guard < 100000; ++guard) {
+    for (;;) {
         plot(g, x1, y1, color);
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
         if (e2 >= dy) { err += dy; x1 += sx; }
         if (e2 <= dx) { err += dx; y1 += sy; }
     }
+}
+
+void draw_line(GraphState& g, int x1, int y1, int x2, int y2, int color) {
+    // Lines within reach of the screen are drawn point by point; far-off
+    // end points (a curve running away to a pole) are first cut to the
+    // screen, so that the visible part is drawn and nothing runs for ever.
+    constexpr int kNear = 1 << 14;
+    auto near = [](int v) { return v > -kNear && v < kNear; };
+    if (near(x1) && near(y1) && near(x2) && near(y2)) {
+        bresenham(g, x1, y1, x2, y2, color);
+        return;
+    }
+    // Liang-Barsky against the screen widened by a pixel.
+    const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax + 1, double(g.width) - ax, ay + 1, double(g.height) - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return;
+    }
+    bresenham(g, int(std::lround(ax + t0 * dx)), int(std::lround(ay + t0 * dy)),
+              int(std::lround(ax + t1 * dx)), int(std::lround(ay + t1 * dy)), color);
 }
 
 void fill_rect(GraphState& g, int x1, int y1, int x2, int y2, int color) {
@@ -364,6 +393,10 @@ void circle(int cx, int cy, int r) {
     auto& d = display();
     auto& g = d.gfx;
     if (!drawing(g) || r < 0) return;
+    // Nothing to draw off the screen; a radius beyond any screen is not drawn.
+    if (r > (1 << 22) || int64_t(cx) + r < 0 || int64_t(cx) - r >= g.width || int64_t(cy) + r < 0 ||
+        int64_t(cy) - r >= g.height)
+        return;
     // Midpoint circle; square pixels, as the window shows them.
     int x = r, y = 0, err = 1 - r;
     while (x >= y) {

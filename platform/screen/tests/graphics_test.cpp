@@ -144,6 +144,24 @@ TEST_F(Graphics, DrawingIsClippedAtTheScreenEdges) {
     expect_pixels({{100, 100, WHITE}});
 }
 
+// A curve point near a pole lands far outside any screen: the part of the
+// line on the screen is still drawn, and at once.
+TEST_F(Graphics, LinesFromFarOffTheScreen) {
+    start_graphics();
+    setcolor(RED);
+    line(2000000000, 200, 300, 200);
+    expect_pixels({{300, 200, RED}, {639, 200, RED}, {299, 200, 0}});
+    line(320, 240, -2147483647, 2147483647);
+    expect_pixels({{320, 240, RED}, {319, 241, RED}, {100, 460, RED}, {81, 479, RED}});
+    cleardevice();
+    line(-2147483647, -5, 2147483647, -5);  // entirely above the screen
+    setcolor(BLUE);
+    circle(320, 240, 2000000000);
+    circle(-100000, 240, 5);
+    for (int x = 0; x < 640; x += 7)
+        for (int y = 0; y < 480; y += 7) ASSERT_EQ(getpixel(x, y), 0);
+}
+
 TEST_F(Graphics, ColourValuesAboveFifteenUseTheirLowBits) {
     start_graphics();
     setcolor(56);
