@@ -58,7 +58,11 @@ public:
     void sound(unsigned hz) override { event("sound " + std::to_string(hz)); }
     void nosound() override { event("nosound"); }
 
-    void at_exit(Display& d) override { dump(d, "exit"); }
+    bool dump_at_exit = true;
+
+    void at_exit(Display& d) override {
+        if (dump_at_exit) dump(d, "exit");
+    }
     // A run-time error ends the program without exit handlers: keep the
     // screen as it was at the fault.
     void restore() override { dump(raw_display(), "exit"); }
@@ -119,7 +123,12 @@ public:
 
 }  // namespace
 
-Presenter* make_headless_for_test() { return new Headless; }
+// In-process tests dump only where they ask to, never at the test program's exit.
+Presenter* make_headless_for_test() {
+    auto* h = new Headless;
+    h->dump_at_exit = false;
+    return h;
+}
 
 Presenter* make_headless_from_env() {
     auto* h = new Headless;
