@@ -1,5 +1,6 @@
 // The stroked fonts have every character the programs draw, and the front
 // end's texts fit the boxes it draws around them.
+#include "platform/screen/fonts.h"
 #include "platform/screen/tests/screen_fixture.h"
 #include "platform/text/cp866.h"
 
@@ -18,6 +19,33 @@ TEST_F(Fonts, StrokedFontsCoverAsciiAndEveryCyrillicLetter) {
         for (char32_t u = U'А'; u <= U'я'; ++u)
             EXPECT_TRUE(font_has_glyph(font, uint8_t(text::from_unicode(u)))) << font << ": U+" << std::hex << unsigned(u);
     }
+}
+
+// The text screen (frames, tables, Russian texts) and the graphics default
+// font (the graph window's question and buttons) draw every printable code.
+TEST_F(Fonts, BitmapFontsHaveAGlyphForEveryPrintableCode) {
+    std::string err;
+    const detail::BitmapFont* fonts[] = {detail::text_font(&err), detail::bitmap_font(&err)};
+    for (const auto* f : fonts) {
+        ASSERT_NE(f, nullptr) << err;
+        for (int c = 0x21; c < 0xFF; ++c) {
+            if (c == 0x7F) continue;
+            bool ink = false;
+            for (int y = 0; y < f->height; ++y) ink = ink || f->glyph(uint8_t(c))[y] != 0;
+            EXPECT_TRUE(ink) << "height " << f->height << ", code " << c;
+        }
+    }
+    // CP866 order, not some other code page: 0x98 is Ш with its three
+    // stems, 0xB0 the sparse shade ░.
+    const auto* f = fonts[0];
+    const uint8_t* sha = f->glyph(0x98);
+    int stems = 0;
+    for (int x = 0; x < 8; ++x) stems += (sha[6] >> (7 - x)) & 1;
+    EXPECT_GE(stems, 3);
+    int shade = 0;
+    for (int y = 0; y < 16; ++y) shade += __builtin_popcount(f->glyph(0xB0)[y]);
+    EXPECT_GT(shade, 16);
+    EXPECT_LT(shade, 48);
 }
 
 // Each text the programs draw in a stroked font, whatever its characters.
