@@ -30,6 +30,8 @@ constexpr std::string_view kZeroAmplitude =
     " Амплитуда входного сигнала не может быть равна нулю. Повторите ввод."_cp;
 constexpr std::string_view kGainTimesAmplitude =
     " Произведение KY на X0 вне диапазона чисел. Введите другую амплитуду."_cp;
+constexpr std::string_view kInitialValuesRange =
+    " Начальные условия при этих KY и X0 вне диапазона чисел. Введите другую амплитуду."_cp;
 constexpr std::string_view kRootsFailed =
     " Корни знаменателя не найдены. Введите передаточную функцию заново."_cp;
 constexpr std::string_view kRootsTooClose =
@@ -151,9 +153,9 @@ void enter_calculation_data(Program& p) {
         d.X0 = ask_real([] { console::write("(10x,A\\)"_cp, {" Амплитуда входного сигнала    "_cp}); },
                         [](float v) { return v == 0.0f ? kZeroAmplitude : std::string_view{}; });
         // The working numerator divides by KX = KY*X0.
-        const double kx = double(d.KY) * double(d.X0);
-        if (float(kx) == 0.0f || !std::isfinite(float(kx))) {
-            say(kGainTimesAmplitude);
+        const NumeratorFit fit = working_numerator_fits(d);
+        if (fit != NumeratorFit::Fits) {
+            say(fit == NumeratorFit::GainTimesAmplitude ? kGainTimesAmplitude : kInitialValuesRange);
             continue;
         }
         form_working_numerator(d);

@@ -1,5 +1,6 @@
 #include "step_response/step_calc.h"
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +40,8 @@ void taylor_scale(std::span<const cd> c, int32_t n, double p, std::span<double> 
 // coefficients.  p is refined as the simple root of A^(g-1) near the
 // group's centre, which is far more exact than any of the found roots.
 constexpr double kCoincide = 1.0e-6;
+// Magnitudes kept below the float range with room for sums of a few terms.
+constexpr double kRange = 1.0e37;
 constexpr double kExpansionTolerance = 1.0e-5;
 
 struct Pole {
@@ -224,6 +227,20 @@ void form_working_numerator(StepData& d) {
     d.M_work = d.initial_values ? std::max(d.M, d.N) : d.M;
 }
 
+NumeratorFit working_numerator_fits(const StepData& d) {
+    const double kx = double(d.KY) * double(d.X0);
+    if (!(std::fabs(kx) >= double(FLT_MIN) && std::fabs(kx) < kRange))
+        return NumeratorFit::GainTimesAmplitude;
+    for (int32_t j = 1; j <= d.N; ++j) {
+        // The sum of magnitudes bounds every partial float sum of Cj.
+        double c = 0.0;
+        for (int32_t i = j; i <= d.N; ++i) c += std::fabs(double(d.a[i]) * double(d.y0[i - j]));
+        const double bj = j <= d.M ? std::fabs(double(d.b[j])) : 0.0;
+        if (!(c < kRange && bj + c / std::fabs(kx) < kRange)) return NumeratorFit::InitialValues;
+    }
+    return NumeratorFit::Fits;
+}
+
 std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
                                  std::span<const float> d, std::span<const float> b_work,
                                  float kx) {
@@ -231,6 +248,27 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
     for (int32_t i = m - 1; i >= 0; --i) num = num * root + b_work[i];
     for (int32_t i = n - 1; i >= 0; --i) den = den * root + d[i];
     return kx * num / den;
+}
+
+// Whether pole_residue can take this root in single precision: at a far
+// root of a high-degree object the powers of s leave the float range, and
+// where D(s) all but cancels the float quotient may overflow, even when the
+// residue itself is moderate.  A float overflow would end the program, so
+// such objects take their residues in double.
+bool float_residue_fits(const StepData& d, cd s, double kx) {
+    const double r = std::abs(s);
+    double num = 0.0, den = 0.0, power = 1.0;  // bounds of every Horner partial sum
+    for (int32_t i = 0; i <= std::max(d.N, d.M_work); ++i, power *= r) {
+        if (i <= d.M_work) num += std::fabs(double(d.b_work[i])) * power;
+        if (i <= d.N) den += double(i) * std::fabs(double(d.a[i])) * power;
+    }
+    cd exact_den = double(d.N) * double(d.a[d.N]);
+    for (int32_t i = d.N - 1; i >= 0; --i) exact_den = exact_den * s + double(i) * double(d.a[i]);
+    const double kx_num = std::fabs(kx) * num;
+    // Float rounding moves D(s) by far less than 1e-5 of its bound, so the
+    // float divisor keeps at least half its size.
+    return num < kRange && kx_num < kRange && den < kRange && std::abs(exact_den) > 1e-5 * den &&
+           kx_num / (0.5 * std::abs(exact_den)) < kRange;
 }
 
 // KX*B'(s)/(s*A'(s)) at a simple root, in double: used when the
@@ -257,12 +295,15 @@ int32_t step_response(StepData& d) {
         int32_t slot;  // root slot of a simple pole, -1 for a multiple one
     };
     std::vector<Term> terms;
-    // The residue at s = 0: the final value.
+    // The residue at s = 0: the final value.  Its product KX*b'0 is sized
+    // first, since an overflow of a float ends the program.
+    if (!(std::fabs(double(kx) * double(d.b_work[0])) < kRange &&
+          std::fabs(double(kx) * double(d.b_work[0]) / double(d.a[0])) < kRange / (double(n) + 2.0)))
+        return kOutOfRange;
     const float h0 = kx * d.b_work[0] / d.a[0];
     bool precise = false;
     if (n >= 1) {
-        std::array<float, kCoefficients> dcoef{}, work{};
-        for (int32_t i = 0; i <= n; ++i) dcoef[i] = float(i) * d.a[i];
+        std::array<float, kCoefficients> work{};
         const int32_t ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work,
                                                        n, d.root_re, d.root_im);
         if (ier != 0) return ier;
@@ -280,9 +321,9 @@ int32_t step_response(StepData& d) {
             const int32_t g = int32_t(pole.members.size());
             if (g == 1) {
                 const int32_t k = pole.members[0];
-                const std::complex<float> r =
-                    pole_residue({d.root_re[k], d.root_im[k]}, n, m, dcoef, d.b_work, kx);
-                terms.push_back({cd(d.root_re[k], d.root_im[k]), {cd(r.real(), r.imag())}, k});
+                const cd s(d.root_re[k], d.root_im[k]);
+                if (!float_residue_fits(d, s, kx)) precise = true;
+                terms.push_back({s, {cd(0.0)}, k});
                 d.multiplicity[k] = 1;
                 continue;
             }
@@ -291,12 +332,20 @@ int32_t step_response(StepData& d) {
                                  as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx,
                                  pole.p, g),
                              -1});
-            for (int32_t i = 0; i < g; ++i) {
-                const int32_t k = pole.members[i];
-                d.residue_re[k] = float(terms.back().c[i].real());
-                d.residue_im[k] = float(terms.back().c[i].imag());
-                d.multiplicity[k] = g;
+            for (int32_t i = 0; i < g; ++i) d.multiplicity[pole.members[i]] = g;
+        }
+        if (!precise) {
+            std::array<float, kCoefficients> dcoef{};
+            for (int32_t i = 0; i <= n; ++i) dcoef[i] = float(i) * d.a[i];
+            for (Term& t : terms) {
+                if (t.slot < 0) continue;
+                const std::complex<float> r = pole_residue(
+                    {d.root_re[t.slot], d.root_im[t.slot]}, n, m, dcoef, d.b_work, kx);
+                t.c[0] = cd(r.real(), r.imag());
             }
+        } else {
+            for (Term& t : terms)
+                if (t.slot >= 0) t.c[0] = precise_residue(d, t.p, kx);
         }
 
         // The expansion must reproduce the derivatives of the response at
@@ -315,15 +364,25 @@ int32_t step_response(StepData& d) {
             return expansion_matches(d, kx, h0, pole, coefficients);
         };
         if (!matches()) {
+            if (precise) return kUnreliable;
             precise = true;
             for (Term& t : terms)
                 if (t.slot >= 0) t.c[0] = precise_residue(d, t.p, kx);
             if (!matches()) return kUnreliable;
         }
-        for (const Term& t : terms) {
-            if (t.slot < 0) continue;
-            d.residue_re[t.slot] = float(t.c[0].real());
-            d.residue_im[t.slot] = float(t.c[0].imag());
+        // The residue slots are single precision.
+        for (const Term& t : terms)
+            for (const cd& c : t.c)
+                if (!(std::fabs(c.real()) < kRange && std::fabs(c.imag()) < kRange))
+                    return kOutOfRange;
+        // One term per pole, in the same order; a multiple pole fills its
+        // slots with c1..cg in root order.
+        for (std::size_t q = 0; q < poles.size(); ++q) {
+            const std::vector<int32_t>& slots = poles[q].members;
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                d.residue_re[slots[i]] = float(terms[q].c[i].real());
+                d.residue_im[slots[i]] = float(terms[q].c[i].imag());
+            }
         }
     }
 
@@ -332,7 +391,7 @@ int32_t step_response(StepData& d) {
     // first, in logs so that no power of t can overflow while it is sized,
     // and such data are refused instead of ending the run.
     {
-        constexpr double kLimit = 1.0e37;
+        constexpr double kLimit = kRange;
         // Each term below kLimit/(N+2) keeps the sum below kLimit.
         const double log_limit = std::log(kLimit) - std::log(double(n) + 2.0);
         // log(m |c_j|/j!) per term of m coefficients (kNone for c_j = 0).
@@ -353,6 +412,8 @@ int32_t step_response(StepData& d) {
             if (t_shifted < 0.0) continue;
             const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
             for (std::size_t q = 0; q < terms.size(); ++q) {
+                // The float product t'*s of the table must not overflow either.
+                if (!(std::abs(terms[q].p) * t_shifted < kLimit)) return kOutOfRange;
                 const double exponent = terms[q].p.real() * t_shifted;
                 if (!(exponent < 80.0)) return kOutOfRange;
                 double log_size = log_c[q][0];

@@ -53,6 +53,12 @@ struct StepData {
 // KX must not be zero.
 void form_working_numerator(StepData& d);
 
+// Whether B' can be formed in single precision: KX = KY*X0 must be a normal
+// float well inside the range, and every b'j (with the sums that form it)
+// as well; otherwise forming it would overflow, which ends the program.
+enum class NumeratorFit { Fits, GainTimesAmplitude, InitialValues };
+NumeratorFit working_numerator_fits(const StepData& d);
+
 // KX*B'(s)/D(s) for one root s, both polynomials evaluated by Horner's rule
 // from the highest coefficient; d and b_work run free term first with n+1 and
 // m+1 elements.

@@ -90,6 +90,8 @@ struct DialogCase {
 // denominator whose roots cannot be found, refused back to the object;
 // out_of_range: an unstable object whose table would leave the float range,
 // refused back to the calculation data;
+// gain_range: KY*X0 beyond the float range refused back to the calculation
+// data (forming B' with it would overflow and end the run);
 // end_of_input: stdin closes in the middle of the calculation data.
 TEST(StepTfDialog, MatchesTranscripts) {
     const std::vector<DialogCase> cases = {
@@ -99,6 +101,7 @@ TEST(StepTfDialog, MatchesTranscripts) {
         {"refused_and_restart", 0, false, ""},
         {"static_and_failed_roots", 0, false, ""},
         {"out_of_range", 0, false, ""},
+        {"gain_range", 0, false, ""},
         {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
     };
     for (const DialogCase& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -374,6 +375,87 @@ TEST(StepResponse, RootsTheExpansionCannotUseAreRefused) {
     d.H.fill(7);
     EXPECT_EQ(step_response(d), kUnreliable);
     EXPECT_EQ(d.H[0], 7);
+}
+
+// The program runs with floating-point traps on, so an overflow anywhere in
+// forming B' or in the computation ends it.  These run with the traps on.
+struct TrapsOn {
+    TrapsOn() {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    }
+    ~TrapsOn() {
+        fedisableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+        std::feclearexcept(FE_ALL_EXCEPT);
+    }
+};
+
+// KX = KY*X0 must be a normal float (B' divides by it) and every b'j must fit.
+TEST(WorkingNumeratorFits, RefusesWhatFormingItWouldOverflow) {
+    struct Fit {
+        const char* name;
+        Object object;
+        NumeratorFit fit;
+    };
+    const std::vector<Fit> cases = {
+        {"ordinary", {{1}, {1, 1}, 2, 0, 3, {0.5f}}, NumeratorFit::Fits},
+        {"KY*X0 beyond the float range", {{1}, {1, 1}, 1e30f, 0, 1e30f}, NumeratorFit::GainTimesAmplitude},
+        {"KY*X0 below the normal floats", {{1}, {1, 1}, 1e-20f, 0, 1e-20f}, NumeratorFit::GainTimesAmplitude},
+        {"C1/KX beyond the range", {{1}, {1, 1}, 1e-34f, 0, 1, {1e5f}}, NumeratorFit::InitialValues},
+        {"a1*y0 beyond the range", {{1}, {1, 1e30f}, 1, 0, 1, {1e10f}}, NumeratorFit::InitialValues},
+        {"the same, a larger X0", {{1}, {1, 1}, 1e-34f, 0, 1e34f, {1e5f}}, NumeratorFit::Fits},
+    };
+    for (const Fit& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d;
+        d.M = int32_t(c.object.b.size()) - 1;
+        d.N = int32_t(c.object.a.size()) - 1;
+        std::copy(c.object.b.begin(), c.object.b.end(), d.b.begin());
+        std::copy(c.object.a.begin(), c.object.a.end(), d.a.begin());
+        std::copy(c.object.y0.begin(), c.object.y0.end(), d.y0.begin());
+        d.initial_values = !c.object.y0.empty();
+        d.KY = c.object.KY;
+        d.X0 = c.object.X0;
+        EXPECT_EQ(working_numerator_fits(d), c.fit);
+        if (c.fit == NumeratorFit::Fits) {
+            const TrapsOn traps;
+            form_working_numerator(d);
+        }
+    }
+}
+
+// A far root of an object whose numerator is as long as its denominator
+// (here a parasitic pole at -1e13): the float powers of s overflow although
+// residue and response are moderate, so the residues are taken in double.
+// Values the table or the residue slots cannot hold are refused.
+TEST(StepResponse, FarRootsAndHugeValuesNeverOverflow) {
+    struct Huge {
+        const char* name;
+        Object object;
+        int32_t rc;
+        std::vector<cd> roots;  // exact roots of A when a table is expected
+    };
+    const float parasitic = 1e-13f;
+    const std::vector<Huge> cases = {
+        {"parasitic pole, numerator of degree N",
+         {{1, 1, 1, 0.5f}, {1, 3 + parasitic, 2 + 3 * parasitic, 2 * parasitic}, 1e-12f, 0, 1, {}, 21, 0, 0.25f},
+         0, {-1.0 / double(parasitic), -1.0, -0.5}},
+        {"KX*b0 beyond the range", {{1000}, {1e10f, 1}, 1e18f, 0, 1e18f}, kOutOfRange, {}},
+        {"residue beyond the range", {{1, 1, 1, 0.5f}, {1, 3 + parasitic, 2 + 3 * parasitic, 2 * parasitic}, 1e27f, 0, 1},
+         kOutOfRange, {}},
+        {"t*s beyond the range", {{1}, {1e25f, 1}, 1, 0, 1, {}, 3, 0, 1e15f}, kOutOfRange, {}},
+    };
+    for (const Huge& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d = make(c.object);
+        int32_t rc;
+        {
+            const TrapsOn traps;
+            rc = step_response(d);
+        }
+        ASSERT_EQ(rc, c.rc);
+        if (rc == 0) expect_table(d, c.object, exact_simple(c.object, c.roots));
+    }
 }
 
 }  // namespace
