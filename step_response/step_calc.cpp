@@ -280,6 +280,34 @@ cd precise_residue(const StepData& d, cd root, double kx) {
     return kx * num / den;
 }
 
+// The roots come back in single precision.  Where simple roots crowd (a
+// chain of lags 1, 2, ... 6 s) the expansion magnifies their rounding far
+// beyond the table's digits, so the double path first refines each root by
+// Newton's method on A(s) in double.  A step that would carry it halfway to
+// another found root is not taken: the root is kept as found.
+cd refined_root(const StepData& d, int32_t slot) {
+    const cd found(d.root_re[slot], d.root_im[slot]);
+    if (d.N < 2) return found;  // a lone root is as exact as its float
+    double nearest = 1e300;
+    for (int32_t k = 0; k < d.N; ++k)
+        if (k != slot) nearest = std::min(nearest, std::abs(cd(d.root_re[k], d.root_im[k]) - found));
+    cd s = found;
+    for (int iter = 0; iter < 20; ++iter) {
+        cd p = double(d.a[d.N]), dp = 0.0;
+        for (int32_t i = d.N - 1; i >= 0; --i) {
+            dp = dp * s + p;
+            p = p * s + double(d.a[i]);
+        }
+        // Tested before dividing, so that no quotient can overflow.
+        if (!(std::abs(p) < 0.3 * nearest * std::abs(dp))) return found;
+        const cd step = p / dp;
+        s -= step;
+        if (!(std::abs(s - found) < 0.3 * nearest)) return found;
+        if (std::abs(step) <= 1e-15 * std::abs(s)) break;
+    }
+    return s;
+}
+
 int32_t step_response(StepData& d) {
     const float kx = d.KY * d.X0;
     const int32_t n = d.N, m = d.M_work;
@@ -343,10 +371,15 @@ int32_t step_response(StepData& d) {
                     {d.root_re[t.slot], d.root_im[t.slot]}, n, m, dcoef, d.b_work, kx);
                 t.c[0] = cd(r.real(), r.imag());
             }
-        } else {
-            for (Term& t : terms)
-                if (t.slot >= 0) t.c[0] = precise_residue(d, t.p, kx);
         }
+        auto take_in_double = [&] {
+            for (Term& t : terms) {
+                if (t.slot < 0) continue;
+                t.p = refined_root(d, t.slot);
+                t.c[0] = precise_residue(d, t.p, kx);
+            }
+        };
+        if (precise) take_in_double();
 
         // The expansion must reproduce the derivatives of the response at
         // t = 0+, which follow from the coefficients alone.  Single-precision
@@ -363,13 +396,11 @@ int32_t step_response(StepData& d) {
             }
             return expansion_matches(d, kx, h0, pole, coefficients);
         };
-        if (!matches()) {
-            if (precise) return kUnreliable;
+        if (!matches() && !precise) {
             precise = true;
-            for (Term& t : terms)
-                if (t.slot >= 0) t.c[0] = precise_residue(d, t.p, kx);
-            if (!matches()) return kUnreliable;
+            take_in_double();
         }
+        if (!matches()) return kUnreliable;
         // The residue slots are single precision.
         for (const Term& t : terms)
             for (const cd& c : t.c)

@@ -194,6 +194,39 @@ TEST(StepResponse, HigherOrderObjectsWithCrowdedRoots) {
     }
 }
 
+// Chains of distinct lags, as a multi-capacity process is often modelled:
+// their roots crowd, so an expansion over the single-precision roots is off
+// in the fourth digit even with residues in double; the double path refines
+// the roots first.
+TEST(StepResponse, ChainsOfDistinctLags) {
+    const std::vector<std::vector<double>> chains = {
+        {1, 2, 3, 4, 5, 6},
+        {1, 2, 3, 4, 5, 6, 7},
+        {1, 1.5, 2, 2.5, 3},
+        {1, 1.01, 1.02},
+    };
+    for (const std::vector<double>& lags : chains) {
+        SCOPED_TRACE("lags " + std::to_string(lags.size()) + " from " + std::to_string(lags[0]) +
+                     " to " + std::to_string(lags.back()));
+        std::vector<double> a{1.0};
+        for (double T : lags) {
+            std::vector<double> q(a.size() + 1, 0.0);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                q[i] += a[i];
+                q[i + 1] += T * a[i];
+            }
+            a = q;
+        }
+        // The roots of the float coefficients differ from -1/T, so the
+        // response is taken from the coefficients themselves.
+        Object o{{1}, {}, 1, 0, 1, {}, 31, 0, 0.5f};
+        for (double c : a) o.a.push_back(float(c));
+        StepData d = make(o);
+        ASSERT_EQ(step_response(d), 0);
+        expect_table(d, o, exact_series(o));
+    }
+}
+
 TEST(StepResponse, FirstOrderLagRootAndResidue) {
     StepData d = make({{1}, {1, 1}});
     ASSERT_EQ(step_response(d), 0);
