@@ -437,6 +437,8 @@ int32_t step_response(StepData& d) {
             }
         }
         if (!(std::fabs(double(h0)) < kLimit / (double(n) + 2.0))) return kOutOfRange;
+        std::vector<double> size_p;
+        for (const Term& term : terms) size_p.push_back(std::abs(term.p));
         double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
         for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
             if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return kOutOfRange;
@@ -444,7 +446,7 @@ int32_t step_response(StepData& d) {
             const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
             for (std::size_t q = 0; q < terms.size(); ++q) {
                 // The float product t'*s of the table must not overflow either.
-                if (!(std::abs(terms[q].p) * t_shifted < kLimit)) return kOutOfRange;
+                if (!(size_p[q] * t_shifted < kLimit)) return kOutOfRange;
                 const double exponent = terms[q].p.real() * t_shifted;
                 if (!(exponent < 80.0)) return kOutOfRange;
                 double log_size = log_c[q][0];
