@@ -3,7 +3,14 @@
 # configure and build.  Sourced, so that the caller keeps $BUILD_DIR.
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${LOOPLAB_BUILD_DIR:-$ROOT_DIR/build}"
+if [[ -n "${LOOPLAB_SANITIZE:-}" ]]; then
+    # A separate tree, so that switching never rebuilds the ordinary one.
+    BUILD_DIR="${LOOPLAB_BUILD_DIR:-$ROOT_DIR/build-sanitize}"
+    SANITIZE=ON
+else
+    BUILD_DIR="${LOOPLAB_BUILD_DIR:-$ROOT_DIR/build}"
+    SANITIZE=OFF
+fi
 
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$ROOT_DIR/packages.txt")
 missing=()
@@ -25,5 +32,6 @@ if ((${#missing[@]})); then
     fi
 fi
 
-cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${LOOPLAB_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${LOOPLAB_BUILD_TYPE:-RelWithDebInfo}" \
+    -DLOOPLAB_SANITIZE="$SANITIZE" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
