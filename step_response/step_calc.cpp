@@ -1,5 +1,6 @@
 #include "step_response/step_calc.h"
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -332,9 +333,17 @@ int32_t step_response(StepData& d) {
     bool precise = false;
     if (n >= 1) {
         std::array<float, kCoefficients> work{};
+        // The program traps floating-point faults.  One inside the root
+        // search is a failed search, so the search runs with the traps held
+        // and its flags are read afterwards.
+        std::fenv_t trapping;
+        std::feholdexcept(&trapping);
         const int32_t ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work,
                                                        n, d.root_re, d.root_im);
+        const bool faulted = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
+        std::fesetenv(&trapping);
         if (ier != 0) return ier;
+        if (faulted) return kRootSearchOverflow;
 
         std::array<cd, kCoefficients> a{}, bw{};
         for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];

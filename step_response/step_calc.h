@@ -71,6 +71,9 @@ inline constexpr int32_t kUnreliable = -1;
 // ... and when the response leaves the single-precision range within the
 // table (an unstable object over a long span).
 inline constexpr int32_t kOutOfRange = -2;
+// ... and when the root search itself overflowed (deflating by a far root
+// found first can leave the float range): a failed search.
+inline constexpr int32_t kRootSearchOverflow = -3;
 
 // Roots, residues and the table T, H.  Returns the root finder's IER; on a
 // non-zero IER nothing after the root search is computed.  Returns

@@ -491,4 +491,29 @@ TEST(StepResponse, FarRootsAndHugeValuesNeverOverflow) {
     }
 }
 
+// Coefficients over six decades: the search finds a far root first, and
+// deflating by it overflows the float work array.  That is a failed search,
+// not the end of the run.
+TEST(StepResponse, OverflowInTheRootSearchIsAFailedSearch) {
+    const Object o{{1},
+                   {759.175232f, 0.0894853175f, 0.0146875056f, 0, 0.0973955393f, -0.145844683f,
+                    -0.0742433295f, -0.0189252514f, 167.733582f, 0.0785343051f, 0, 0.00535036623f,
+                    2.40659857f, 42.5870895f, 151.389099f, 0.0218474083f}};
+    StepData d = make(o);
+    d.H.fill(7);
+    int32_t rc;
+    bool traps_back;
+    testing::internal::CaptureStdout();
+    {
+        const TrapsOn traps;
+        rc = step_response(d);
+        // The program's own faults must still end it.
+        traps_back = (fegetexcept() & FE_OVERFLOW) != 0;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
+    EXPECT_EQ(rc, 3);
+    EXPECT_TRUE(traps_back);
+    EXPECT_EQ(d.H[0], 7);
+}
+
 }  // namespace
