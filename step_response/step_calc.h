@@ -79,9 +79,15 @@ inline constexpr int32_t kRootSearchOverflow = -3;
 // non-zero IER nothing after the root search is computed.  Returns
 // kUnreliable, with no table, when the expansion does not reproduce the
 // response's derivatives at t = 0+ (roots closer than single precision can
-// separate, yet not one multiple root), and kOutOfRange, with no table,
-// when a value of the table would exceed the range of a float.  Expects
-// form_working_numerator() done, a0 != 0, aN != 0, KX != 0, 1 <= NT <= 500.
+// separate, yet not one multiple root), kOutOfRange, with no table, when a
+// value of the table (or a residue, or KX*b'0) would exceed the range of a
+// float, and kRootSearchOverflow when the root search met a floating-point
+// fault.  Expects working_numerator_fits() and form_working_numerator()
+// done, a0 != 0, aN != 0, 1 <= NT <= 500.
+//
+// Residues and table are single precision; when that does not reproduce
+// the derivatives at 0+ (or a far root would overflow a float), they are
+// taken in double, over the roots refined on A(s) in double.
 //
 // Roots that coincide within what the single-precision coefficients can tell
 // apart (a multiple root of A, such as 1/(s+1)^2) are taken as one pole of
