@@ -29,8 +29,8 @@ std::chrono::milliseconds until(Clock::time_point end) {
 }
 
 // The display number Xvfb writes on fd once it accepts connections; empty
-// when it ends or says nothing in time.
-std::string read_display_number(int fd, Child& server, Clock::time_point end) {
+// when it ends (its end of the pipe closes) or says nothing in time.
+std::string read_display_number(int fd, Clock::time_point end) {
     std::string number;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
@@ -46,7 +46,7 @@ std::string read_display_number(int fd, Child& server, Clock::time_point end) {
                 number += buf[i];
             }
         }
-        if (Clock::now() >= end || !server.running()) return "";
+        if (Clock::now() >= end) return "";
     }
 }
 
@@ -89,7 +89,7 @@ XServer::XServer(const std::string& dir, std::chrono::milliseconds budget)
                      "-noreset"},
                     {}, dir_ + "/xvfb.log", {.keep_fd = fds[1], .cwd = ""});
     close(fds[1]);
-    const std::string number = read_display_number(fds[0], server_, Clock::now() + left(15s));
+    const std::string number = read_display_number(fds[0], Clock::now() + left(15s));
     close(fds[0]);
     if (number.empty()) return;
     name_ = ":" + number;
