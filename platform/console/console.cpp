@@ -26,6 +26,8 @@ struct Console {
     std::ostream* out = &std::cout;
     Encoding chosen = Encoding::Auto;
     Encoding resolved = Encoding::Auto;
+    // The last text written left its line open (a prompt waiting for input).
+    bool line_open = false;
 };
 
 Console& con() {
@@ -77,6 +79,7 @@ bool console_line(std::string& line) {
     Console& c = con();
     c.out->flush();
     if (!get_line(*c.in, line)) return false;
+    c.line_open = false;  // the typed line end closed it
     if (resolve() == Encoding::Utf8) line = text::to_cp866(line);
     return true;
 }
@@ -147,6 +150,7 @@ void put(std::string_view cp866) {
     if (resolve() == Encoding::Utf8) *c.out << text::to_utf8(cp866);
     else c.out->write(cp866.data(), static_cast<std::streamsize>(cp866.size()));
     c.out->flush();
+    if (!cp866.empty()) c.line_open = cp866.back() != '\n';
 }
 
 void write(std::string_view fmt, std::span<const Item> items) { put(format(fmt, items)); }
@@ -197,6 +201,8 @@ bool is_yes(std::string_view answer) {
 }
 
 void end_of_input() {
+    // End the prompt's line, so that the message does not stand behind it.
+    if (con().line_open) *con().out << '\n';
     con().out->flush();
     const std::string msg = program_name() + ": end of input, stopping.\n";
     std::cerr << msg << std::flush;
