@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/screen/render.h"
-#include "platform/screen/tests/process.h"
+#include "platform/screen/tests/support/process.h"
 #include "platform/screen/tests/screen_fixture.h"
 
 namespace looplab::screen {
