@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
@@ -39,6 +40,18 @@ void frame(int x1, int y1, int x2, int y2, int color) {
     fill(x1, y2, x2, y2, color);
     fill(x1, y1, x1, y2, color);
     fill(x2, y1, x2, y2, color);
+}
+
+// A value as "%*.*f" writes it after `prefix`, with fewer decimals when it
+// would run past `right`: a form erases only its own area, so what is drawn
+// beyond it would stay on the screen.
+void gprintf_fit(int x, int y, int right, const char* prefix, double v, int width, int decimals) {
+    char text[80];
+    for (int d = decimals;; --d) {
+        std::snprintf(text, sizeof text, "%s%*.*f", prefix, width, d, v);
+        if (d == 0 || x + sc::textwidth(text) <= right) break;
+    }
+    gprintf(x, y, "%s", text);
 }
 
 // The next key of a form: the editor's hand-over first, then the keyboard.
@@ -154,6 +167,123 @@ void end_of_graphik() {
                      text::to_utf8("Невозможно стереть файл данных"_cp).c_str(),
                      std::strerror(errno));
     }
+}
+
+// ---- composed texts -------------------------------------------------------------
+//
+// Texts made of pieces in two sizes (a formula with its indices, a letter with
+// its index, a name set into a sentence).  Each piece starts where the width
+// of the pieces before it ends, measured in the font being drawn with, so the
+// pieces neither overlap nor drift apart whatever the glyphs' widths.
+
+namespace {
+
+int width_in(int size, std::string_view cp866) {
+    font(size);
+    return sc::textwidth(cp866);
+}
+
+// Appends `text` at x and moves x past it.
+void put(std::vector<Piece>& out, int& x, int y, int size, std::string_view text) {
+    out.push_back({x, y, size, 8, std::string(text)});
+    x += width_in(size, text);
+}
+
+// b_m S^m + b_{m-1} S^{m-1} +...+ b_0 from (x, y): the indices in size 4 a
+// little below the letter, the powers a little above the S.  Returns the
+// right end.
+int polynomial(std::vector<Piece>& out, int x, int y, const char* letter, const char* deg,
+               const char* deg1) {
+    put(out, x, y, 5, letter);
+    put(out, x, y + 4, 4, deg);
+    put(out, x, y, 5, "S");
+    put(out, x, y - 4, 4, deg);
+    put(out, x, y, 5, "+ ");
+    put(out, x, y, 5, letter);
+    put(out, x, y + 4, 4, deg1);
+    put(out, x, y, 5, "S");
+    put(out, x, y - 4, 4, deg1);
+    put(out, x, y, 5, "+...+");
+    put(out, x, y, 5, letter);
+    put(out, x, y + 4, 4, "0");
+    return x;
+}
+
+}  // namespace
+
+void draw(const std::vector<Piece>& pieces) {
+    for (const Piece& p : pieces) {
+        font(p.size);
+        sc::setcolor(p.color);
+        gprintf(p.x, p.y, "%s", p.text.c_str());
+    }
+}
+
+Formula object_formula() {
+    Formula f;
+    int x = 60;
+    put(f.pieces, x, 67, 5, "в виде W(S)= K"_cp);
+    f.mark1 = x + 3;
+    f.bar_x1 = f.mark1 + 5;
+    const int left = f.bar_x1 + 2;
+    const int num = polynomial(f.pieces, left, 60, "b", "m", "m-1");
+    const int den = polynomial(f.pieces, left, 76, "a", "n", "n-1");
+    f.bar_x2 = (num > den ? num : den) + 1;
+    f.mark2 = f.bar_x2 + 4;
+    x = f.mark2 + 4;
+    put(f.pieces, x, 67, 5, "e");
+    put(f.pieces, x, 63, 4, "-tS");
+    put(f.pieces, x, 67, 5, ",");
+
+    // The limits: the letters in one column, the signs in the next, the
+    // second line far enough down that the digits do not touch.
+    x = 80;
+    put(f.pieces, x, 84, 4, "где  "_cp);
+    const int wm = width_in(4, "m"), wn = width_in(4, "n");
+    const int y2 = 84 + sc::textheight("0") + 2;
+    f.pieces.push_back({x, 84, 4, 8, "m"});
+    f.pieces.push_back({x, y2, 4, 8, "n"});
+    const int signs = x + (wm > wn ? wm : wn);
+    f.pieces.push_back({signs, 84, 4, 8, " < 4"});
+    f.pieces.push_back({signs, y2, 4, 8, " < 6"});
+    return f;
+}
+
+std::vector<Piece> calcul_labels() {
+    std::vector<Piece> out;
+    // The index 0 of w in size 3, in the blanks after the letter.
+    const std::string_view start = "Начальная частота w  ="_cp;
+    out.push_back({60, 120, 5, 8, std::string(start)});
+    out.push_back({60 + width_in(5, "Начальная частота w"_cp), 125, 3, 8, "0"});
+    // The caret over the underscore makes the delta of "delta w".
+    const std::string_view step = "Шаг по частоте _w   ="_cp;
+    out.push_back({60, 140, 5, 8, std::string(step)});
+    const int under = 60 + width_in(5, "Шаг по частоте "_cp);
+    out.push_back({under + (width_in(5, "_") - width_in(5, "^")) / 2, 144, 5, 8, "^"});
+    return out;
+}
+
+std::vector<Piece> contr_status(int contr) {
+    std::string_view name;
+    switch (contr) {
+        case 1: name = "ПИ"_cp; break;
+        case 2: name = "ПД"_cp; break;
+        case 3: name = "ПИД"_cp; break;
+        case 4: name = "ПИ-Д"_cp; break;
+        case 5: name = "И-ПД"_cp; break;
+        default: break;
+    }
+    std::vector<Piece> out;
+    int x = 130;
+    put(out, x, 190, 5, "Выбран "_cp);
+    if (!name.empty()) {
+        put(out, x, 190, 5, name);
+        out.back().color = sc::MAGENTA;
+    } else {
+        x += width_in(5, "    ");
+    }
+    put(out, x, 190, 5, "-регулятор"_cp);
+    return out;
 }
 
 // ---- forms: common parts -----------------------------------------------------
@@ -349,21 +479,11 @@ void programm_in_Wob() {
     font(5);
     sc::setcolor(8);
     gprintf(60, 45, "%s", "Введите передаточную функцию объекта"_cp.data());
-    gprintf(60, 67, "%s", "в виде W(S)= K"_cp.data());
-    gprintf(180, 60, "%s", "b S + b  S   +...+b");
-    fill(178, 73, 330, 73, 8);
-    fill(170, 73, 171, 73, 8);
-    fill(335, 73, 336, 73, 8);
-    gprintf(180, 76, "%s", "a S + a  S   +...+a");
-    gprintf(340, 67, "%s", "e  ,");
-    font(4);
-    gprintf(180, 56, "%s", "    m         m-1");
-    gprintf(180, 72, "%s", "    n         n-1");
-    gprintf(182, 64, "%s", " m       m-1            0");
-    gprintf(182, 80, "%s", " n       n-1            0");
-    gprintf(345, 63, "%s", "-tS");
-    gprintf(80, 84, "%s", "где  m < 4"_cp.data());
-    gprintf(80, 92, "%s", "     n < 6");
+    const Formula f = object_formula();
+    draw(f.pieces);
+    fill(f.mark1, 73, f.mark1 + 1, 73, 8);
+    fill(f.bar_x1, 73, f.bar_x2, 73, 8);
+    fill(f.mark2, 73, f.mark2 + 1, 73, 8);
 
     int item = 0;
     output_menu_W_ob(item, false, -1);
@@ -431,17 +551,8 @@ void output_menu_contr(int& item, bool edit, int key) {
     draw_item(kContrExit, last, item == last);
 
     fill(130, 185, 300, 205, sc::LIGHTGRAY);
-    sc::setcolor(8);
-    gprintf(130, 190, "%s", "Выбран     -регулятор"_cp.data());
-    sc::setcolor(sc::MAGENTA);
-    switch (osc.CONTR) {
-        case 1: gprintf(193, 190, "%s", "ПИ"_cp.data()); break;
-        case 2: gprintf(193, 190, "%s", "ПД"_cp.data()); break;
-        case 3: gprintf(185, 190, "%s", "ПИД"_cp.data()); break;
-        case 4: gprintf(183, 190, "%s", "ПИ-Д"_cp.data()); break;
-        case 5: gprintf(183, 190, "%s", "И-ПД"_cp.data()); break;
-        default: break;
-    }
+    draw(contr_status(osc.CONTR));
+    font(5);
 
     if (!edit) return;
     if (item >= 0 && item <= 4) {
@@ -512,10 +623,10 @@ void crit_value() {
     sc::setcolor(sc::MAGENTA);
     if (osc.VIBR == 2) {
         gprintf(343, 170, "%s", "Me");
-        gprintf(165, 185, "Me = %6.3f", double(osc.exponent_vibr));
+        gprintf_fit(165, 185, 260, "Me = ", double(osc.exponent_vibr), 6, 3);
     } else {
         gprintf(343, 170, "%s", "M");
-        gprintf(170, 185, "M = %6.3f", double(osc.exponent_vibr));
+        gprintf_fit(170, 185, 260, "M = ", double(osc.exponent_vibr), 6, 3);
     }
 }
 
@@ -576,23 +687,18 @@ namespace {
 
 void output_menu_in_calcul(int item, bool edit, int key) {
     font(5);
-    sc::setcolor(8);
-    gprintf(60, 120, "%s", "Начальная частота w  ="_cp.data());
-    font(3);
-    gprintf(212, 125, "%s", "0");
+    const std::vector<Piece> labels = calcul_labels();
+    draw(labels);
     font(5);
     set_fill(0, item == 0);
     sc::bar(270, 119, 365, 130);
     set_color(0, item == 0);
-    gprintf(270, 119, "%10.8f", double(osc.W0));
+    gprintf_fit(270, 119, 365, "", double(osc.W0), 10, 8);
 
-    sc::setcolor(8);
-    gprintf(60, 140, "%s", "Шаг по частоте _w   ="_cp.data());
-    gprintf(56, 144, "%s", "                ^");
     set_fill(1, item == 1);
     sc::bar(270, 139, 365, 150);
     set_color(1, item == 1);
-    gprintf(270, 139, "%10.8f", double(osc.DELTA_W));
+    gprintf_fit(270, 139, 365, "", double(osc.DELTA_W), 10, 8);
 
     sc::setcolor(8);
     gprintf(60, 160, "%s", "Количество точек по частоте ="_cp.data());
@@ -612,7 +718,7 @@ void output_menu_in_calcul(int item, bool edit, int key) {
         float& v = item == 0 ? osc.W0 : osc.DELTA_W;
         v = record_float(270, y, 275, y, 8, key);
         sc::setcolor(8);
-        gprintf(275, y, "%10.8f", double(v));
+        gprintf_fit(275, y, 365, "", double(v), 10, 8);
     } else if (item == 2) {
         const int16_t v = record_int(300, 159, 305, 159, 4, key);
         // The result arrays hold 100 rows, and a table needs at least one.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace looplab::osc {
 
@@ -124,6 +125,27 @@ inline constexpr int kTableRowsPerPage = 26;
 int table_row_count(const OscState& s);
 
 // ---- screens --------------------------------------------------------------
+
+// A text drawn with its left top at (x, y) in font 11 of `size`.
+struct Piece {
+    int x, y, size, color;
+    std::string text;  // CP866
+};
+void draw(const std::vector<Piece>& pieces);
+
+// The texts made of pieces, each placed after the measured width of the
+// ones before it (graphics must have started): the object form's formula
+// W(S) = K*B(S)/A(S)*e^(-tS) with its limits, the marks and the fraction bar
+// (at y 73) ...
+struct Formula {
+    std::vector<Piece> pieces;
+    int mark1, bar_x1, bar_x2, mark2;
+};
+Formula object_formula();
+// ... the start frequency with its index and the step with its delta ...
+std::vector<Piece> calcul_labels();
+// ... and the controller form's "Выбран ПИ-регулятор" for the law `contr`.
+std::vector<Piece> contr_status(int contr);
 
 void init_of_graf();
 void back_main();

@@ -231,6 +231,32 @@ TEST_F(ParametersForm, CountIsKeptWithinTheHundredRowsHeld) {
     }
 }
 
+// A form erases only its own area when it closes: a value drawn past its
+// box would stay on the screen (between the form and the main menu, or
+// beside the criterion's status line).  The longest texts the editor takes.
+class LongValues : public OscScreen {};
+
+TEST_F(LongValues, StayInsideTheirBoxes) {
+    struct Case { const char* name; void (*form)(); const char* script; int x1, y1, x2, y2, color; };
+    const Case cases[] = {
+        {"start frequency", programm_in_calcul, "\"99999999\" Enter Esc", 371, 110, 394, 135, 8},
+        {"frequency step", programm_in_calcul, "Down \"99999999\" Enter Esc", 371, 130, 394, 155, 8},
+        {"start frequency, shown", programm_in_calcul, "\"99999999\" Enter", 371, 110, 394, 135, 8},
+        {"index Me", programm_in_crit, "Down Enter \"99999\" Enter", 261, 183, 339, 199, 5},
+        {"index M", programm_in_crit, "Enter \"99999\" Enter", 261, 183, 339, 199, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        main_menu(3);
+        keys(c.script);
+        run(c.form);
+        EXPECT_EQ(count_color(c.x1, c.y1, c.x2, c.y2, c.color), 0) << c.name;
+    }
+    // The value is still there, with fewer decimals.
+    EXPECT_NEAR(osc.exponent_vibr, 99999.0f, 0.5f);
+    EXPECT_TRUE(text_at(170, 185, 5, 11, 5, "M = 99999.00"));
+}
+
 class GraphScreen : public OscScreen {};
 
 TEST_F(GraphScreen, NoRowsStillShowAxesAndPoints) {

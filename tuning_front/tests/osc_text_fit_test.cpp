@@ -145,3 +145,64 @@ TEST(TextFit, TableHeaderAndRulesLineUpWithTheRows) {
         EXPECT_NEAR(last_star, c.row_star, 4) << looplab::text::to_utf8(c.text) << " at " << c.x;
     }
 }
+
+namespace {
+
+using Ink = std::vector<std::pair<int, int>>;
+
+// The pixels a piece inks when drawn alone.
+Ink ink_of(const looplab::osc::Piece& p) {
+    sc::cleardevice();
+    looplab::osc::draw({p});
+    Ink ink;
+    for (int y = 0; y <= sc::getmaxy(); ++y)
+        for (int x = 0; x <= sc::getmaxx(); ++x)
+            if (sc::getpixel(x, y) != 0) ink.push_back({x, y});
+    return ink;
+}
+
+// True when some pixel of a lies on or next to (8 neighbours) a pixel of b.
+bool touch(const Ink& a, const Ink& b) {
+    for (auto [ax, ay] : a)
+        for (auto [bx, by] : b)
+            if (std::abs(ax - bx) <= 1 && std::abs(ay - by) <= 1) return true;
+    return false;
+}
+
+void start_graphics() {
+    sc::reset_screen();
+    int driver = sc::DETECT, mode = 0;
+    sc::initgraph(driver, mode, "");
+    sc::setgraphmode(sc::VGAMED);
+}
+
+}  // namespace
+
+// Texts set together from pieces in two sizes (indices by their letters, a
+// law's name inside a sentence) must neither run into one another nor out
+// of the form, whatever the font's widths.
+TEST(TextFit, ComposedTextsKeepTheirPiecesApart) {
+    start_graphics();
+    struct Group { std::string name; std::vector<looplab::osc::Piece> pieces; int left, right; };
+    std::vector<Group> groups = {
+        {"formula", looplab::osc::object_formula().pieces, 51, 369},
+        {"frequency labels", looplab::osc::calcul_labels(), 51, 269},
+    };
+    for (int contr = 1; contr <= 5; ++contr)
+        groups.push_back({"status of law " + std::to_string(contr), looplab::osc::contr_status(contr), 130, 300});
+    for (const auto& g : groups) {
+        std::vector<Ink> inks;
+        for (const auto& p : g.pieces) inks.push_back(ink_of(p));
+        for (std::size_t i = 0; i < inks.size(); ++i) {
+            const std::string what = g.name + ": \"" + looplab::text::to_utf8(g.pieces[i].text) + "\"";
+            ASSERT_FALSE(inks[i].empty()) << what;
+            for (auto [x, y] : inks[i]) {
+                EXPECT_TRUE(x >= g.left && x <= g.right) << what << " inks x " << x;
+                if (x < g.left || x > g.right) break;
+            }
+            for (std::size_t j = i + 1; j < inks.size(); ++j)
+                EXPECT_FALSE(touch(inks[i], inks[j]))
+                    << what << " and \"" << looplab::text::to_utf8(g.pieces[j].text) << "\"";
+        }
+    }
+}
