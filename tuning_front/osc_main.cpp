@@ -1,14 +1,18 @@
 // osc_main: controller tuning by the oscillation index.  The main menu's
 // key loop; everything it opens lives in osc_graf.
+#include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
 
 int main() {
     using namespace looplab::osc;
-    // No floating-point traps here: the window's own libraries raise them,
-    // and this program's arithmetic is the scaling of what it shows, which
-    // clamps what it cannot place.
+    // An unguarded numeric fault ends the program with the run-time error
+    // report, as in the rest of the suite.  The places that meet extreme
+    // values on purpose (reading the core's numbers, scaling them for the
+    // graph) hold the traps off themselves, and the window holds them off
+    // while its own libraries run.
+    looplab::dos::enable_fp_traps();
     init_of_graf();
     back_main();
     main_menu(osc.CURRENT_PUNKT);

@@ -165,3 +165,37 @@ TEST_F(OscMain, AGraphicsStartThatFailsSaysSo) {
     EXPECT_EQ(out().rfind("GraphResult = -", 0), 0u) << out();
     EXPECT_NE(err(), "");
 }
+
+// The program runs with the floating-point traps armed, as the whole suite
+// does: every law under both criteria, with and without the delay, goes
+// through the calculation, the graph drawn point by point, the table and
+// both printouts without a run-time error.
+TEST_F(OscMain, EveryLawAndCriterionRunsUnderTheTraps) {
+    if (!fs::exists(fs::path(LOOPLAB_BIN_DIR) / "osc_f1")) GTEST_SKIP() << "osc_f1 is not built";
+    for (int law = 0; law < 5; ++law)
+        for (int criterion = 0; criterion < 2; ++criterion)
+            for (bool delay : {true, false}) {
+                std::string s;
+                if (!delay) s += "Enter Up Up Enter \"0\" Enter Esc\n";  // TAU = 0
+                s += "Down Enter";                                          // the law
+                if (law > 0) s += " Down*" + std::to_string(law);
+                s += law >= 2 ? " Enter \"0.25\" Enter Enter\n" : " Enter Esc\n";
+                s += criterion == 0 ? "Down Enter Enter \"1.5\" Enter Esc\n"
+                                    : "Down Enter Down Enter \"1.1\" Enter Esc\n";
+                s += "Down Down Enter\nLeft Left Left Enter\n@dump table\n"
+                     "Right Enter Right Enter Right Enter\nDown Down Enter\n";
+                const std::string what = "law " + std::to_string(law + 1) + ", criterion " +
+                                         std::to_string(criterion + 1) + (delay ? ", delay" : "");
+                fs::remove(dir_ / "printer.txt");
+                ASSERT_EQ(run(s), 0) << what << ": " << err();
+                EXPECT_EQ(err(), "") << what;
+                const Picture table = dump("table");
+                int blue = 0;
+                for (int y = 40; y < 70 && table.width; ++y)
+                    for (int x = 140; x < 500; ++x) blue += table.color(x, y) == 1;
+                EXPECT_GT(blue, 100) << what << ": the table's header";
+                const std::string printed = read_all(dir_ / "printer.txt");
+                EXPECT_NE(printed.find("\t*  "), std::string::npos) << what;
+                EXPECT_NE(printed.find("K=1.000000"), std::string::npos) << what;
+            }
+}
