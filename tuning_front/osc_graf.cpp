@@ -240,6 +240,7 @@ Formula object_formula() {
     x = 80;
     put(f.pieces, x, 84, 4, "где  "_cp);
     const int wm = width_in(4, "m"), wn = width_in(4, "n");
+    font(4);
     const int y2 = 84 + sc::textheight("0") + 2;
     f.pieces.push_back({x, 84, 4, 8, "m"});
     f.pieces.push_back({x, y2, 4, 8, "n"});
