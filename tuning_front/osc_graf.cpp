@@ -864,6 +864,29 @@ void serch_sub_menu() {
 
 // ---- results table ----------------------------------------------------------------
 
+namespace {
+
+// A value of the table as "%f" writes it, unless that would run into the
+// star at `star`: then with fewer decimals, and in exponent form when even
+// the whole digits do not fit.  Gains far from 1 are real results, and digits
+// written over the column's edge cannot be read.
+void table_value(int x, int y, int star, float value) {
+    const double v = value;
+    const int room = star - 2 - x;
+    char text[64];
+    for (int d = 6; d >= 0; --d) {
+        std::snprintf(text, sizeof text, "%.*f", d, v);
+        if (sc::textwidth(text) <= room) return gprintf(x, y, "%s", text);
+    }
+    for (int d = 3; d > 0; --d) {
+        std::snprintf(text, sizeof text, "%.*e", d, v);
+        if (sc::textwidth(text) <= room) break;
+    }
+    gprintf(x, y, "%s", text);
+}
+
+}  // namespace
+
 void show_hide_frec() {
     const bool pid = osc.CONTR >= 3 && osc.CONTR <= 5;
     const char* rule = pid ? "**********************************************************"
@@ -907,23 +930,23 @@ void show_hide_frec() {
         for (int i = first; i <= last; ++i, y += 9) {
             if (pid) {
                 gprintf(145, y, "*");
-                gprintf(162, y, "%f", double(osc.w[i]));
+                table_value(162, y, 221, osc.w[i]);
                 gprintf(221, y, "*");
-                gprintf(244, y, "%f", double(osc.k0[i]));
+                table_value(244, y, 309, osc.k0[i]);
                 gprintf(309, y, "*");
-                gprintf(330, y, "%f", double(osc.k1[i]));
+                table_value(330, y, 397, osc.k1[i]);
                 gprintf(397, y, "*");
-                gprintf(422, y, "%f", double(osc.k2[i]));
+                table_value(422, y, 487, osc.k2[i]);
                 gprintf(487, y, "*");
             } else {
                 const float c1 = osc.CONTR == 2 ? osc.k1[i] : osc.k0[i];
                 const float c2 = osc.CONTR == 2 ? osc.k2[i] : osc.k1[i];
                 gprintf(190, y, "*");
-                gprintf(206, y, "%f", double(osc.w[i]));
+                table_value(206, y, 266, osc.w[i]);
                 gprintf(266, y, "*");
-                gprintf(289, y, "%f", double(c1));
+                table_value(289, y, 354, c1);
                 gprintf(354, y, "*");
-                gprintf(375, y, "%f", double(c2));
+                table_value(375, y, 442, c2);
                 gprintf(442, y, "*");
             }
         }

@@ -289,3 +289,34 @@ TEST_F(GraphScreen, ExtremeResultsAreDrawnWithoutHanging) {
         EXPECT_GT(count_color(6, 3, 634, 327, 5), 0) << c.name << ": something is drawn";
     }
 }
+
+class TableScreen : public OscScreen {};
+
+// Gains far from 1 are real results: each value stays inside its column,
+// with fewer decimals or in exponent form, and every star stays whole.
+TEST_F(TableScreen, LargeValuesKeepTheColumnsApart) {
+    struct Col { int value_x, star_x; };
+    struct Case { int16_t contr; int first_star; std::vector<Col> cols; };
+    const Case cases[] = {
+        {1, 190, {{206, 266}, {289, 354}, {375, 442}}},
+        {3, 145, {{162, 221}, {244, 309}, {330, 397}, {422, 487}}},
+    };
+    const float values[] = {-293382.6875f, 554456.1875f, -1e12f, 3e38f, -12.345678f, 0.5f};
+    for (const auto& c : cases) {
+        SetUp();
+        osc.CONTR = c.contr;
+        osc.N_W = 7;
+        for (int i = 1; i < 7; ++i) osc.w[i] = osc.k0[i] = osc.k1[i] = osc.k2[i] = values[i - 1];
+        EXPECT_TRUE(run(show_hide_frec));
+        for (int i = 1; i < 7; ++i) {
+            const int y = 72 + 9 * (i - 1);
+            EXPECT_TRUE(text_at(c.first_star, y, 1, 11, 4, "*")) << "row " << i;
+            for (const Col& col : c.cols)
+                EXPECT_TRUE(text_at(col.star_x, y, 1, 11, 4, "*"))
+                    << "law " << c.contr << ", row " << i << ", star at " << col.star_x;
+        }
+        // Values that fit are written as "%f" writes them.
+        EXPECT_TRUE(text_at(c.cols[1].value_x, 72 + 9 * 5, 1, 11, 4, "0.500000"));
+        EXPECT_TRUE(text_at(c.cols[1].value_x, 72 + 9 * 4, 1, 11, 4, "-12.345678"));
+    }
+}
