@@ -320,3 +320,21 @@ TEST_F(TableScreen, LargeValuesKeepTheColumnsApart) {
         EXPECT_TRUE(text_at(c.cols[1].value_x, 72 + 9 * 4, 1, 11, 4, "-12.345678"));
     }
 }
+
+class ResultsMenu : public OscScreen {};
+
+TEST_F(ResultsMenu, LeftAndRightWrapAround) {
+    struct Case { int16_t from; const char* key; int16_t to; int box_x; };
+    const Case cases[] = {
+        {0, "Left", 3, 502}, {3, "Right", 0, 22}, {1, "Left", 0, 22}, {2, "Right", 3, 502},
+        {0, "\"K\"", 3, 502}, {3, "\"M\"", 0, 22},  // the scan codes typed as letters
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        sub_menu(c.from);
+        keys(c.key);
+        EXPECT_FALSE(run(serch_sub_menu)) << c.key;
+        EXPECT_EQ(osc.sub_punkt, c.to) << c.from << " " << c.key;
+        EXPECT_EQ(sc::getpixel(c.box_x, 337), 8) << c.from << " " << c.key << ": the highlighted box";
+    }
+}
