@@ -117,6 +117,20 @@ void make_thin(StrokeGlyph& g) {
     }
 }
 
+StrokeGlyph lowered(const StrokeGlyph& capital) {
+    constexpr int kXHeight = -5;
+    const int base = StrokeFont::kBaseline, span = base - StrokeFont::kCapTop;
+    StrokeGlyph g = capital;
+    for (auto& stroke : g.strokes)
+        for (auto& p : stroke) {
+            p[0] = int8_t(std::lround(p[0] * 0.85));
+            p[1] = int8_t(base - std::lround(double(base - p[1]) * (base - kXHeight) / span));
+        }
+    g.left = int(std::lround(g.left * 0.85));
+    g.right = int(std::lround(g.right * 0.85));
+    return g;
+}
+
 std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,
                                     std::string* error) {
     std::string err;
@@ -138,6 +152,13 @@ std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::st
         const int code = text::from_unicode(s.letter);
         font->glyphs[size_t(code)] = (*cyr)[size_t(s.key - 32)];
     }
+    // The Cyrillic set repeats the capital Э on the key of the small one, so
+    // "Коэффициент" would show a capital in the middle of the word: the small
+    // letter is the capital brought down to the x-height and narrowed.
+    font->glyphs[size_t(text::from_unicode(U'э'))] = lowered(font->glyphs[size_t(text::from_unicode(U'Э'))]);
+    // Its small з (and the capital, brought down) has a hooked top that reads
+    // as "а" a few pixels high; the figure 3 brought down reads as з.
+    font->glyphs[size_t(text::from_unicode(U'з'))] = lowered(font->glyphs['3']);
     // Blanks and asterisks as wide as a digit: the programs line up table
     // rules, headers and index marks by counting characters.
     for (unsigned char c : {' ', '*'}) {

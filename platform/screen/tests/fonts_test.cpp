@@ -21,6 +21,23 @@ TEST_F(Fonts, StrokedFontsCoverAsciiAndEveryCyrillicLetter) {
     }
 }
 
+// Small letters stand at the x-height unless they have an ascender; the
+// Cyrillic set once drew the small э as a copy of the capital.
+TEST_F(Fonts, SmallCyrillicLettersAreNotCapitals) {
+    std::string err;
+    for (const detail::StrokeFont* f : {detail::stroked_font(&err), detail::small_font(&err)}) {
+        ASSERT_NE(f, nullptr) << err;
+        for (char32_t u = U'а'; u <= U'я'; ++u) {
+            if (u == U'б' || u == U'й' || u == U'ф') continue;  // ascender or breve
+            const auto& g = f->glyphs[size_t(text::from_unicode(u))];
+            int top = 99;
+            for (const auto& s : g.strokes)
+                for (const auto& p : s) top = std::min(top, int(p[1]));
+            EXPECT_GT(top, detail::StrokeFont::kCapTop + 3) << "U+" << std::hex << unsigned(u);
+        }
+    }
+}
+
 // The text screen (frames, tables, Russian texts) and the graphics default
 // font (the graph window's question and buttons) draw every printable code.
 TEST_F(Fonts, BitmapFontsHaveAGlyphForEveryPrintableCode) {
