@@ -66,6 +66,34 @@ int next_key() {
 
 bool starts_edit(int key) { return key >= 46 && key <= 57; }
 
+// The key loop the four forms share: Up and Down wrap over the items 0..last
+// (last is the exit item), Esc or Enter on the exit closes the form, Enter on
+// another item edits it, and a typed start edits it where typed(item, last)
+// allows.  draw(item, edit, key) redraws the items; an edit may move item.
+template <class Draw, class Last, class Typed>
+void run_form(Draw draw, Last last_item, Typed typed) {
+    int item = 0;
+    draw(item, false, -1);
+    for (;;) {
+        const int key = next_key();
+        const int last = last_item();
+        if (key == 72) {
+            item = item == 0 ? last : item - 1;
+            draw(item, false, -1);
+        } else if (key == 80) {
+            item = item >= last ? 0 : item + 1;
+            draw(item, false, -1);
+        } else if (key == 27 || (key == 13 && item == last)) {
+            close_punkt();
+            return;
+        } else if (key == 13) {
+            draw(item, true, -1);
+        } else if (starts_edit(key) && typed(item, last)) {
+            draw(item, true, key);
+        }
+    }
+}
+
 // A line saying why a calculation gave no results; erased by the next key of
 // the main menu.
 bool message_shown = false;
@@ -486,31 +514,8 @@ void programm_in_Wob() {
     fill(f.bar_x1, 73, f.bar_x2, 73, 8);
     fill(f.mark2, 73, f.mark2 + 1, 73, 8);
 
-    int item = 0;
-    output_menu_W_ob(item, false, -1);
-    for (int exit_punkt = 0; !exit_punkt;) {
-        const int key = next_key();
-        const int last = wob_last();
-        if (key == 72) {
-            item = item == 0 ? last : item - 1;
-            output_menu_W_ob(item, false, -1);
-        } else if (key == 80) {
-            item = item >= last ? 0 : item + 1;
-            output_menu_W_ob(item, false, -1);
-        } else if (key == 27) {
-            close_punkt();
-            exit_punkt = 1;
-        } else if (key == 13) {
-            if (item == last) {
-                close_punkt();
-                exit_punkt = 1;
-            } else {
-                output_menu_W_ob(item, true, -1);
-            }
-        } else if (starts_edit(key) && item != last) {
-            output_menu_W_ob(item, true, key);
-        }
-    }
+    run_form([](int& item, bool edit, int key) { output_menu_W_ob(item, edit, key); }, wob_last,
+             [](int item, int last) { return item != last; });
 }
 
 // ---- controller form -----------------------------------------------------------
@@ -578,31 +583,8 @@ void programm_in_contr() {
     font(6);
     sc::setcolor(8);
     gprintf(95, 65, "%s", "Выберите тип регулятора"_cp.data());
-    int item = 0;
-    output_menu_contr(item, false, -1);
-    for (int exit_punkt = 0; !exit_punkt;) {
-        const int key = next_key();
-        const int last = contr_last();
-        if (key == 72) {
-            item = item == 0 ? last : item - 1;
-            output_menu_contr(item, false, -1);
-        } else if (key == 80) {
-            item = item >= last ? 0 : item + 1;
-            output_menu_contr(item, false, -1);
-        } else if (key == 27) {
-            close_punkt();
-            exit_punkt = 1;
-        } else if (key == 13) {
-            if (item == last) {
-                close_punkt();
-                exit_punkt = 1;
-            } else {
-                output_menu_contr(item, true, -1);
-            }
-        } else if (starts_edit(key) && item == last - 1) {
-            output_menu_contr(item, true, key);
-        }
-    }
+    run_form([](int& item, bool edit, int key) { output_menu_contr(item, edit, key); }, contr_last,
+             [](int item, int last) { return item == last - 1; });
 }
 
 // ---- criterion form ------------------------------------------------------------
@@ -658,28 +640,9 @@ void programm_in_crit() {
     font(5);
     sc::setcolor(8);
     gprintf(105, 80, "%s", "Выберите критерий качества"_cp.data());
-    int item = 0;
-    output_menu_in_crit(item, false, -1);
-    for (int exit_punkt = 0; !exit_punkt;) {
-        const int key = next_key();
-        if (key == 72) {
-            item = item == 0 ? 2 : item - 1;
-            output_menu_in_crit(item, false, -1);
-        } else if (key == 80) {
-            item = item >= 2 ? 0 : item + 1;
-            output_menu_in_crit(item, false, -1);
-        } else if (key == 27) {
-            close_punkt();
-            exit_punkt = 1;
-        } else if (key == 13) {
-            if (item == 2) {
-                close_punkt();
-                exit_punkt = 1;
-            } else {
-                output_menu_in_crit(item, true, -1);
-            }
-        }
-    }
+    // Its values are read at once by their own editors: no typed starts.
+    run_form([](int& item, bool edit, int key) { output_menu_in_crit(item, edit, key); },
+             [] { return 2; }, [](int, int) { return false; });
 }
 
 // ---- calculation-parameters form -------------------------------------------------
@@ -740,30 +703,8 @@ void programm_in_calcul() {
     font(5);
     sc::setcolor(8);
     gprintf(115, 80, "%s", "Введите параметры расчета"_cp.data());
-    int item = 0;
-    output_menu_in_calcul(item, false, -1);
-    for (int exit_punkt = 0; !exit_punkt;) {
-        const int key = next_key();
-        if (key == 72) {
-            item = item == 0 ? 3 : item - 1;
-            output_menu_in_calcul(item, false, -1);
-        } else if (key == 80) {
-            item = item >= 3 ? 0 : item + 1;
-            output_menu_in_calcul(item, false, -1);
-        } else if (key == 27) {
-            close_punkt();
-            exit_punkt = 1;
-        } else if (key == 13) {
-            if (item == 3) {
-                close_punkt();
-                exit_punkt = 1;
-            } else {
-                output_menu_in_calcul(item, true, -1);
-            }
-        } else if (starts_edit(key) && item != 3) {
-            output_menu_in_calcul(item, true, key);
-        }
-    }
+    run_form([](int& item, bool edit, int key) { output_menu_in_calcul(item, edit, key); },
+             [] { return 3; }, [](int item, int last) { return item != last; });
 }
 
 // ---- the calculation ----------------------------------------------------------------
