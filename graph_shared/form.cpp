@@ -42,7 +42,21 @@ int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted
 
 namespace {
 
-std::string RealText(Real v) { return looplab::real::format_fixed(v, 4, 5); }
+// The value column is 13 wide: a text reaching its last cell would wrap onto
+// the next row, and on the form's last row scroll the whole column, leaving
+// values beside the wrong labels.  Wide values lose decimals first, then
+// go to exponent form.
+constexpr std::size_t kMostValueChars = 12;
+
+std::string RealText(Real v) {
+    for (int decimals = 5; decimals >= 1; --decimals) {
+        std::string s = looplab::real::format_fixed(v, 4, decimals);
+        if (s.size() <= kMostValueChars) return s;
+    }
+    std::string s = looplab::real::format_exp(v, 11);  // " d.ddddE+dd"
+    if (s.front() == ' ') s.erase(0, 1);
+    return s;
+}
 
 // A degree the form can show: 0..6 and within the coefficient array.  A
 // negative degree means nothing here and is taken as 0.

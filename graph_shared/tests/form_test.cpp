@@ -223,6 +223,31 @@ TEST_F(Form, SameFormForArraysFromOne) {
     }
 }
 
+// Values as wide as a field allows (ten characters) or wider (from a stored
+// object) stay in the 13-column value column: written with fewer decimals,
+// they neither wrap onto the next row nor, on the last row, scroll the form
+// so that values stand beside the wrong labels.
+TEST_F(Form, WideValuesStayInTheValueColumn) {
+    Object o;
+    o.M = 6;
+    o.N = 6;
+    o.B[1] = 1e20;
+    o.A[0] = -0.000123456;
+    // K := 123456789, tau := 9999999999 (tau is the last of 18 rows).
+    Keys("Up*2 \"123456789\" Enter \"9999999999\" Enter");
+    EXPECT_FALSE(Run(o.Ref()));
+    EXPECT_EQ(o.K, Real(123456789));
+    EXPECT_EQ(o.TAU, Real(9999999999.0));
+    const auto labels = Labels(6, 6);
+    EXPECT_EQ(Row(5, 3, 46), FormRow(labels[0], "6"));
+    EXPECT_EQ(Row(7, 3, 46), FormRow(labels[2], "1.0000E+20"));
+    EXPECT_EQ(Row(13, 3, 46), FormRow(labels[8], "6"));
+    EXPECT_EQ(Row(14, 3, 46), FormRow(labels[9], "-0.00012"));
+    EXPECT_EQ(Row(21, 3, 46), FormRow(labels[16], "123456789.00"));
+    EXPECT_EQ(Row(22, 3, 46), FormRow(labels[17], "9999999999.0"));
+    EXPECT_EQ(Row(23, 3, 46), FormRow(""));
+}
+
 TEST_F(Form, CoefficientsAboveTheDegreeComeBack) {
     Object o;
     o.B[2] = 5;
