@@ -28,6 +28,7 @@ constexpr int kAreaWidth = kAreaRight - kAreaLeft;  // 430
 constexpr int kFirstTickColumn = 180;
 constexpr int kQuestionColor = 8;
 constexpr int kMaxTicks = 20;
+constexpr double kSmallestRange = 1e-35;
 
 int PointCount(const Curve& c) {
     return std::clamp(c.count, 0, int(std::min(c.x.size(), c.y.size())));
@@ -98,8 +99,10 @@ Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales) {
         } else {
             kind = 1, range = max - min;
         }
-        // All values 0: a unit range keeps the scale finite and the data on the axis.
-        if (range == Real()) range = 1;
+        // All values 0: a unit range keeps the scale finite and the data on the
+        // axis.  So for a range so small that the pixels per unit would
+        // overflow the Real range (about 430 / 1.7e38).
+        if (range < Real(kSmallestRange)) range = 1;
     };
     kind_and_range(r.x_max, r.x_min, r.x_kind, r.x_range);
     kind_and_range(r.y_max, r.y_min, r.y_kind, r.y_range);

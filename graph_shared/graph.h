@@ -51,7 +51,8 @@ struct Ranges {
     int x_kind = 2, y_kind = 2;
 };
 // equal_scales: both ranges become the larger one (the amplitude-phase plot).
-// A zero range (all values 0 on an axis) becomes 1, so the data still show.
+// A zero range (all values 0 on an axis), or one too small for a finite
+// scale, becomes 1, so the data still show.
 Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales);
 
 // Scales in pixels per unit and the axes' pixel positions.

@@ -144,6 +144,14 @@ TEST(GraphPieces, RangesExtremesAndEqualScales) {
     r = CurveRanges(zero, false);
     EXPECT_EQ(r.y_kind, 2);
     EXPECT_EQ(r.y_range, Real(1));
+    // So is a range so small that the pixels per unit would leave the Real
+    // range (and end the program with an overflow).
+    const Data tiny({0, 1}, {2e-37, 1e-37});
+    const Curve small[] = {tiny.curve()};
+    r = CurveRanges(small, false);
+    EXPECT_EQ(r.y_kind, 2);
+    EXPECT_EQ(r.y_range, Real(1));
+    EXPECT_EQ(r.y_max, Real(2e-37));  // the extremes are the data's
 
     // The count is cut to the arrays.
     const Curve longer[] = {{a.x, a.y, 100}};
@@ -345,11 +353,14 @@ TEST_F(Graph, AnswerAndReturnToText) {
 }
 
 TEST_F(Graph, ZeroRangeStillShowsTheData) {
-    const Data d({0, 1, 2}, {0, 0, 0});
-    const Curve curves[] = {d.curve()};
-    Show(curves, FrequencyGraphStyle(3, {}));
-    EXPECT_EQ(scr::getpixel(300, 455), kBlue);  // the curve lies on the axis
-    EXPECT_EQ(scr::getpixel(170 + 215 + 2, 455), kBlue);
+    for (const double y : {0.0, 1e-37}) {
+        Reset();
+        const Data d({0, 1, 2}, {0, y, 0});
+        const Curve curves[] = {d.curve()};
+        Show(curves, FrequencyGraphStyle(3, {}));
+        EXPECT_EQ(scr::getpixel(300, 455), kBlue) << y;  // the curve lies on the axis
+        EXPECT_EQ(scr::getpixel(170 + 215 + 2, 455), kBlue) << y;
+    }
 }
 
 TEST_F(Graph, CurveDrawingSeam) {
