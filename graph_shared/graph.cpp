@@ -97,7 +97,11 @@ Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales) {
         } else if (min >= Real()) {
             kind = 2, range = max;
         } else {
-            kind = 1, range = max - min;
+            // Both signs near the Real limits: a difference beyond the
+            // largest Real is drawn at that range rather than ending the
+            // program with an overflow.
+            const double d = max.value() - min.value();
+            kind = 1, range = d > Real::max().value() ? Real::max() : Real(d);
         }
         // All values 0: a unit range keeps the scale finite and the data on the
         // axis.  So for a range so small that the pixels per unit would

@@ -152,6 +152,12 @@ TEST(GraphPieces, RangesExtremesAndEqualScales) {
     EXPECT_EQ(r.y_kind, 2);
     EXPECT_EQ(r.y_range, Real(1));
     EXPECT_EQ(r.y_max, Real(2e-37));  // the extremes are the data's
+    // A range beyond the largest Real is held at it.
+    const Data huge({0, 1}, {-1.5e38, 1.5e38});
+    const Curve wide[] = {huge.curve()};
+    r = CurveRanges(wide, false);
+    EXPECT_EQ(r.y_kind, 1);
+    EXPECT_EQ(r.y_range, Real::max());
 
     // The count is cut to the arrays.
     const Curve longer[] = {{a.x, a.y, 100}};
