@@ -29,6 +29,7 @@ constexpr int kFirstTickColumn = 180;
 constexpr int kQuestionColor = 8;
 constexpr int kMaxTicks = 20;
 constexpr double kSmallestRange = 1e-35;
+constexpr double kFarTick = 10000;  // pixels from the axis
 
 int PointCount(const Curve& c) {
     return std::clamp(c.count, 0, int(std::min(c.x.size(), c.y.size())));
@@ -179,15 +180,20 @@ AxisTicks Ticks(Real scale, Real range, Real max, Real min, bool x_axis, int ori
     const bool negative_side = max <= Real() || both;
     const bool positive_side = min >= Real() || both;
     for (int t = 1; t <= kMaxTicks; ++t) {
-        const Real v = Real(t) * out.step * out.factor;
+        // Ticks lie further out as t grows: once beyond any screen, stop,
+        // since near the Real limits their values would overflow.
+        if (scale.value() * out.step.value() * out.factor.value() * t > kFarTick) break;
         const int off = round(scale * out.step * Real(t) * out.factor);
         // The vertical axis counts pixels downwards.
         const int neg_at = x_axis ? origin - off : origin + off;
         const int pos_at = x_axis ? origin + off : origin - off;
+        // The value only of a tick that is drawn: it lies within the range
+        // (the sub-step first, since t * step alone may exceed it).
+        auto value = [&] { return out.step * out.factor * Real(t); };
         if (negative_side && neg_at >= lo && neg_at <= hi)
-            out.ticks.push_back({neg_at, TickLabel(v, true, full_labels)});
+            out.ticks.push_back({neg_at, TickLabel(value(), true, full_labels)});
         if (positive_side && pos_at >= lo && pos_at <= hi)
-            out.ticks.push_back({pos_at, TickLabel(v, false, full_labels)});
+            out.ticks.push_back({pos_at, TickLabel(value(), false, full_labels)});
     }
     return out;
 }
