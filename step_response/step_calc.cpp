@@ -1,11 +1,11 @@
 #include "step_response/step_calc.h"
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include "numerics/polynomial_roots.h"
+#include "platform/dos/fp_traps.h"
 
 namespace looplab::step_tf {
 
@@ -336,12 +336,14 @@ int32_t step_response(StepData& d) {
         // The program traps floating-point faults.  One inside the root
         // search is a failed search, so the search runs with the traps held
         // and its flags are read afterwards.
-        std::fenv_t trapping;
-        std::feholdexcept(&trapping);
-        const int32_t ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work,
-                                                       n, d.root_re, d.root_im);
-        const bool faulted = std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0;
-        std::fesetenv(&trapping);
+        int32_t ier = 0;
+        bool faulted = false;
+        {
+            const dos::FpTrapsHeld held;
+            ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work, n,
+                                             d.root_re, d.root_im);
+            faulted = held.faulted();
+        }
         if (ier != 0) return ier;
         if (faulted) return kRootSearchOverflow;
 

@@ -8,12 +8,13 @@
 // argument so they can be checked without a screen.
 #pragma once
 
-#include <cfenv>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos/fp_traps.h"
 
 namespace looplab::osc {
 
@@ -112,13 +113,7 @@ int16_t to_pixel(float v);
 
 // Holds the floating-point traps for a scope: values read from the core's
 // file may be extreme, and scaling them for the screen must not end the run.
-struct QuietFp {
-    QuietFp() { feholdexcept(&env); }
-    ~QuietFp() { fesetenv(&env); }
-    QuietFp(const QuietFp&) = delete;
-    QuietFp& operator=(const QuietFp&) = delete;
-    fenv_t env;
-};
+using QuietFp = dos::FpTrapsHeld;
 
 // Rows of the results table per page, and the rows the table lists.
 inline constexpr int kTableRowsPerPage = 26;

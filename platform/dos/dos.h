@@ -58,7 +58,8 @@ private:
 // 206 "Floating point underflow", 207 "Invalid floating point operation".
 
 // Traps float/double division by zero, overflow and invalid operations (and
-// integer division by zero) into the run-time error report.
+// integer division by zero) into the run-time error report.  FpTrapsHeld
+// (platform/dos/fp_traps.h) holds them off for a scope.
 void enable_fp_traps();
 // Called first by the report to give the terminal back (text mode, cursor,
 // colours).  It may run inside a signal handler: keep it to plain writes.

@@ -2,7 +2,6 @@
 // framebuffer, enlarged by an integer factor; keys and typed text become PC
 // keys; the tone plays through SDL audio.
 #include <SDL.h>
-#include <fenv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/fp_traps.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/present/presenter.h"
 #include "platform/screen/render.h"
@@ -27,16 +27,7 @@ constexpr Uint32 kBlinkHalfMs = 267;
 // The desktop libraries compute with infinities and NaNs on purpose; the
 // program's floating-point traps are held off while they run.  Threads they
 // start meanwhile (audio) begin with the traps off, too.
-class QuietFloatingPoint {
-public:
-    QuietFloatingPoint() : saved_(fegetexcept()) { fedisableexcept(FE_ALL_EXCEPT); }
-    ~QuietFloatingPoint() {
-        feclearexcept(FE_ALL_EXCEPT);
-        feenableexcept(saved_);
-    }
-private:
-    int saved_;
-};
+using QuietFloatingPoint = dos::FpTrapsHeld;
 
 int env_scale() {
     const char* s = std::getenv("LOOPLAB_SCALE");
