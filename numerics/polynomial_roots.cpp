@@ -24,6 +24,37 @@ constexpr double kRealRatio = 1.0E-4;    // |Im| below this times |Re| counts as
     std::abort();
 }
 
+enum class Step { Moved, Converged, FlatDerivative };
+
+// One Newton step from x + iy on the polynomial of degree n held in
+// descending order by w (1-based: w(1) the highest power).  p(z) = u + iv and
+// p'(z) = ux - i*uy come from one pass with running powers of z.  A vanishing
+// derivative leaves the point as it was.
+template <class Work>
+Step newton_step(const Work& w, int32_t n, double& x, double& y) {
+    double u = w(n + 1);
+    double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const double temp = w(n - i + 1);
+        const double xt2 = x * xt - y * yt;
+        const double yt2 = x * yt + y * xt;
+        const double fi = static_cast<float>(i);
+        u += temp * xt2;
+        v += temp * yt2;
+        ux += fi * xt * temp;
+        uy -= fi * yt * temp;
+        xt = xt2;
+        yt = yt2;
+    }
+    const double sumsq = ux * ux + uy * uy;
+    if (sumsq == 0.0) return Step::FlatDerivative;
+    const double dx = (v * uy - u * ux) / sumsq;
+    x += dx;
+    const double dy = -(u * uy + v * ux) / sumsq;
+    y += dy;
+    return std::fabs(dx) + std::fabs(dy) < kConvergence ? Step::Converged : Step::Moved;
+}
+
 }  // namespace
 
 int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
@@ -98,8 +129,7 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
 
             bool restart = false;
             for (int32_t ict = 0; ict < kIterationLimit && !restart;) {
-                double u = w(n + 1);
-                if (u == 0.0) {
+                if (w(n + 1) == 0.0f) {
                     // A zero free term: z = 0 is a root, taken without iteration.
                     --nx;
                     --nxx;
@@ -108,29 +138,12 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
                     found = true;
                     break;
                 }
-                double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
-                for (int32_t i = 1; i <= n; ++i) {
-                    const double temp = w(n - i + 1);
-                    const double xt2 = x * xt - y * yt;
-                    const double yt2 = x * yt + y * xt;
-                    const double fi = static_cast<float>(i);
-                    u += temp * xt2;
-                    v += temp * yt2;
-                    ux += fi * xt * temp;
-                    uy -= fi * yt * temp;
-                    xt = xt2;
-                    yt = yt2;
-                }
-                const double sumsq = ux * ux + uy * uy;
-                if (sumsq == 0.0) {
+                const Step step = newton_step(w, n, x, y);
+                if (step == Step::FlatDerivative) {
                     restart = true;
                     break;
                 }
-                const double dx = (v * uy - u * ux) / sumsq;
-                x += dx;
-                const double dy = -(u * uy + v * ux) / sumsq;
-                y += dy;
-                if (std::fabs(dx) + std::fabs(dy) < kConvergence) {
+                if (step == Step::Converged) {
                     found = true;
                     break;
                 }
@@ -145,33 +158,14 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
             exchange();
             xpr = x;
             ypr = y;
-            for (int32_t ict = 0; ict < kIterationLimit;) {
-                double u = w(n + 1);
-                double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
-                for (int32_t i = 1; i <= n; ++i) {
-                    const double temp = w(n - i + 1);
-                    const double xt2 = x * xt - y * yt;
-                    const double yt2 = x * yt + y * xt;
-                    const double fi = static_cast<float>(i);
-                    u += temp * xt2;
-                    v += temp * yt2;
-                    ux += fi * xt * temp;
-                    uy -= fi * yt * temp;
-                    xt = xt2;
-                    yt = yt2;
-                }
-                const double sumsq = ux * ux + uy * uy;
-                if (sumsq == 0.0) {
+            for (int32_t ict = 0; ict < kIterationLimit; ++ict) {
+                const Step step = newton_step(w, n, x, y);
+                if (step == Step::FlatDerivative) {
                     x = xpr;
                     y = ypr;
                     break;
                 }
-                const double dx = (v * uy - u * ux) / sumsq;
-                x += dx;
-                const double dy = -(u * uy + v * ux) / sumsq;
-                y += dy;
-                if (std::fabs(dx) + std::fabs(dy) < kConvergence) break;
-                ++ict;
+                if (step == Step::Converged) break;
             }
             exchange();
         }
