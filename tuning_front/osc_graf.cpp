@@ -395,6 +395,22 @@ namespace {
 
 int wob_last() { return osc.M + osc.N + 6; }
 
+// A real value of the object form: its bar (x1, y1)-(365, y2), lit when it is
+// the item; the value at (tx, ty); and, when this item is being edited, the
+// editor over the bar and the new value written again.
+void real_field(int idx, int item, bool edit, int key, int x1, int y1, int y2, int tx, int ty,
+                const char* fmt, float& value) {
+    set_fill(idx, item == idx);
+    sc::bar(x1, y1, 365, y2);
+    set_color(idx, item == idx);
+    gprintf(tx, ty, fmt, double(value));
+    if (edit && item == idx) {
+        value = record_float(x1, y1, tx, ty, 6, key);
+        sc::setcolor(8);
+        gprintf(tx, ty, fmt, double(value));
+    }
+}
+
 void output_menu_W_ob(int item, bool edit, int key) {
     font(5);
     const int m = osc.M, n = osc.N;
@@ -424,15 +440,7 @@ void output_menu_W_ob(int item, bool edit, int key) {
         const int y = 125 + 12 * i;
         sc::setcolor(56);
         gprintf(220, y, "b(%d) =", i);
-        set_fill(idx, item == idx);
-        sc::bar(280, y, 365, 136 + 12 * i);
-        set_color(idx, item == idx);
-        gprintf(290, y, "%9.3f", double(osc.b[i]));
-        if (edit && item == idx) {
-            osc.b[i] = record_float(280, y, 290, y, 6, key);
-            sc::setcolor(8);
-            gprintf(290, y, "%9.3f", double(osc.b[i]));
-        }
+        real_field(idx, item, edit, key, 280, y, 136 + 12 * i, 290, y, "%9.3f", osc.b[i]);
     }
 
     sc::setcolor(8);
@@ -458,41 +466,17 @@ void output_menu_W_ob(int item, bool edit, int key) {
         const int y = g + 12 * k + 154;
         sc::setcolor(8);
         gprintf(220, y, "a(%d) =", k);
-        set_fill(idx, item == idx);
-        sc::bar(280, y + 1, 365, y + 11);
-        set_color(idx, item == idx);
-        gprintf(290, y, "%9.3f", double(osc.a[k]));
-        if (edit && item == idx) {
-            osc.a[k] = record_float(280, y + 1, 290, y, 6, key);
-            sc::setcolor(8);
-            gprintf(290, y, "%9.3f", double(osc.a[k]));
-        }
+        real_field(idx, item, edit, key, 280, y + 1, y + 11, 290, y, "%9.3f", osc.a[k]);
     }
 
     sc::setcolor(8);
     gprintf(65, l + 147, "%s", "Коэффициент усиления К="_cp.data());
-    set_fill(idx, item == idx);
-    sc::bar(270, l + 148, 365, l + 158);
-    set_color(idx, item == idx);
-    gprintf(280, l + 147, "%9.3f", double(osc.K));
-    if (edit && item == idx) {
-        osc.K = record_float(270, l + 148, 280, l + 147, 6, key);
-        sc::setcolor(8);
-        gprintf(280, l + 147, "%9.3f", double(osc.K));
-    }
+    real_field(idx, item, edit, key, 270, l + 148, l + 158, 280, l + 147, "%9.3f", osc.K);
     ++idx;
 
     sc::setcolor(8);
     gprintf(65, l + 164, "%s", "Запаздывание t="_cp.data());
-    set_fill(idx, item == idx);
-    sc::bar(195, l + 165, 365, l + 175);
-    set_color(idx, item == idx);
-    gprintf(205, l + 164, "%f", double(osc.TAU));
-    if (edit && item == idx) {
-        osc.TAU = record_float(195, l + 165, 205, l + 164, 6, key);
-        sc::setcolor(8);
-        gprintf(205, l + 164, "%f", double(osc.TAU));
-    }
+    real_field(idx, item, edit, key, 195, l + 165, l + 175, 205, l + 164, "%f", osc.TAU);
     ++idx;
 
     set_fill(idx, item == idx);
