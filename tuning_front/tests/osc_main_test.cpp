@@ -1,62 +1,47 @@
 // osc_main as a user runs it: the real program, headless, with key scripts
 // and the dumps it leaves.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/screen/graphics.h"
+#include "platform/screen/render.h"
+#include "platform/screen/tests/support/process.h"
 
 namespace fs = std::filesystem;
 namespace sc = looplab::screen;
+namespace st = looplab::screen::testing;
 
 extern char** environ;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_all(const fs::path& p) { return st::read_file(p.string()); }
 
 // A dump as EGA colour indices.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
     int color(int x, int y) const {
-        const uint8_t* p = &rgb[3 * (std::size_t(y) * width + x)];
+        const uint32_t p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
         for (int c = 0; c < 16; ++c) {
             const sc::Rgb e = sc::ega_rgb(c);
-            if (e.r == p[0] && e.g == p[1] && e.b == p[2]) return c;
+            if (p == (uint32_t(e.r) << 16 | uint32_t(e.g) << 8 | e.b)) return c;
         }
         return -1;
     }
 };
 
 Picture load_png(const fs::path& file) {
-    Picture pic;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) {
-        ADD_FAILURE() << "cannot read " << file;
-        return pic;
-    }
-    image.format = PNG_FORMAT_RGB;
-    pic.width = int(image.width);
-    pic.height = int(image.height);
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr)) ADD_FAILURE() << file;
-    return pic;
+    looplab::screen::detail::Frame frame;
+    std::string error;
+    if (!looplab::screen::detail::read_png(file.string(), frame, &error)) ADD_FAILURE() << error;
+    return {frame.width, frame.height, std::move(frame.pixels)};
 }
 
 class OscMain : public ::testing::Test {
@@ -73,35 +58,21 @@ protected:
     int run(const std::string& script, const fs::path& exe = fs::path(LOOPLAB_BIN_DIR) / "osc_main",
             std::vector<std::string> extra_env = {}) {
         std::ofstream(dir_ / "keys.txt") << script;
-        std::vector<std::string> env = {"LOOPLAB_DISPLAY=headless", "LOOPLAB_KEYS=" + (dir_ / "keys.txt").string(),
-                                        "LOOPLAB_DUMP=" + (dir_ / "dumps").string(),
-                                        "LOOPLAB_PRINTER=" + (dir_ / "printer.txt").string()};
+        // Nothing of the caller's display or settings reaches the program.
+        st::Env env;
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("LOOPLAB_", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
+            if (v.rfind("LOOPLAB_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0) env[v.substr(0, v.find('='))] = "";
         }
-        for (auto& e : extra_env) env.push_back(e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string exe_s = exe.string();
-        char* argv[] = {exe_s.data(), nullptr};
-
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const fs::path old = fs::current_path();
-        fs::current_path(dir_);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, exe_s.c_str(), &fa, nullptr, argv, envp.data());
-        fs::current_path(old);
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        env["LOOPLAB_DISPLAY"] = "headless";
+        env["LOOPLAB_KEYS"] = (dir_ / "keys.txt").string();
+        env["LOOPLAB_DUMP"] = (dir_ / "dumps").string();
+        env["LOOPLAB_PRINTER"] = (dir_ / "printer.txt").string();
+        for (const auto& e : extra_env) env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+        st::Child child = st::start(exe.string(), {}, env, (dir_ / "stderr.txt").string(),
+                                    {.keep_fd = -1, .cwd = dir_.string(),
+                                     .out_path = (dir_ / "stdout.txt").string()});
+        return child.wait(std::chrono::seconds(60));
     }
     Picture dump(const std::string& name) { return load_png(dir_ / "dumps" / (name + ".png")); }
     std::string err() { return read_all(dir_ / "stderr.txt"); }

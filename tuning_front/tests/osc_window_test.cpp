@@ -22,7 +22,7 @@ TEST(OscWindow, LooksLikeTheHeadlessDumps) {
     if (const std::string missing = missing_x_tools(); !missing.empty()) GTEST_SKIP() << missing;
     TempDir dir;
     // Both runs work in dir: the exchange file goes there.
-    const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str()};
+    const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str(), .out_path = ""};
 
     std::ofstream(dir.path() / "keys.txt")
         << "@dump start\nEnter\n@dump wob\nEsc Down*4 Enter\n@dump graph\nEnter\n@dump back\nDown Down Enter\n";

@@ -43,6 +43,7 @@ private:
 struct StartOptions {
     int keep_fd = -1;  // stays open in the child (e.g. the pipe Xvfb names its display on)
     std::string cwd;   // the child's working folder; empty: ours
+    std::string out_path;  // where stdout goes; empty: /dev/null
 };
 
 // Starts exe (a path, or a name looked up in PATH) with args and env; stderr

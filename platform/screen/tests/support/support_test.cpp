@@ -55,7 +55,7 @@ TEST(Child, EnvironmentFolderAndStderrAsAsked) {
     ::setenv("LOOPLAB_SUPPORT_DROPPED", "dropped", 1);
     Child child = start("sh", {"-c", "echo \"$LOOPLAB_SUPPORT_KEPT ${LOOPLAB_SUPPORT_DROPPED-unset} $NEW $(pwd)\" >&2"},
                         {{"LOOPLAB_SUPPORT_DROPPED", ""}, {"NEW", "new"}}, dir.str() + "/err",
-                        {.keep_fd = -1, .cwd = dir.str()});
+                        {.keep_fd = -1, .cwd = dir.str(), .out_path = ""});
     ::unsetenv("LOOPLAB_SUPPORT_KEPT");
     ::unsetenv("LOOPLAB_SUPPORT_DROPPED");
     ASSERT_EQ(wait_for(child, 5s), 0);

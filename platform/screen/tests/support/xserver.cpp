@@ -87,7 +87,7 @@ XServer::XServer(const std::string& dir, std::chrono::milliseconds budget)
                     {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                      // Stays as it is when the last program disconnects.
                      "-noreset"},
-                    {}, dir_ + "/xvfb.log", {.keep_fd = fds[1], .cwd = ""});
+                    {}, dir_ + "/xvfb.log", {.keep_fd = fds[1], .cwd = "", .out_path = ""});
     close(fds[1]);
     const std::string number = read_display_number(fds[0], Clock::now() + left(15s));
     close(fds[0]);
