@@ -1,0 +1,47 @@
+// What the screens of the front end draw with: the font, bars and frames,
+// menu items, fitted values and the line under the main menu.  Internal to
+// the osc_graf files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
+#include "tuning_front/osc_graf.h"
+
+namespace looplab::osc {
+
+namespace sc = looplab::screen;
+
+inline constexpr int kFont = sc::CYRILLIC_FONT;
+
+// Font 11 in `size`, horizontal.
+void font(int size);
+// A solid bar in `color`.
+void fill(int x1, int y1, int x2, int y2, int color);
+// A frame of one-pixel bars.
+void frame(int x1, int y1, int x2, int y2, int color);
+
+// A value as "%*.*f" writes it after `prefix`, with fewer decimals when it
+// would run past `right`.
+void gprintf_fit(int x, int y, int right, const char* prefix, double v, int width, int decimals);
+
+// An item of a menu: its box and the left top of its text.
+struct MenuItem {
+    int x1, y1, x2, y2, tx, ty;
+    std::string_view text;
+};
+// A menu item: its box by set_fill, its text by set_color.
+void draw_item(const MenuItem& m, int i, bool highlighted);
+
+// Width of a text in font 11 of `size` (sets that font).
+int width_in(int size, std::string_view cp866);
+// Appends `text` at x and moves x past it.
+void put(std::vector<Piece>& out, int& x, int y, int size, std::string_view text);
+
+// Says in red under the main menu why a calculation gave no results.
+void show_message(const std::string& cp866);
+
+}  // namespace looplab::osc

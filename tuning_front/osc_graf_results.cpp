@@ -1,0 +1,226 @@
+// The calculation and what follows it: the task written and the core run,
+// the results menu, and the graph of the setting curve.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/text/cp866.h"
+#include "tuning_front/gprintf.h"
+#include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_kit.h"
+
+namespace looplab::osc {
+
+using namespace looplab::text::literals;
+
+// ---- the calculation ----------------------------------------------------------------
+
+static std::filesystem::path core_path() {
+    if (!osc.core.empty()) return osc.core;
+    return dos::own_executable_dir() / "osc_f1";
+}
+
+void programm_calcul_osc() {
+    if (!dos::write_file_atomic(kExchangeFile, task_text(osc))) {
+        back_main();
+        main_menu(3);
+        show_message(std::string("Расчет не выполнен: невозможно записать файл данных "_cp) +
+                     kExchangeFile);
+        return;
+    }
+    std::string why;
+    const int status = dos::run_program(core_path(), {}, &why);
+    if (status < 0) {
+        std::fprintf(stderr, "Error from spawnl: %s\n", why.c_str());
+        std::exit(1);
+    }
+    back_main();
+    main_menu(3);
+
+    std::string failure = core_failure_text(status);
+    if (failure.empty()) {
+        // Read into a copy: a broken file must not leave half a table behind.
+        OscState got = osc;
+        const auto bytes = dos::read_file(kExchangeFile);
+        if (!bytes)
+            failure = "Расчет не выполнен: невозможно прочитать файл данных"_cp;
+        else if (read_results(*bytes, got) < kRows * 5)
+            failure = "Расчет не выполнен: в файле результатов меньше 500 чисел"_cp;
+        else
+            for (int i = 0; i < kRows; ++i) {
+                osc.w[i] = got.w[i];
+                osc.k0[i] = got.k0[i];
+                osc.k1[i] = got.k1[i];
+                osc.k2[i] = got.k2[i];
+                osc.sign[i] = got.sign[i];
+            }
+    }
+    if (!failure.empty()) {
+        show_message(failure);
+        return;
+    }
+
+    sub_menu(3);
+    paint_grafik();
+    serch_sub_menu();
+    back_main();
+    main_menu(3);
+}
+
+// ---- results menu -----------------------------------------------------------------
+
+namespace {
+constexpr MenuItem kSubItems[4] = {
+    {20, 335, 140, 345, 30, 335, "Показать таблицу"_cp},
+    {180, 335, 300, 345, 186, 335, "Печать результатов"_cp},
+    {340, 335, 460, 345, 345, 335, "Печать исх.данных"_cp},
+    {500, 335, 620, 345, 515, 335, "В основное меню"_cp},
+};
+}  // namespace
+
+void sub_menu(int16_t item) {
+    font(4);
+    fill(0, 330, 640, 350, sc::LIGHTGRAY);
+    frame(15, 333, 145, 347, 8);
+    frame(175, 333, 305, 347, 8);
+    frame(335, 333, 465, 347, 8);
+    frame(495, 333, 625, 347, 8);
+    for (int i = 0; i < 4; ++i) draw_item(kSubItems[i], i, i == item);
+    osc.sub_punkt = item;
+}
+
+void serch_sub_menu() {
+    osc.esc_sub_menu = 0;
+    while (!osc.esc_sub_menu) {
+        const int key = sc::getch();
+        if (key == 13) {
+            switch (osc.sub_punkt) {
+                case 0: show_hide_frec(); break;
+                case 1: print_res(); break;
+                case 2: print_data(); break;
+                case 3: osc.esc_sub_menu = 1; break;
+                default: break;
+            }
+        } else if (key == 75) {
+            sub_menu(osc.sub_punkt == 0 ? int16_t(3) : int16_t(osc.sub_punkt - 1));
+        } else if (key == 77) {
+            sub_menu(osc.sub_punkt == 3 ? int16_t(0) : int16_t(osc.sub_punkt + 1));
+        }
+    }
+}
+
+// ---- results graph ------------------------------------------------------------------
+
+namespace {
+
+void axis_pointer(float min_abc, float max_ord, float prise_abc, float prise_ord,
+                  const char* name_x, const char* name_y) {
+    sc::setcolor(sc::MAGENTA);
+    sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
+    font(5);
+    const float ly = max_ord / prise_ord, lx = -min_abc / prise_abc;
+    auto Y = [&](int d) { return int(to_pixel(ly + float(d))); };
+    auto X = [&](int d) { return int(to_pixel(lx + float(d))); };
+    sc::bar(50, Y(35), 590, Y(35));
+    sc::bar(590, Y(33), 592, Y(37));
+    sc::bar(590, Y(34), 596, Y(36));
+    sc::bar(590, Y(35), 600, Y(35));
+    gprintf(590, Y(40), "%s", name_x);
+    sc::bar(X(70), 25, X(70), 325);
+    sc::bar(X(67), 24, X(73), 25);
+    sc::bar(X(68), 22, X(72), 25);
+    sc::bar(X(69), 19, X(71), 25);
+    sc::bar(X(70), 16, X(70), 25);
+    gprintf(X(80), 16, "%s", name_y);
+}
+
+// One sweep of ticks from 0 in steps of `step` while `more`(F) holds.
+// Bounded: a step too small for F to grow, or an absurd count, ends it.
+template <class More, class Draw>
+void sweep(float step, More more, Draw draw) {
+    float f = 0;
+    for (int n = 0; more(f) && n < 100000; ++n) {
+        draw(f);
+        const float next = f + step;
+        if (next == f) break;
+        f = next;
+    }
+}
+
+void axis_p(const Scaling& s) {
+    font(4);
+    auto tick_x = [&](float f, int label_dx) {
+        const int x = to_pixel(f / s.prise_abc + float(s.null_abc));
+        if (x < -100 || x > 740) return;
+        sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
+        sc::bar(x, s.null_ord - 1, x, s.null_ord + 1);
+        if (f == 0) return;
+        sc::setcolor(8);
+        for (int y = 30; y < 330; y += 10) sc::line(x, y, x, y + 3);
+        sc::setcolor(sc::MAGENTA);
+        gprintf(x + label_dx, s.null_ord + 3, "%g", double(f));
+    };
+    auto tick_y = [&](float f) {
+        const int y = to_pixel(float(s.null_ord) - f / s.prise_ord);
+        if (y < -100 || y > 450) return;
+        sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
+        sc::bar(s.null_abc - 1, y, s.null_abc + 1, y);
+        if (f == 0) return;
+        sc::setcolor(8);
+        for (int x = 60; x < 580; x += 13) sc::line(x, y, x + 5, y);
+        sc::setcolor(sc::MAGENTA);
+        gprintf(s.null_abc + 5, y - 5, "%g", double(f));
+    };
+    sweep(s.step_abc, [&](float f) { return f < s.max_abc; }, [&](float f) { tick_x(f, -5); });
+    sweep(s.step_ord, [&](float f) { return f < s.max_ord; }, tick_y);
+    sweep(-s.step_ord, [&](float f) { return f > s.min_ord; }, tick_y);
+    sweep(-s.step_abc, [&](float f) { return f > s.min_abc; }, [&](float f) { tick_x(f, -10); });
+    sc::setcolor(sc::MAGENTA);
+}
+
+}  // namespace
+
+void paint_grafik() {
+    const QuietFp quiet;
+    fill(6, 3, 634, 327, sc::WHITE);
+    sc::setcolor(63);
+    sc::line(5, 2, 635, 2);
+    sc::line(5, 2, 5, 328);
+    sc::line(635, 2, 635, 328);
+    sc::line(5, 328, 635, 328);
+
+    const bool pd = osc.CONTR == 2;
+    osc.scale = graph_scaling(osc);
+    const Scaling& s = osc.scale;
+    axis_pointer(s.min_abc, s.max_ord, s.prise_abc, s.prise_ord, pd ? "K2" : "K1", pd ? "K1" : "K0");
+    axis_p(s);
+
+    font(4);
+    const int points = osc.N_W < 0 ? 0 : osc.N_W > kRows ? kRows : osc.N_W;
+    int px = 0, py = 0;
+    for (int i = 0; i < points; ++i) {
+        int x = pixel_x(s, pd ? osc.k2[i] : osc.k1[i]);
+        int y = pixel_y(s, pd ? osc.k1[i] : osc.k0[i]);
+        bool label = true;
+        if (osc.CONTR == 3 && osc.k1[i] < osc.k1[0]) {
+            // PID points left of the first row stay where the curve was.
+            x = px;
+            y = py;
+            label = false;
+        }
+        sc::delay(100);
+        sc::putpixel(x, y, sc::MAGENTA);
+        sc::circle(x, y, 2);
+        if (label) gprintf(x, y, "w=%g", double(osc.w[i]));
+        if (i == 0)
+            sc::putpixel(x, y, sc::MAGENTA);
+        else
+            sc::line(px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+}  // namespace looplab::osc
