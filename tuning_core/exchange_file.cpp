@@ -50,6 +50,8 @@ ExitStatus read_task(std::istream& stream, Task& task, std::string* why) {
     if (!read_value(in, t.TAU, "the delay TAU", why)) return kBadTask;
     if (!read_value(in, t.exponent_vibr, "the index", why)) return kBadTask;
     if (!read_value(in, t.CONTR, "the controller law", why)) return kBadTask;
+    // A code above 5 comes with its ALFA too, so that it is refused as a law
+    // rather than as a task cut short.
     if (t.CONTR >= kPID && !read_value(in, t.ALFA, "ALFA", why)) return kBadTask;
     if (!read_value(in, t.W0, "the start frequency W0", why)) return kBadTask;
     if (!read_value(in, t.DELTA_W, "the frequency step DELTA_W", why)) return kBadTask;
@@ -67,7 +69,7 @@ ExitStatus check_task(const Task& t, std::string* why) {
         *why = "the row count N_W is outside 1..499";
         return kBadRowCount;
     }
-    if (t.CONTR < kPI || t.CONTR > kI_PD) {
+    if (!control_law::valid(t.CONTR)) {
         *why = "the controller law is outside 1..5";
         return kBadLaw;
     }

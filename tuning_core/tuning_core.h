@@ -16,6 +16,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "control_law/control_law.h"
 #include "tuning_core/exit_status.h"
 
 namespace looplab::tuning_core {
@@ -31,8 +32,8 @@ inline constexpr int32_t kMaxFrequencySteps = 5000;
 
 inline constexpr const char* kTaskFileNames[] = {"D_#@$.DAT", "d_#@$.dat"};
 
-// ControllerType
-enum : int32_t { kPI = 1, kPD = 2, kPID = 3, kPI_D = 4, kI_PD = 5 };
+// ControllerType: the law codes 1 PI .. 5 I-PD.
+using enum control_law::Law;
 
 struct Complex {
     float re = 0;

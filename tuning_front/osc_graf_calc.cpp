@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 #include "tuning_core/exit_status.h"
 #include "tuning_front/osc_graf.h"
@@ -39,8 +40,6 @@ namespace {
 
 void put(std::string& out, std::string_view text) { out += text; }
 
-bool pid_type(int contr) { return contr >= 3 && contr <= 5; }
-
 // Degrees as the forms keep them; a state set up in code could hold more.
 int degree(int16_t d, int limit) { return d < 0 ? 0 : d > limit ? limit : d; }
 
@@ -60,7 +59,7 @@ std::string task_text(const OscState& s) {
     put(t, "%g\r\n", double(s.TAU));
     put(t, "%g\r\n", double(s.exponent_vibr));
     put(t, "%d\r\n", s.CONTR);
-    if (pid_type(s.CONTR)) put(t, "%g\r\n", double(s.ALFA));
+    if (control_law::has_alfa(s.CONTR)) put(t, "%g\r\n", double(s.ALFA));
     put(t, "%g\r\n", double(s.W0));
     put(t, "%g\r\n", double(s.DELTA_W));
     put(t, "%d\r\n", s.N_W);
@@ -163,11 +162,11 @@ std::string print_data_text(const OscState& s) {
     put(t, "\n");
 
     switch (s.CONTR) {
-        case 1: put(t, "\tРасчет для ПИ-регулятора\n"_cp); break;
-        case 2: put(t, "\tРасчет для ПД-регулятора\n"_cp); break;
-        case 3: put(t, "\tРасчет для ПИД-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
-        case 4: put(t, "\tРасчет для ПИ-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
-        case 5: put(t, "\tРасчет для ИП-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
+        case control_law::kPI: put(t, "\tРасчет для ПИ-регулятора\n"_cp); break;
+        case control_law::kPD: put(t, "\tРасчет для ПД-регулятора\n"_cp); break;
+        case control_law::kPID: put(t, "\tРасчет для ПИД-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
+        case control_law::kPI_D: put(t, "\tРасчет для ПИ-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
+        case control_law::kI_PD: put(t, "\tРасчет для ИП-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
         default: break;
     }
     if (s.VIBR == 1)
@@ -184,7 +183,7 @@ int table_row_count(const OscState& s) {
 
 std::string print_res_text(const OscState& s) {
     std::string t;
-    const bool pid = pid_type(s.CONTR);
+    const bool pid = control_law::has_alfa(s.CONTR);
     const char* rule = pid ? "\t**********************************************************\n"
                            : "\t*******************************************\n";
     put(t, "\n\t\t");
@@ -195,11 +194,11 @@ std::string print_res_text(const OscState& s) {
     put(t, "===========================\n");
 
     switch (s.CONTR) {
-        case 1: put(t, "\t\t       ПИ-регулятора"_cp); break;
-        case 2: put(t, "\t\t       ПД-регулятора"_cp); break;
-        case 3: put(t, "\t\t\t ПИД-регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
-        case 4: put(t, "\t\t\tПИ-Д -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
-        case 5: put(t, "\t\t\tИ-ПД -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
+        case control_law::kPI: put(t, "\t\t       ПИ-регулятора"_cp); break;
+        case control_law::kPD: put(t, "\t\t       ПД-регулятора"_cp); break;
+        case control_law::kPID: put(t, "\t\t\t ПИД-регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
+        case control_law::kPI_D: put(t, "\t\t\tПИ-Д -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
+        case control_law::kI_PD: put(t, "\t\t\tИ-ПД -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
         default: break;
     }
     put(t, "\n\t");
@@ -210,7 +209,7 @@ std::string print_res_text(const OscState& s) {
 
     put(t, rule);
     put(t, "\t*  частота  *"_cp);
-    if (s.CONTR == 2) {
+    if (s.CONTR == control_law::kPD) {
         put(t, "      K1      *");
         put(t, "      K2      *\n");
     } else if (!pid) {
@@ -233,7 +232,7 @@ std::string print_res_text(const OscState& s) {
     const int rows = table_row_count(s);
     for (int i = 1; i <= rows; ++i) {
         put(t, "\t* %f  *", double(s.w[i]));
-        if (s.CONTR == 2) {
+        if (s.CONTR == control_law::kPD) {
             column(s.k1[i]);
             column(s.k2[i]);
         } else if (!pid) {
@@ -320,7 +319,7 @@ static void widen(float& lo, float& hi) {
 Scaling graph_scaling(const OscState& s) {
     const QuietFp quiet;
     Scaling sc;
-    if (s.CONTR == 2) {
+    if (s.CONTR == control_law::kPD) {
         sc.min_abc = find_min(s, 2);
         sc.max_abc = find_max(s, 2);
         sc.min_ord = find_min(s, 1);
@@ -330,7 +329,7 @@ Scaling graph_scaling(const OscState& s) {
         sc.max_abc = find_max(s, 1);
         sc.min_ord = find_min(s, 0);
         sc.max_ord = find_max(s, 0);
-        if (s.CONTR == 3) {
+        if (s.CONTR == control_law::kPID) {
             // PID: the curve is drawn from the first row's K1 on, and only the
             // rows right of it count for the top of the K0 axis.
             sc.min_abc = s.k1[0];

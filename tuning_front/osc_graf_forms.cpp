@@ -2,6 +2,7 @@
 // criterion and the calculation parameters, on the key loop they share.
 #include <vector>
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf.h"
@@ -183,7 +184,7 @@ constexpr MenuItem kLaws[5] = {
 };
 constexpr MenuItem kContrExit = {120, 229, 300, 244, 135, 230, "Выход с сохранением"_cp};
 
-bool has_alfa() { return osc.CONTR >= 3 && osc.CONTR <= 5; }
+bool has_alfa() { return control_law::has_alfa(osc.CONTR); }
 int contr_last() { return has_alfa() ? 6 : 5; }
 
 void edit_alfa(int key) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf.h"
@@ -93,15 +94,7 @@ std::vector<Piece> calcul_labels() {
 }
 
 std::vector<Piece> contr_status(int contr) {
-    std::string_view name;
-    switch (contr) {
-        case 1: name = "ПИ"_cp; break;
-        case 2: name = "ПД"_cp; break;
-        case 3: name = "ПИД"_cp; break;
-        case 4: name = "ПИ-Д"_cp; break;
-        case 5: name = "И-ПД"_cp; break;
-        default: break;
-    }
+    const std::string_view name = control_law::name(contr);
     std::vector<Piece> out;
     int x = 130;
     put(out, x, 190, 5, "Выбран "_cp);

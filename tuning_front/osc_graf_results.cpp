@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "control_law/control_law.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
@@ -191,7 +192,7 @@ void paint_grafik() {
     sc::line(635, 2, 635, 328);
     sc::line(5, 328, 635, 328);
 
-    const bool pd = osc.CONTR == 2;
+    const bool pd = osc.CONTR == control_law::kPD;
     osc.scale = graph_scaling(osc);
     const Scaling& s = osc.scale;
     axis_pointer(s.min_abc, s.max_ord, s.prise_abc, s.prise_ord, pd ? "K2" : "K1", pd ? "K1" : "K0");
@@ -204,7 +205,7 @@ void paint_grafik() {
         int x = pixel_x(s, pd ? osc.k2[i] : osc.k1[i]);
         int y = pixel_y(s, pd ? osc.k1[i] : osc.k0[i]);
         bool label = true;
-        if (osc.CONTR == 3 && osc.k1[i] < osc.k1[0]) {
+        if (osc.CONTR == control_law::kPID && osc.k1[i] < osc.k1[0]) {
             // PID points left of the first row stay where the curve was.
             x = px;
             y = py;

@@ -1,6 +1,7 @@
 // The results table, page after page above the results menu.
 #include <cstdio>
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf.h"
@@ -34,7 +35,7 @@ void table_value(int x, int y, int star, float value) {
 }  // namespace
 
 void show_hide_frec() {
-    const bool pid = osc.CONTR >= 3 && osc.CONTR <= 5;
+    const bool pid = control_law::has_alfa(osc.CONTR);
     const char* rule = pid ? "**********************************************************"
                            : "*******************************************";
     const int rule_x = pid ? 145 : 190;
@@ -45,11 +46,11 @@ void show_hide_frec() {
         sc::setcolor(sc::BLUE);
         gprintf(240, 5, "%s", "РЕЗУЛЬТАТЫ РАСЧЕТА НАСТРОЕК"_cp.data());
         switch (osc.CONTR) {
-            case 1: gprintf(279, 15, "%s", "ПИ-регулятора"_cp.data()); break;
-            case 2: gprintf(279, 15, "%s", "ПД-регулятора"_cp.data()); break;
-            case 3: gprintf(251, 15, "ПИД-регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
-            case 4: gprintf(245, 15, "ПИ-Д -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
-            case 5: gprintf(245, 15, "И-ПД -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
+            case control_law::kPI: gprintf(279, 15, "%s", "ПИ-регулятора"_cp.data()); break;
+            case control_law::kPD: gprintf(279, 15, "%s", "ПД-регулятора"_cp.data()); break;
+            case control_law::kPID: gprintf(251, 15, "ПИД-регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
+            case control_law::kPI_D: gprintf(245, 15, "ПИ-Д -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
+            case control_law::kI_PD: gprintf(245, 15, "И-ПД -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
             default: break;
         }
         gprintf(187, 25, "%s", "на заданный показатель колебательности"_cp.data());
@@ -63,7 +64,7 @@ void show_hide_frec() {
             gprintf(225, 54, "%s", "      K0      *");
             gprintf(314, 54, "%s", "      K1      *");
             gprintf(403, 54, "%s", "      K2      *");
-        } else if (osc.CONTR == 2) {
+        } else if (osc.CONTR == control_law::kPD) {
             gprintf(270, 54, "%s", "      K1      *");
             gprintf(359, 54, "%s", "      K2      *");
         } else {
@@ -85,8 +86,8 @@ void show_hide_frec() {
                 table_value(422, y, 487, osc.k2[i]);
                 gprintf(487, y, "*");
             } else {
-                const float c1 = osc.CONTR == 2 ? osc.k1[i] : osc.k0[i];
-                const float c2 = osc.CONTR == 2 ? osc.k2[i] : osc.k1[i];
+                const float c1 = osc.CONTR == control_law::kPD ? osc.k1[i] : osc.k0[i];
+                const float c2 = osc.CONTR == control_law::kPD ? osc.k2[i] : osc.k1[i];
                 gprintf(190, y, "*");
                 table_value(206, y, 266, osc.w[i]);
                 gprintf(266, y, "*");
