@@ -174,13 +174,18 @@ enum class Outcome { Shown, NewObject, NewCalculationData };
 // entry has to be made again.
 Outcome compute_and_show(Program& p) {
     StepData& d = p.data;
-    const int32_t rc = step_response(d);
-    if (rc == kOutOfRange) {
+    switch (step_response(d).status) {
+    case StepStatus::Tabulated:
+        break;
+    case StepStatus::OutOfRange:
         say(kOutOfRangeTable);
         return Outcome::NewCalculationData;
-    }
-    if (rc != 0) {
-        say(rc == kUnreliable ? kRootsTooClose : kRootsFailed);
+    case StepStatus::Unreliable:
+        say(kRootsTooClose);
+        return Outcome::NewObject;
+    case StepStatus::RootsNotFound:
+    case StepStatus::RootSearchOverflow:
+        say(kRootsFailed);
         return Outcome::NewObject;
     }
     console::put(roots_table(d));

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "numerics/polynomial_roots.h"
@@ -213,44 +214,6 @@ bool expansion_matches(const StepData& d, float kx, float h0, const std::vector<
     return true;
 }
 
-}  // namespace
-
-void form_working_numerator(StepData& d) {
-    const float kx = d.KY * d.X0;
-    d.b_work = Coefficients{};
-    d.b_work[0] = d.b[0];
-    for (int32_t j = 1; j <= d.N; ++j) {
-        float c = 0.0f;
-        for (int32_t i = j; i <= d.N; ++i) c += d.a[i] * d.y0[i - j];
-        d.b_work[j] = (j <= d.M ? d.b[j] : 0.0f) + c / kx;
-    }
-    for (int32_t j = d.N + 1; j <= d.M; ++j) d.b_work[j] = d.b[j];
-    d.M_work = d.initial_values ? std::max(d.M, d.N) : d.M;
-}
-
-NumeratorFit working_numerator_fits(const StepData& d) {
-    const double kx = double(d.KY) * double(d.X0);
-    if (!(std::fabs(kx) >= double(FLT_MIN) && std::fabs(kx) < kRange))
-        return NumeratorFit::GainTimesAmplitude;
-    for (int32_t j = 1; j <= d.N; ++j) {
-        // The sum of magnitudes bounds every partial float sum of Cj.
-        double c = 0.0;
-        for (int32_t i = j; i <= d.N; ++i) c += std::fabs(double(d.a[i]) * double(d.y0[i - j]));
-        const double bj = j <= d.M ? std::fabs(double(d.b[j])) : 0.0;
-        if (!(c < kRange && bj + c / std::fabs(kx) < kRange)) return NumeratorFit::InitialValues;
-    }
-    return NumeratorFit::Fits;
-}
-
-std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
-                                 std::span<const float> d, std::span<const float> b_work,
-                                 float kx) {
-    std::complex<float> num = b_work[m], den = d[n];
-    for (int32_t i = m - 1; i >= 0; --i) num = num * root + b_work[i];
-    for (int32_t i = n - 1; i >= 0; --i) den = den * root + d[i];
-    return kx * num / den;
-}
-
 // Whether pole_residue can take this root in single precision: at a far
 // root of a high-degree object the powers of s leave the float range, and
 // where D(s) all but cancels the float quotient may overflow, even when the
@@ -309,167 +272,188 @@ cd refined_root(const StepData& d, int32_t slot) {
     return s;
 }
 
-int32_t step_response(StepData& d) {
-    const float kx = d.KY * d.X0;
-    const int32_t n = d.N, m = d.M_work;
-    d.residue_re = {};
-    d.residue_im = {};
-    d.multiplicity = {};
+// The expansion of the response: the final value and one term per pole,
+// with its coefficients c_i of c_i/(s-p)^i (one for a simple pole).
+struct Term {
+    cd p;
+    std::vector<cd> c;
+    std::vector<int32_t> slots;  // the root slots the pole stands for, in order
+    bool simple() const { return slots.size() == 1; }
+};
 
-    // Every pole with its coefficients c_i of c_i/(s-p)^i (one for a simple
-    // pole); simple poles also keep their root slot.
-    struct Term {
-        cd p;
-        std::vector<cd> c;
-        int32_t slot;  // root slot of a simple pole, -1 for a multiple one
-    };
+struct Expansion {
+    float h0 = 0;
     std::vector<Term> terms;
-    // The residue at s = 0: the final value.  Its product KX*b'0 is sized
-    // first, since an overflow of a float ends the program.
-    if (!(std::fabs(double(kx) * double(d.b_work[0])) < kRange &&
-          std::fabs(double(kx) * double(d.b_work[0]) / double(d.a[0])) < kRange / (double(n) + 2.0)))
-        return kOutOfRange;
-    const float h0 = kx * d.b_work[0] / d.a[0];
+    // Residues and table in double (else the simple poles' residues and
+    // terms are single precision).
     bool precise = false;
-    if (n >= 1) {
-        std::array<float, kCoefficients> work{};
-        // The program traps floating-point faults.  One inside the root
-        // search is a failed search, so the search runs with the traps held
-        // and its flags are read afterwards.
-        int32_t ier = 0;
-        bool faulted = false;
-        {
-            const dos::FpTrapsHeld held;
-            ier = numerics::polynomial_roots(std::span<float>(d.a.data(), n + 1), work, n,
-                                             d.root_re, d.root_im);
-            faulted = held.faulted();
-        }
-        if (ier != 0) return ier;
-        if (faulted) return kRootSearchOverflow;
+};
 
-        std::array<cd, kCoefficients> a{}, bw{};
-        for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];
-        for (int32_t i = 0; i <= m; ++i) bw[i] = d.b_work[i];
-        const std::span<const cd> as(a.data(), std::size_t(n) + 1);
-        std::vector<int32_t> all;
-        for (int32_t k = 0; k < n; ++k) all.push_back(k);
-        std::vector<Pole> poles;
-        find_poles(as, n, d, all, 0, poles);
+// The residue at s = 0, KX*b'0/a0: the final value.  Its product is sized
+// first, since an overflow of a float ends the program.
+std::optional<float> final_value(const StepData& d) {
+    const float kx = d.KY * d.X0;
+    const double product = double(kx) * double(d.b_work[0]);
+    if (!(std::fabs(product) < kRange &&
+          std::fabs(product / double(d.a[0])) < kRange / (double(d.N) + 2.0)))
+        return std::nullopt;
+    return kx * d.b_work[0] / d.a[0];
+}
 
-        for (const Pole& pole : poles) {
-            const int32_t g = int32_t(pole.members.size());
-            if (g == 1) {
-                const int32_t k = pole.members[0];
-                const cd s(d.root_re[k], d.root_im[k]);
-                if (!float_residue_fits(d, s, kx)) precise = true;
-                terms.push_back({s, {cd(0.0)}, k});
-                d.multiplicity[k] = 1;
-                continue;
-            }
-            terms.push_back({pole.p,
-                             multiple_pole_coefficients(
-                                 as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx,
-                                 pole.p, g),
-                             -1});
-            for (int32_t i = 0; i < g; ++i) d.multiplicity[pole.members[i]] = g;
-        }
-        if (!precise) {
-            std::array<float, kCoefficients> dcoef{};
-            for (int32_t i = 0; i <= n; ++i) dcoef[i] = float(i) * d.a[i];
-            for (Term& t : terms) {
-                if (t.slot < 0) continue;
-                const std::complex<float> r = pole_residue(
-                    {d.root_re[t.slot], d.root_im[t.slot]}, n, m, dcoef, d.b_work, kx);
-                t.c[0] = cd(r.real(), r.imag());
-            }
-        }
-        auto take_in_double = [&] {
-            for (Term& t : terms) {
-                if (t.slot < 0) continue;
-                t.p = refined_root(d, t.slot);
-                t.c[0] = precise_residue(d, t.p, kx);
-            }
-        };
-        if (precise) take_in_double();
-
-        // The expansion must reproduce the derivatives of the response at
-        // t = 0+, which follow from the coefficients alone.  Single-precision
-        // residues of a higher-order object can fail this (A'(s) cancels);
-        // then residues and table are taken in double.  Roots that single
-        // precision cannot separate (yet not one multiple root), or roots the
-        // search got wrong, fail it either way: no table rather than a wrong one.
-        auto matches = [&] {
-            std::vector<cd> pole;
-            std::vector<std::vector<cd>> coefficients;
-            for (const Term& t : terms) {
-                pole.push_back(t.p);
-                coefficients.push_back(t.c);
-            }
-            return expansion_matches(d, kx, h0, pole, coefficients);
-        };
-        if (!matches() && !precise) {
-            precise = true;
-            take_in_double();
-        }
-        if (!matches()) return kUnreliable;
-        // The residue slots are single precision.
-        for (const Term& t : terms)
-            for (const cd& c : t.c)
-                if (!(std::fabs(c.real()) < kRange && std::fabs(c.imag()) < kRange))
-                    return kOutOfRange;
-        // One term per pole, in the same order; a multiple pole fills its
-        // slots with c1..cg in root order.
-        for (std::size_t q = 0; q < poles.size(); ++q) {
-            const std::vector<int32_t>& slots = poles[q].members;
-            for (std::size_t i = 0; i < slots.size(); ++i) {
-                d.residue_re[slots[i]] = float(terms[q].c[i].real());
-                d.residue_im[slots[i]] = float(terms[q].c[i].imag());
-            }
-        }
-    }
-
-    // An unstable object over a long span (or absurd times) would leave the
-    // single-precision range part way down the table: every term is sized
-    // first, in logs so that no power of t can overflow while it is sized,
-    // and such data are refused instead of ending the run.
+// The roots of A(s).  The program traps floating-point faults; one inside
+// the root search is a failed search, so the search runs with the traps
+// held and its flags are read afterwards.
+StepResult find_roots(StepData& d) {
+    std::array<float, kCoefficients> work{};
+    int32_t ier = 0;
+    bool faulted = false;
     {
-        constexpr double kLimit = kRange;
-        // Each term below kLimit/(N+2) keeps the sum below kLimit.
-        const double log_limit = std::log(kLimit) - std::log(double(n) + 2.0);
-        // log(m |c_j|/j!) per term of m coefficients (kNone for c_j = 0).
-        constexpr double kNone = -1.0e300;
-        std::vector<std::vector<double>> log_c(terms.size());
-        for (std::size_t q = 0; q < terms.size(); ++q) {
-            const double log_m = std::log(double(terms[q].c.size()));
-            for (std::size_t j = 0; j < terms[q].c.size(); ++j) {
-                const double c = std::abs(terms[q].c[j]);
-                log_c[q].push_back(c == 0.0 ? kNone
-                                            : std::log(c) - std::lgamma(double(j) + 1.0) + log_m);
-            }
+        const dos::FpTrapsHeld held;
+        ier = numerics::polynomial_roots(std::span<float>(d.a.data(), std::size_t(d.N) + 1), work,
+                                         d.N, d.root_re, d.root_im);
+        faulted = held.faulted();
+    }
+    if (ier != 0) return {StepStatus::RootsNotFound, ier};
+    if (faulted) return {StepStatus::RootSearchOverflow, 0};
+    return {};
+}
+
+// The poles the roots make: one term per pole, a multiple pole with its
+// coefficients c1..cg already formed (in double), a simple pole with its
+// residue still to be taken.  Records each root's multiplicity.
+std::vector<Term> poles_of_roots(StepData& d) {
+    const int32_t n = d.N, m = d.M_work;
+    std::array<cd, kCoefficients> a{}, bw{};
+    for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];
+    for (int32_t i = 0; i <= m; ++i) bw[i] = d.b_work[i];
+    const std::span<const cd> as(a.data(), std::size_t(n) + 1);
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k < n; ++k) all.push_back(k);
+    std::vector<Pole> poles;
+    find_poles(as, n, d, all, 0, poles);
+
+    const double kx = d.KY * d.X0;
+    std::vector<Term> terms;
+    for (const Pole& pole : poles) {
+        const int32_t g = int32_t(pole.members.size());
+        for (int32_t k : pole.members) d.multiplicity[k] = g;
+        if (g == 1) {
+            const int32_t k = pole.members[0];
+            terms.push_back({cd(d.root_re[k], d.root_im[k]), {cd(0.0)}, pole.members});
+            continue;
         }
-        if (!(std::fabs(double(h0)) < kLimit / (double(n) + 2.0))) return kOutOfRange;
-        std::vector<double> size_p;
-        for (const Term& term : terms) size_p.push_back(std::abs(term.p));
-        double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
-        for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
-            if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return kOutOfRange;
-            if (t_shifted < 0.0) continue;
-            const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
-            for (std::size_t q = 0; q < terms.size(); ++q) {
-                // The float product t'*s of the table must not overflow either.
-                if (!(size_p[q] * t_shifted < kLimit)) return kOutOfRange;
-                const double exponent = terms[q].p.real() * t_shifted;
-                if (!(exponent < 80.0)) return kOutOfRange;
-                double log_size = log_c[q][0];
-                for (std::size_t j = 1; j < log_c[q].size() && t_shifted > 0.0; ++j)
-                    if (log_c[q][j] != kNone)
-                        log_size = std::max(log_size, log_c[q][j] + double(j) * log_t);
-                if (log_size == kNone) continue;
-                if (!(log_size + exponent < log_limit)) return kOutOfRange;
-            }
+        terms.push_back({pole.p,
+                         multiple_pole_coefficients(
+                             as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx,
+                             pole.p, g),
+                         pole.members});
+    }
+    return terms;
+}
+
+// The simple poles' residues by pole_residue in single precision.  False,
+// with nothing taken, when a far root's float residue would overflow: such
+// objects take their residues in double.
+bool single_precision_residues(const StepData& d, std::vector<Term>& terms) {
+    const float kx = d.KY * d.X0;
+    for (const Term& t : terms)
+        if (t.simple() && !float_residue_fits(d, t.p, kx)) return false;
+    std::array<float, kCoefficients> dcoef{};
+    for (int32_t i = 0; i <= d.N; ++i) dcoef[i] = float(i) * d.a[i];
+    for (Term& t : terms) {
+        if (!t.simple()) continue;
+        const int32_t k = t.slots[0];
+        const std::complex<float> r =
+            pole_residue({d.root_re[k], d.root_im[k]}, d.N, d.M_work, dcoef, d.b_work, kx);
+        t.c[0] = cd(r.real(), r.imag());
+    }
+    return true;
+}
+
+// The double path: each simple root refined on A(s) in double, and its
+// residue taken there in double.
+void double_precision_residues(const StepData& d, std::vector<Term>& terms) {
+    const double kx = d.KY * d.X0;
+    for (Term& t : terms) {
+        if (!t.simple()) continue;
+        t.p = refined_root(d, t.slots[0]);
+        t.c[0] = precise_residue(d, t.p, kx);
+    }
+}
+
+// Whether the expansion reproduces the derivatives of the response at
+// t = 0+, which follow from the coefficients alone.
+bool reproduces_initial_derivatives(const StepData& d, const Expansion& e) {
+    std::vector<cd> pole;
+    std::vector<std::vector<cd>> coefficients;
+    for (const Term& t : e.terms) {
+        pole.push_back(t.p);
+        coefficients.push_back(t.c);
+    }
+    return expansion_matches(d, d.KY * d.X0, e.h0, pole, coefficients);
+}
+
+// The residue slots are single precision: false when a coefficient would
+// not fit one.  A multiple pole fills its slots with c1..cg in root order.
+bool store_residues(StepData& d, const Expansion& e) {
+    for (const Term& t : e.terms)
+        for (const cd& c : t.c)
+            if (!(std::fabs(c.real()) < kRange && std::fabs(c.imag()) < kRange)) return false;
+    for (const Term& t : e.terms)
+        for (std::size_t i = 0; i < t.slots.size(); ++i) {
+            d.residue_re[t.slots[i]] = float(t.c[i].real());
+            d.residue_im[t.slots[i]] = float(t.c[i].imag());
+        }
+    return true;
+}
+
+// An unstable object over a long span (or absurd times) would leave the
+// single-precision range part way down the table: every term is sized
+// first, in logs so that no power of t can overflow while it is sized,
+// and such data are refused instead of ending the run.
+bool table_fits(const StepData& d, const Expansion& e) {
+    constexpr double kLimit = kRange;
+    // Each term below kLimit/(N+2) keeps the sum below kLimit.
+    const double log_limit = std::log(kLimit) - std::log(double(d.N) + 2.0);
+    // log(m |c_j|/j!) per term of m coefficients (kNone for c_j = 0).
+    constexpr double kNone = -1.0e300;
+    std::vector<std::vector<double>> log_c(e.terms.size());
+    for (std::size_t q = 0; q < e.terms.size(); ++q) {
+        const double log_m = std::log(double(e.terms[q].c.size()));
+        for (std::size_t j = 0; j < e.terms[q].c.size(); ++j) {
+            const double c = std::abs(e.terms[q].c[j]);
+            log_c[q].push_back(c == 0.0 ? kNone : std::log(c) - std::lgamma(double(j) + 1.0) + log_m);
         }
     }
+    if (!(std::fabs(double(e.h0)) < kLimit / (double(d.N) + 2.0))) return false;
+    std::vector<double> size_p;
+    for (const Term& term : e.terms) size_p.push_back(std::abs(term.p));
+    double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
+    for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
+        if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return false;
+        if (t_shifted < 0.0) continue;
+        const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
+        for (std::size_t q = 0; q < e.terms.size(); ++q) {
+            // The float product t'*s of the table must not overflow either.
+            if (!(size_p[q] * t_shifted < kLimit)) return false;
+            const double exponent = e.terms[q].p.real() * t_shifted;
+            if (!(exponent < 80.0)) return false;
+            double log_size = log_c[q][0];
+            for (std::size_t j = 1; j < log_c[q].size() && t_shifted > 0.0; ++j)
+                if (log_c[q][j] != kNone) log_size = std::max(log_size, log_c[q][j] + double(j) * log_t);
+            if (log_size == kNone) continue;
+            if (!(log_size + exponent < log_limit)) return false;
+        }
+    }
+    return true;
+}
 
+// The table: T from T0 by DT, H = 0 before the delay, else the final value
+// plus every term at t' = t - TAU (a running sum of its own).  Simple poles
+// on the single-precision path take the stored float root and residue and
+// the complex exponential of floats; multiple poles, and every pole on the
+// double path, sum c_i t^(i-1)/(i-1)! times exp(p t) in double.
+void tabulate(StepData& d, const Expansion& e) {
     float t = d.T0;
     float t_shifted = d.T0 - d.TAU;
     for (int32_t i = 0; i < d.NT; ++i) {
@@ -477,18 +461,17 @@ int32_t step_response(StepData& d) {
         if (t_shifted < 0.0f) {
             d.H[i] = 0.0f;
         } else {
-            float h = h0;
-            double h_precise = h0;
+            float h = e.h0;
+            double h_precise = e.h0;
             const std::complex<float> tc(t_shifted, 0.0f);
-            for (const Term& term : terms) {
-                if (term.slot >= 0 && !precise) {
-                    const int32_t k = term.slot;
+            for (const Term& term : e.terms) {
+                if (term.simple() && !e.precise) {
+                    const int32_t k = term.slots[0];
                     const std::complex<float> s(d.root_re[k], d.root_im[k]);
                     const std::complex<float> r(d.residue_re[k], d.residue_im[k]);
                     h += (r * std::exp(tc * s)).real();
                     continue;
                 }
-                // sum of c_i t^(i-1)/(i-1)!, times exp(p t)
                 const double tt = t_shifted;
                 cd sum = 0.0;
                 double power = 1.0;
@@ -497,15 +480,80 @@ int32_t step_response(StepData& d) {
                     power *= tt / double(j + 1);
                 }
                 const double v = (sum * std::exp(term.p * tt)).real();
-                if (precise) h_precise += v;
+                if (e.precise) h_precise += v;
                 else h += float(v);
             }
-            d.H[i] = precise ? float(h_precise) : h;
+            d.H[i] = e.precise ? float(h_precise) : h;
         }
         t += d.DT;
         t_shifted += d.DT;
     }
-    return 0;
+}
+
+}  // namespace
+
+void form_working_numerator(StepData& d) {
+    const float kx = d.KY * d.X0;
+    d.b_work = Coefficients{};
+    d.b_work[0] = d.b[0];
+    for (int32_t j = 1; j <= d.N; ++j) {
+        float c = 0.0f;
+        for (int32_t i = j; i <= d.N; ++i) c += d.a[i] * d.y0[i - j];
+        d.b_work[j] = (j <= d.M ? d.b[j] : 0.0f) + c / kx;
+    }
+    for (int32_t j = d.N + 1; j <= d.M; ++j) d.b_work[j] = d.b[j];
+    d.M_work = d.initial_values ? std::max(d.M, d.N) : d.M;
+}
+
+NumeratorFit working_numerator_fits(const StepData& d) {
+    const double kx = double(d.KY) * double(d.X0);
+    if (!(std::fabs(kx) >= double(FLT_MIN) && std::fabs(kx) < kRange))
+        return NumeratorFit::GainTimesAmplitude;
+    for (int32_t j = 1; j <= d.N; ++j) {
+        // The sum of magnitudes bounds every partial float sum of Cj.
+        double c = 0.0;
+        for (int32_t i = j; i <= d.N; ++i) c += std::fabs(double(d.a[i]) * double(d.y0[i - j]));
+        const double bj = j <= d.M ? std::fabs(double(d.b[j])) : 0.0;
+        if (!(c < kRange && bj + c / std::fabs(kx) < kRange)) return NumeratorFit::InitialValues;
+    }
+    return NumeratorFit::Fits;
+}
+
+std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
+                                 std::span<const float> d, std::span<const float> b_work,
+                                 float kx) {
+    std::complex<float> num = b_work[m], den = d[n];
+    for (int32_t i = m - 1; i >= 0; --i) num = num * root + b_work[i];
+    for (int32_t i = n - 1; i >= 0; --i) den = den * root + d[i];
+    return kx * num / den;
+}
+
+StepResult step_response(StepData& d) {
+    d.residue_re = {};
+    d.residue_im = {};
+    d.multiplicity = {};
+    const std::optional<float> h0 = final_value(d);
+    if (!h0) return {StepStatus::OutOfRange};
+    Expansion e{*h0, {}, false};
+    if (d.N >= 1) {
+        if (const StepResult roots = find_roots(d); roots.status != StepStatus::Tabulated)
+            return roots;
+        e.terms = poles_of_roots(d);
+        // Single-precision residues of a higher-order object can fail the
+        // check (A'(s) cancels); then residues and table are taken in double.
+        // Roots that single precision cannot separate (yet not one multiple
+        // root), or roots the search got wrong, fail it either way: no table
+        // rather than a wrong one.
+        if (!single_precision_residues(d, e.terms) || !reproduces_initial_derivatives(d, e)) {
+            e.precise = true;
+            double_precision_residues(d, e.terms);
+            if (!reproduces_initial_derivatives(d, e)) return {StepStatus::Unreliable};
+        }
+        if (!store_residues(d, e)) return {StepStatus::OutOfRange};
+    }
+    if (!table_fits(d, e)) return {StepStatus::OutOfRange};
+    tabulate(d, e);
+    return {};
 }
 
 }  // namespace looplab::step_tf

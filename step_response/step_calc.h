@@ -66,34 +66,37 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
                                  std::span<const float> d, std::span<const float> b_work,
                                  float kx);
 
-// step_response's answer when the expansion cannot be trusted.
-inline constexpr int32_t kUnreliable = -1;
-// ... and when the response leaves the single-precision range within the
-// table (an unstable object over a long span).
-inline constexpr int32_t kOutOfRange = -2;
-// ... and when the root search itself overflowed (deflating by a far root
-// found first can leave the float range): a failed search.
-inline constexpr int32_t kRootSearchOverflow = -3;
+// What step_response made of the data.
+enum class StepStatus {
+    Tabulated,           // roots, residues and the table T, H are filled
+    RootsNotFound,       // the root search failed (StepResult::ier says how)
+    RootSearchOverflow,  // the root search met a floating-point fault: a failed search
+    Unreliable,          // the expansion does not reproduce the response at t = 0+
+    OutOfRange,          // a value of the table, a residue or KX*b'0 exceeds a float
+};
 
-// Roots, residues and the table T, H.  Returns the root finder's IER; on a
-// non-zero IER nothing after the root search is computed.  Returns
-// kUnreliable, with no table, when the expansion does not reproduce the
-// response's derivatives at t = 0+ (roots closer than single precision can
-// separate, yet not one multiple root), kOutOfRange, with no table, when a
-// value of the table (or a residue, or KX*b'0) would exceed the range of a
-// float, and kRootSearchOverflow when the root search met a floating-point
-// fault.  Expects working_numerator_fits() and form_working_numerator()
-// done, a0 != 0, aN != 0, 1 <= NT <= 500.
-//
-// Residues and table are single precision; when that does not reproduce
-// the derivatives at 0+ (or a far root would overflow a float), they are
-// taken in double, over the roots refined on A(s) in double.
+struct StepResult {
+    StepStatus status = StepStatus::Tabulated;
+    int32_t ier = 0;  // the root finder's IER (non-zero only with RootsNotFound)
+    bool operator==(const StepResult&) const = default;
+};
+
+// Roots, residues and the table T, H, in phases: the final value, the roots,
+// the poles they make, the residues (single precision, or in double over the
+// roots refined on A(s) in double), the check that the expansion reproduces
+// the response's derivatives at t = 0+, and the table.  Nothing after a
+// failed phase is computed: the table is left as it was.  Unreliable means
+// roots closer than single precision can separate (yet not one multiple
+// root), or roots the search got wrong; OutOfRange that a value of the table
+// (an unstable object over a long span), a residue or KX*b'0 would exceed
+// the range of a float.  Expects working_numerator_fits() and
+// form_working_numerator() done, a0 != 0, aN != 0, 1 <= NT <= 500.
 //
 // Roots that coincide within what the single-precision coefficients can tell
 // apart (a multiple root of A, such as 1/(s+1)^2) are taken as one pole of
 // that multiplicity and expanded by the formula for multiple poles; their
 // residue slots then hold the coefficients c1..cm of c_i/(s-p)^i in the order
 // of the roots.  Every other root is a simple pole.
-int32_t step_response(StepData& d);
+StepResult step_response(StepData& d);
 
 }  // namespace looplab::step_tf

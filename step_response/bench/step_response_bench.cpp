@@ -51,11 +51,11 @@ void BM_StepResponse(benchmark::State& state) {
     StepData d = object15();
     looplab::step_tf::form_working_numerator(d);
     for (auto _ : state) {
-        const int32_t rc = looplab::step_tf::step_response(d);
-        benchmark::DoNotOptimize(rc);
+        const looplab::step_tf::StepResult r = looplab::step_tf::step_response(d);
+        benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(d.H.data());
     }
-    if (looplab::step_tf::step_response(d) != 0) state.SkipWithError("object refused");
+    if (looplab::step_tf::step_response(d).status != looplab::step_tf::StepStatus::Tabulated) state.SkipWithError("object refused");
 }
 BENCHMARK(BM_StepResponse)->Unit(benchmark::kMicrosecond);
 

@@ -158,7 +158,7 @@ TEST(StepResponse, AgreesWithExactResponse) {
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        ASSERT_EQ(step_response(d), 0);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
         expect_table(d, c.object, exact_simple(c.object, c.roots));
         for (int32_t k = 0; k < d.N; ++k) EXPECT_EQ(d.multiplicity[k], 1);
     }
@@ -189,7 +189,7 @@ TEST(StepResponse, HigherOrderObjectsWithCrowdedRoots) {
         Object o{{1, 0.5f}, {}, 2, 0, 1, {}, 80, 0, 0.1f};
         for (const cd& c : p) o.a.push_back(float(c.real()));
         StepData d = make(o);
-        ASSERT_EQ(step_response(d), 0);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
         expect_table(d, o, exact_series(o));
     }
 }
@@ -222,14 +222,14 @@ TEST(StepResponse, ChainsOfDistinctLags) {
         Object o{{1}, {}, 1, 0, 1, {}, 31, 0, 0.5f};
         for (double c : a) o.a.push_back(float(c));
         StepData d = make(o);
-        ASSERT_EQ(step_response(d), 0);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
         expect_table(d, o, exact_series(o));
     }
 }
 
 TEST(StepResponse, FirstOrderLagRootAndResidue) {
     StepData d = make({{1}, {1, 1}});
-    ASSERT_EQ(step_response(d), 0);
+    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
     EXPECT_FLOAT_EQ(d.root_re[0], -1);
     EXPECT_EQ(d.root_im[0], 0);
     EXPECT_FLOAT_EQ(d.residue_re[0], -1);
@@ -238,7 +238,7 @@ TEST(StepResponse, FirstOrderLagRootAndResidue) {
 
 TEST(StepResponse, ComplexPairGivesConjugateResidues) {
     StepData d = make({{1}, {1, 1, 1}});
-    ASSERT_EQ(step_response(d), 0);
+    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
     EXPECT_EQ(d.root_re[0], d.root_re[1]);
     EXPECT_EQ(d.root_im[0], -d.root_im[1]);
     EXPECT_FLOAT_EQ(d.residue_re[0], d.residue_re[1]);
@@ -249,14 +249,14 @@ TEST(StepResponse, ComplexPairGivesConjugateResidues) {
 TEST(StepResponse, StaticObject) {
     const Object o{{3}, {4}, 2, 0.25f, 1.5f, {}, 8, 0, 0.1f};
     StepData d = make(o);
-    ASSERT_EQ(step_response(d), 0);
+    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
     for (int32_t i = 0; i < d.NT; ++i) EXPECT_EQ(d.H[i], d.T[i] < 0.25f ? 0.0f : 2.25f) << i;
 }
 
 TEST(StepResponse, DelayGivesExactZerosAlsoWithInitialValues) {
     const Object o{{1}, {6, 11, 6, 1}, 1, 1.0f, 1, {1, 2, 3}, 12, 0, 0.125f};
     StepData d = make(o);
-    ASSERT_EQ(step_response(d), 0);
+    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(d.H[i], 0.0f) << i;
     EXPECT_NEAR(d.H[8], 1.0f, 1e-5);  // y0 once the delay has passed
 }
@@ -268,7 +268,7 @@ TEST(StepResponse, InitialValuesReproduceY0) {
         const Object o{{2, 1}, {6, 11, 6, 1}, 1.5f, 0, 2, {y0, 0.25f, -1}, 3, 0, 0.1f};
         StepData d = make(o);
         EXPECT_EQ(d.M_work, 3);
-        ASSERT_EQ(step_response(d), 0);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
         EXPECT_NEAR(d.H[0], y0, 1e-5) << "y0 " << y0;
     }
 }
@@ -340,7 +340,7 @@ TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
     for (const Repeated& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        ASSERT_EQ(step_response(d), 0);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
         std::vector<int32_t> mult(d.multiplicity.begin(), d.multiplicity.begin() + d.N);
         std::sort(mult.begin(), mult.end());
         EXPECT_EQ(mult, c.multiplicities);
@@ -355,21 +355,21 @@ TEST(StepResponse, TableBeyondFloatRangeIsRefused) {
     struct Span {
         const char* name;
         Object object;
-        int32_t rc;
+        StepStatus status;
     };
     const std::vector<Span> cases = {
-        {"1/(s-1), 200 points", {{1}, {-1, 1}, 1, 0, 1, {}, 200, 0, 1}, kOutOfRange},
-        {"1/(s-1)^2, 200 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 200, 0, 1}, kOutOfRange},
-        {"times beyond range", {{1}, {1, 1}, 1, 0, 1, {}, 20, 0, 1e37f}, kOutOfRange},
-        {"1/(s-1), 50 points", {{1}, {-1, 1}, 1, 0, 1, {}, 50, 0, 1}, 0},
-        {"1/(s-1)^2, 50 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 50, 0, 1}, 0},
+        {"1/(s-1), 200 points", {{1}, {-1, 1}, 1, 0, 1, {}, 200, 0, 1}, StepStatus::OutOfRange},
+        {"1/(s-1)^2, 200 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 200, 0, 1}, StepStatus::OutOfRange},
+        {"times beyond range", {{1}, {1, 1}, 1, 0, 1, {}, 20, 0, 1e37f}, StepStatus::OutOfRange},
+        {"1/(s-1), 50 points", {{1}, {-1, 1}, 1, 0, 1, {}, 50, 0, 1}, StepStatus::Tabulated},
+        {"1/(s-1)^2, 50 points", {{1}, {1, -2, 1}, 1, 0, 1, {}, 50, 0, 1}, StepStatus::Tabulated},
     };
     for (const Span& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
         d.H.fill(7);
-        EXPECT_EQ(step_response(d), c.rc);
-        if (c.rc != 0) {
+        EXPECT_EQ(step_response(d).status, c.status);
+        if (c.status != StepStatus::Tabulated) {
             EXPECT_EQ(d.H[0], 7);
         } else {
             const double t = 49;
@@ -384,7 +384,7 @@ TEST(StepResponse, FailedRootSearchReturnsIer) {
     StepData d = make({{1}, {1.3e24f, 0, 1}});
     d.H.fill(7);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(step_response(d), 3);
+    EXPECT_EQ(step_response(d), (StepResult{StepStatus::RootsNotFound, 3}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
     EXPECT_EQ(d.H[0], 7);  // no table built on unfilled root slots
 }
@@ -406,7 +406,7 @@ TEST(StepResponse, RootsTheExpansionCannotUseAreRefused) {
     for (const cd& c : p) o.a.push_back(float(c.real()));
     StepData d = make(o);
     d.H.fill(7);
-    EXPECT_EQ(step_response(d), kUnreliable);
+    EXPECT_EQ(step_response(d).status, StepStatus::Unreliable);
     EXPECT_EQ(d.H[0], 7);
 }
 
@@ -465,29 +465,29 @@ TEST(StepResponse, FarRootsAndHugeValuesNeverOverflow) {
     struct Huge {
         const char* name;
         Object object;
-        int32_t rc;
+        StepStatus status;
         std::vector<cd> roots;  // exact roots of A when a table is expected
     };
     const float parasitic = 1e-13f;
     const std::vector<Huge> cases = {
         {"parasitic pole, numerator of degree N",
          {{1, 1, 1, 0.5f}, {1, 3 + parasitic, 2 + 3 * parasitic, 2 * parasitic}, 1e-12f, 0, 1, {}, 21, 0, 0.25f},
-         0, {-1.0 / double(parasitic), -1.0, -0.5}},
-        {"KX*b0 beyond the range", {{1000}, {1e10f, 1}, 1e18f, 0, 1e18f}, kOutOfRange, {}},
+         StepStatus::Tabulated, {-1.0 / double(parasitic), -1.0, -0.5}},
+        {"KX*b0 beyond the range", {{1000}, {1e10f, 1}, 1e18f, 0, 1e18f}, StepStatus::OutOfRange, {}},
         {"residue beyond the range", {{1, 1, 1, 0.5f}, {1, 3 + parasitic, 2 + 3 * parasitic, 2 * parasitic}, 1e27f, 0, 1},
-         kOutOfRange, {}},
-        {"t*s beyond the range", {{1}, {1e25f, 1}, 1, 0, 1, {}, 3, 0, 1e15f}, kOutOfRange, {}},
+         StepStatus::OutOfRange, {}},
+        {"t*s beyond the range", {{1}, {1e25f, 1}, 1, 0, 1, {}, 3, 0, 1e15f}, StepStatus::OutOfRange, {}},
     };
     for (const Huge& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        int32_t rc;
+        StepStatus status;
         {
             const TrapsOn traps;
-            rc = step_response(d);
+            status = step_response(d).status;
         }
-        ASSERT_EQ(rc, c.rc);
-        if (rc == 0) expect_table(d, c.object, exact_simple(c.object, c.roots));
+        ASSERT_EQ(status, c.status);
+        if (status == StepStatus::Tabulated) expect_table(d, c.object, exact_simple(c.object, c.roots));
     }
 }
 
@@ -501,17 +501,17 @@ TEST(StepResponse, OverflowInTheRootSearchIsAFailedSearch) {
                     2.40659857f, 42.5870895f, 151.389099f, 0.0218474083f}};
     StepData d = make(o);
     d.H.fill(7);
-    int32_t rc;
+    StepResult result;
     bool traps_back;
     testing::internal::CaptureStdout();
     {
         const TrapsOn traps;
-        rc = step_response(d);
+        result = step_response(d);
         // The program's own faults must still end it.
         traps_back = (fegetexcept() & FE_OVERFLOW) != 0;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(result, (StepResult{StepStatus::RootsNotFound, 3}));
     EXPECT_TRUE(traps_back);
     EXPECT_EQ(d.H[0], 7);
 }
