@@ -1,6 +1,5 @@
 // Free-format writing and reading, text answers and the terminal boundary.
 #include <langinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/decimal.h"
+#include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::console {
@@ -51,17 +51,6 @@ Encoding resolve() {
     if (c.chosen != Encoding::Auto) return c.chosen;
     if (c.resolved == Encoding::Auto) c.resolved = from_locale();
     return c.resolved;
-}
-
-std::string program_name() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string p(buf, static_cast<std::size_t>(n));
-        const auto slash = p.rfind('/');
-        return slash == std::string::npos ? p : p.substr(slash + 1);
-    }
-    return "program";
 }
 
 bool separator(char c) {
@@ -204,7 +193,7 @@ void end_of_input() {
     // End the prompt's line, so that the message does not stand behind it.
     if (con().line_open) *con().out << '\n';
     con().out->flush();
-    const std::string msg = program_name() + ": end of input, stopping.\n";
+    const std::string msg = dos::program_name() + ": end of input, stopping.\n";
     std::cerr << msg << std::flush;
     std::exit(2);
 }

@@ -74,12 +74,17 @@ const char* runtime_error_text(int code);
 // Replaces path with bytes through a temporary file in the same folder
 // (written, synced, renamed over), so a failure leaves the old file as it
 // was.  A new file gets the usual permissions, a replaced one keeps its own.
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// sync = false skips waiting for the disk: for what only has to be whole
+// when read (the pictures and logs of a headless run), not survive a crash.
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true);
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // ---- Programs and environment ----------------------------------------------
 
+// The name of the running executable without its folder, for messages on
+// stderr and the window title ("program" when it cannot be found).
+const std::string& program_name();
 // The folder of the running executable (/proc/self/exe).
 std::filesystem::path own_executable_dir();
 // Starts exe directly (no PATH lookup, no shell) with argv = exe, args...,

@@ -24,7 +24,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
     if (path.filename().empty()) return false;
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
@@ -41,13 +41,14 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes) && (!sync || fsync(fd) == 0);
     if (close(fd) != 0) ok = false;
     if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(tmp.c_str());
         return false;
     }
+    if (!sync) return true;
     // The rename itself is durable only once the folder is synced.
     const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

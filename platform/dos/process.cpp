@@ -84,17 +84,7 @@ int wait_for(pid_t pid) {
     return -1;
 }
 
-std::string message_prefix() {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string name = "program";
-    if (n > 0) {
-        name.assign(buf, static_cast<std::size_t>(n));
-        const auto slash = name.rfind('/');
-        if (slash != std::string::npos) name.erase(0, slash + 1);
-    }
-    return name + ": ";
-}
+std::string message_prefix() { return program_name() + ": "; }
 
 }  // namespace detail
 
@@ -105,6 +95,15 @@ int run_program(const std::filesystem::path& exe, const std::vector<std::string>
     const pid_t pid = detail::spawn(argv, false, -1, error);
     if (pid < 0) return -1;
     return detail::wait_for(pid);
+}
+
+const std::string& program_name() {
+    static const std::string name = [] {
+        std::error_code ec;
+        const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+        return ec || exe.empty() ? std::string("program") : exe;
+    }();
+    return name;
 }
 
 std::filesystem::path own_executable_dir() {

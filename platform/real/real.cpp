@@ -1,12 +1,8 @@
 #include "platform/real/real.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-#ifdef LOOPLAB_HAVE_DOS
 #include "platform/dos/dos.h"
-#endif
 
 namespace looplab::real {
 
@@ -19,18 +15,6 @@ constexpr int kMaxExp = 127;
 constexpr int kBits = 40;
 
 thread_local FaultTrap* innermost = nullptr;
-
-[[noreturn]] void end_program(int code) {
-#ifdef LOOPLAB_HAVE_DOS
-    looplab::dos::runtime_error(code);
-#else
-    const char* text = code == kDivisionByZero ? "Division by zero"
-                       : code == kOverflow     ? "Floating point overflow"
-                                               : "Invalid floating point operation";
-    std::fprintf(stderr, "Run-time error %03d: %s\n", code, text);
-    std::exit(code);
-#endif
-}
 
 // Rounds a finite double to 40 significant bits; no range check.
 double round40(double x) {
@@ -46,7 +30,7 @@ const double kMinPositive = std::ldexp(1.0, kMinExp - 1);
 }  // namespace
 
 void report_fault(int code) {
-    if (innermost == nullptr) end_program(code);
+    if (innermost == nullptr) looplab::dos::runtime_error(code);
     if (innermost->code_ == 0) innermost->code_ = code;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/dos/dos.h"
 #include "platform/screen/fonts.h"
 
 namespace looplab::screen::detail {
@@ -114,20 +115,28 @@ void scale_frame(const Frame& f, int scale, uint32_t* out, int pitch) {
     }
 }
 
+namespace {
+
+void append_to_string(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+
+void no_flush(png_structp) {}
+
+}  // namespace
+
 bool write_png(const std::string& path, const Frame& f, std::string* error) {
-    const std::string tmp = path + ".tmp";
-    FILE* fp = std::fopen(tmp.c_str(), "wb");
-    if (!fp) { *error = path + ": " + std::strerror(errno); return false; }
+    // Encoded in memory, then put in place whole by the platform's atomic
+    // replace (unsynced: a picture only has to be whole when it is read).
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(fp);
-        std::remove(tmp.c_str());
         *error = path + ": cannot write PNG";
         return false;
     }
-    png_init_io(png, fp);
+    png_set_write_fn(png, &bytes, append_to_string, no_flush);
     png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -143,10 +152,10 @@ bool write_png(const std::string& path, const Frame& f, std::string* error) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(fp) != 0) { std::remove(tmp.c_str()); *error = path + ": write failed"; return false; }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) { std::remove(tmp.c_str()); *error = path + ": " + ec.message(); return false; }
+    if (!looplab::dos::write_file_atomic(path, bytes, false)) {
+        *error = path + ": write failed";
+        return false;
+    }
     return true;
 }
 

@@ -10,9 +10,7 @@
 #include "platform/screen/state.h"
 #include "platform/screen/textscreen.h"
 
-#ifdef LOOPLAB_HAVE_DOS
 #include "platform/dos/dos.h"
-#endif
 
 namespace looplab::screen {
 
@@ -23,7 +21,7 @@ namespace {
 bool g_opening = false;
 bool g_exit_hooked = false;
 
-const char* program_name() { return program_invocation_short_name; }
+const char* program_name() { return looplab::dos::program_name().c_str(); }
 
 void on_exit() {
     auto& d = raw_display();
@@ -39,11 +37,7 @@ void hook_exit() {
     if (g_exit_hooked) return;
     g_exit_hooked = true;
     std::atexit(on_exit);
-#ifdef LOOPLAB_HAVE_DOS
     looplab::dos::set_screen_restorer(on_runtime_error);
-#else
-    (void)on_runtime_error;
-#endif
 }
 
 [[noreturn]] void no_display(const std::string& why) {

@@ -183,16 +183,20 @@ TEST(RuntimeError, NoTrapBeforeEnabling) {
 // ---- Files -----------------------------------------------------------------
 
 TEST_F(DosTest, AtomicWriteReplacesAndKeepsThePermissions) {
-    const fs::path f = dir_ / "w.dat";
-    ASSERT_TRUE(dos::write_file_atomic(f, "old"));
-    ASSERT_EQ(chmod(f.c_str(), 0640), 0);
-    ASSERT_TRUE(dos::write_file_atomic(f, std::string("new\0data", 8)));
-    EXPECT_EQ(dos::read_file(f), std::string("new\0data", 8));
-    struct stat st;
-    ASSERT_EQ(stat(f.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
-    EXPECT_FALSE(dos::write_file_atomic(dir_ / "missing" / "w.dat", "x"));
+    for (const bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "synced" : "unsynced");
+        const fs::path f = dir_ / "w.dat";
+        ASSERT_TRUE(dos::write_file_atomic(f, "old", sync));
+        ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+        ASSERT_TRUE(dos::write_file_atomic(f, std::string("new\0data", 8), sync));
+        EXPECT_EQ(dos::read_file(f), std::string("new\0data", 8));
+        struct stat st;
+        ASSERT_EQ(stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+        EXPECT_FALSE(dos::write_file_atomic(dir_ / "missing" / "w.dat", "x", sync));
+        fs::remove(f);
+    }
 }
 
 TEST_F(DosTest, AtomicWriteFailureLeavesTheOldFile) {
@@ -252,6 +256,7 @@ TEST_F(DosTest, RunProgramThatCannotStart) {
 
 TEST(Dos, OwnExecutableDirAndEnvironment) {
     EXPECT_TRUE(fs::exists(dos::own_executable_dir() / "dos_tests"));
+    EXPECT_EQ(dos::program_name(), "dos_tests");
     setenv("LOOPLAB_TEST_VAR", "", 1);
     EXPECT_EQ(dos::get_env("LOOPLAB_TEST_VAR"), "");
     unsetenv("LOOPLAB_TEST_VAR");

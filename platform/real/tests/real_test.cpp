@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef LOOPLAB_HAVE_DOS
 #include "platform/dos/dos.h"
-#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -113,7 +111,6 @@ TEST(RealFaultsDeathTest, EndTheProgramWithTheRunTimeError) {
     EXPECT_EXIT(round(Real(3e9)), testing::ExitedWithCode(207), "Run-time error 207");
 }
 
-#ifdef LOOPLAB_HAVE_DOS
 // The programs run with floating-point traps on; Real must find its faults
 // itself before a double operation would trap.
 void ExercisesUnderTraps() {
@@ -137,7 +134,6 @@ void ExercisesUnderTraps() {
 TEST(RealFaultsDeathTest, NoOperationTrapsInDouble) {
     EXPECT_EXIT(ExercisesUnderTraps(), testing::ExitedWithCode(0), "");
 }
-#endif
 
 TEST(RealFaults, TrapTurnsThemIntoAFlag) {
     FaultTrap outer;

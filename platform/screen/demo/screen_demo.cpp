@@ -4,9 +4,7 @@
 // screen waits for a key.  Used by the presenter tests and for looking at.
 #include <cstdio>
 
-#ifdef LOOPLAB_HAVE_DOS
 #include "platform/dos/dos.h"
-#endif
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
@@ -46,9 +44,7 @@ void text_screen() {
         if (k == kEnter) break;
         if (k == 0) {
             const int s = getch();
-#ifdef LOOPLAB_HAVE_DOS
             if (s == scan::F10) looplab::dos::runtime_error(200);
-#endif
             cputs(" [0 "_cp);
             cputs(std::to_string(s));
             cputs("]"_cp);
@@ -142,9 +138,7 @@ void graphics_ega() {
 }  // namespace
 
 int main() {
-#ifdef LOOPLAB_HAVE_DOS
     looplab::dos::enable_fp_traps();  // the window must work under the programs' traps
-#endif
     open_display();
     text_screen();
     graphics_vga();

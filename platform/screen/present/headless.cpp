@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos/dos.h"
 #include "platform/screen/keyscript.h"
 #include "platform/screen/present/presenter.h"
 #include "platform/screen/render.h"
@@ -33,7 +34,7 @@ public:
 
     [[noreturn]] void no_script() {
         std::fprintf(stderr, "%s: the program waits for a key and LOOPLAB_KEYS names no key script\n",
-                     program_invocation_short_name);
+                     looplab::dos::program_name().c_str());
         std::exit(3);
     }
 
@@ -70,20 +71,14 @@ public:
     void event(const std::string& what) { log += std::to_string(clock_ms) + " " + what + "\n"; }
 
     void warn(const std::string& what) {
-        std::fprintf(stderr, "%s: dump: %s\n", program_invocation_short_name, what.c_str());
+        std::fprintf(stderr, "%s: dump: %s\n", looplab::dos::program_name().c_str(), what.c_str());
     }
 
+    // A test reading a dump never sees half of it; the disk need not hold it.
     bool write_text(const std::string& path, const std::string& bytes) {
-        const std::string tmp = path + ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            out << bytes;
-            if (!out.flush()) { warn(path + ": cannot write"); std::remove(tmp.c_str()); return false; }
-        }
-        std::error_code ec;
-        std::filesystem::rename(tmp, path, ec);
-        if (ec) { warn(path + ": " + ec.message()); std::remove(tmp.c_str()); return false; }
-        return true;
+        if (looplab::dos::write_file_atomic(path, bytes, false)) return true;
+        warn(path + ": cannot write");
+        return false;
     }
 
     void dump(Display& d, const std::string& name) {
@@ -140,12 +135,12 @@ Presenter* make_headless_from_env() {
         std::stringstream ss;
         ss << in.rdbuf();
         if (!in) {
-            std::fprintf(stderr, "%s: cannot read the key script %s\n", program_invocation_short_name, k);
+            std::fprintf(stderr, "%s: cannot read the key script %s\n", looplab::dos::program_name().c_str(), k);
             std::exit(1);
         }
         std::string err;
         if (!parse_key_script(ss.str(), h->items, &err)) {
-            std::fprintf(stderr, "%s: key script %s, %s\n", program_invocation_short_name, k, err.c_str());
+            std::fprintf(stderr, "%s: key script %s, %s\n", looplab::dos::program_name().c_str(), k, err.c_str());
             std::exit(1);
         }
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/fp_traps.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/present/presenter.h"
@@ -76,7 +77,7 @@ public:
             fit = std::max(1, std::min(usable.w / 640, usable.h / 480));
         const int wanted = env_scale();
         scale = wanted ? std::min(wanted, fit) : fit;
-        window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+        window = SDL_CreateWindow(looplab::dos::program_name().c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, 640 * scale, 400 * scale, SDL_WINDOW_SHOWN);
         if (!window) {
             *why = SDL_GetError();
@@ -115,7 +116,7 @@ public:
         if (d.version == shown_version && blink == shown_blink) return;
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, err.c_str());
+            std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
             std::exit(1);
         }
         const int w = frame.width * scale, h = frame.height * scale;
