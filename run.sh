@@ -6,6 +6,9 @@ case "$PROGRAM" in
     osc_main|osc_f1|trans_tx|trans_gr|step_tf|afc_m|afc_a) ;;
     *) echo "usage: ./run.sh [osc_main|osc_f1|trans_tx|trans_gr|step_tf|afc_m|afc_a]" >&2; exit 1 ;;
 esac
+# The program starts on a clean terminal: one line for the build, whose
+# output shows only when it fails.
+SETUP_QUIET=1
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/setup.sh" >&2
 if [[ ! -x "$BUILD_DIR/bin/$PROGRAM" ]]; then
     echo "looplab: $PROGRAM is not built yet" >&2

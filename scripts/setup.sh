@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up of run.sh and test.sh: install the missing Debian packages,
 # configure and build.  Sourced, so that the caller keeps $BUILD_DIR.
+# SETUP_QUIET=1 (set by run.sh) says one line instead of the build's output,
+# and shows that output only when the set-up fails.
 set -euo pipefail
 ROOT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ -n "${LOOPLAB_SANITIZE:-}" ]]; then
@@ -11,6 +13,24 @@ else
     BUILD_DIR="${LOOPLAB_BUILD_DIR:-$ROOT_DIR/build}"
     SANITIZE=OFF
 fi
+
+# Runs a command; in the quiet mode its output goes to a log that is shown
+# only when the command fails.
+setup_step() {
+    if [[ -z "${SETUP_QUIET:-}" ]]; then
+        "$@"
+        return
+    fi
+    local log status=0
+    log="$(mktemp "${TMPDIR:-/tmp}/looplab-setup.XXXXXX")"
+    "$@" >"$log" 2>&1 || status=$?
+    if ((status != 0)); then
+        cat "$log" >&2
+        echo "looplab: the set-up failed (status $status)" >&2
+    fi
+    rm -f "$log"
+    return "$status"
+}
 
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$ROOT_DIR/packages.txt")
 missing=()
@@ -23,8 +43,8 @@ if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]]; then
         echo "looplab: installing ${missing[*]}" >&2
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update
-        apt-get install -y --no-install-recommends "${missing[@]}"
+        setup_step apt-get update
+        setup_step apt-get install -y --no-install-recommends "${missing[@]}"
     else
         echo "looplab: missing Debian packages; install them with:" >&2
         echo "sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
@@ -32,6 +52,7 @@ if ((${#missing[@]})); then
     fi
 fi
 
-cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${LOOPLAB_BUILD_TYPE:-RelWithDebInfo}" \
+[[ -n "${SETUP_QUIET:-}" ]] && echo "looplab: building ..." >&2
+setup_step cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${LOOPLAB_BUILD_TYPE:-RelWithDebInfo}" \
     -DLOOPLAB_SANITIZE="$SANITIZE" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+setup_step cmake --build "$BUILD_DIR" -j "$(nproc)"
