@@ -38,8 +38,6 @@ constexpr std::string_view kRootsTooClose =
     " Корни знаменателя слишком близки для точного расчета. Введите передаточную функцию заново."_cp;
 constexpr std::string_view kOutOfRangeTable =
     " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
-constexpr std::string_view kPrinterFailed = " Отчет не напечатан: принтер недоступен."_cp;
-
 void say(std::string_view line) { console::write_list({line}); }
 
 // Asks until an integer in lo..hi is typed.
@@ -198,9 +196,7 @@ Outcome compute_and_show(Program& p) {
 }
 
 void print_report(const StepData& d) {
-    dos::PrinterJob job;
-    job.write(report(d));
-    if (!job.close()) say(kPrinterFailed);
+    dos::print_report(report(d), say);
 }
 
 }  // namespace

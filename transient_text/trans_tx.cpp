@@ -15,7 +15,7 @@ namespace {
 using namespace looplab::text::literals;
 using console::Item;
 
-// Where a listing goes: the console or the printer job.
+// Where a listing goes: the console or the printed report.
 using Sink = std::function<void(std::string_view)>;
 
 // ---- Refusals: one line in the dialog's voice, then the same prompt ----
@@ -367,8 +367,8 @@ void show_table(TransTx& st) {
 }
 
 void print_report(const TransTx& st) {
-    dos::PrinterJob prn;
-    const Sink out = [&prn](std::string_view s) { prn.write(s); };
+    std::string job;
+    const Sink out = [&job](std::string_view s) { job += s; };
     out(console::format("(20X,A/)", {" МЕТОД АКУЛЬШИНА"_cp}));
     print_table_title(out, st.title);
     out(console::format(
@@ -386,7 +386,7 @@ void print_report(const TransTx& st) {
         out(masked(console::format("(4G14.6)", {st.T[i], st.HY[i], st.HB[i], st.HE[i]}),
                    st.finals, 4));
     }
-    prn.close();
+    dos::print_report(job, refuse);
 }
 
 bool yes(std::string_view fmt, std::initializer_list<Item> question, TransTx& st) {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text/cp866.h"
 
 namespace looplab::dos {
 
@@ -52,6 +55,14 @@ private:
     std::string job_;
     std::string error_;
 };
+
+// What every program tells the student when a report was not printed (CP866).
+inline constexpr std::string_view kReportNotPrinted = [] {
+    using namespace text::literals;
+    return " Отчет не напечатан: принтер недоступен."_cp;
+}();
+// Prints a report as one job; a failure is one stderr line and tell(kReportNotPrinted).
+bool print_report(std::string_view cp866, const std::function<void(std::string_view)>& tell);
 
 // ---- Run-time errors -------------------------------------------------------
 // Codes: 200 "Division by zero", 205 "Floating point overflow",

@@ -120,4 +120,12 @@ bool PrinterJob::run_command() {
     return true;
 }
 
+bool print_report(std::string_view cp866, const std::function<void(std::string_view)>& tell) {
+    PrinterJob job;
+    job.write(cp866);
+    if (job.close()) return true;
+    if (tell) tell(kReportNotPrinted);
+    return false;
+}
+
 }  // namespace looplab::dos

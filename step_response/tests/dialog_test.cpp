@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
+#include "platform/text/cp866.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,13 +42,13 @@ fs::path bin_dir() {
 fs::path dialogs() { return fs::path(LOOPLAB_SOURCE_DIR) / "step_response/tests/dialogs"; }
 
 // Runs step_tf in a fresh folder with stdin from the script, in a UTF-8
-// locale, the printer pointed at a file of that folder.
-DialogRun run_dialog(const std::string& name) {
+// locale, the printer pointed at a file of that folder (or at printer_path).
+DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {}) {
     const fs::path dir = fs::temp_directory_path() / ("step_tf_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path exe = bin_dir() / "step_tf";
-    const std::string printer = (dir / "printer.out").string();
+    const std::string printer = (printer_path.empty() ? dir / "printer.out" : printer_path).string();
     const pid_t pid = fork();
     if (pid == 0) {
         const int in = open((dialogs() / (name + ".in")).c_str(), O_RDONLY);
@@ -115,6 +118,21 @@ TEST(StepTfDialog, MatchesTranscripts) {
             EXPECT_EQ(r.report, slurp(dialogs() / (std::string(c.name) + ".prn")));
         }
     }
+}
+
+// A printer that cannot be reached costs the report, not the run: one line on
+// stderr, one to the student, and the dialog goes on as if it had printed.
+TEST(StepTfDialog, UnavailablePrinterIsSaidAndTheDialogGoesOn) {
+    const DialogRun r = run_dialog("initial_values", "/nonexistent/printer.out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "step_tf: printer: cannot open '/nonexistent/printer.out': No such file or directory\n");
+    const std::string told = looplab::text::to_utf8(looplab::dos::kReportNotPrinted) + "\n";
+    std::string out = r.out;
+    const std::size_t at = out.find(told);
+    ASSERT_NE(at, std::string::npos);
+    out.erase(at, told.size());
+    EXPECT_EQ(out, slurp(dialogs() / "initial_values.out"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 #include "transient_text/trans_tx.h"
 
@@ -20,6 +21,7 @@ namespace looplab::transient_text {
 namespace {
 
 namespace fs = std::filesystem;
+namespace dos = looplab::dos;
 using namespace looplab::text::literals;
 
 std::string slurp(const fs::path& p) {
@@ -43,14 +45,15 @@ struct DialogRun {
 };
 
 // Runs trans_tx in a fresh folder with stdin from the fixture, UTF-8 output
-// and the printer going to prn.txt in that folder.
-DialogRun run_dialog(const std::string& name) {
+// and the printer going to prn.txt in that folder (or to printer_path).
+DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {}) {
     DialogRun r;
     char templ[] = "/tmp/trans_tx_test.XXXXXX";
     r.dir = mkdtemp(templ);
     const fs::path input = kDialogs / (name + ".in");
     const fs::path exe = bin_dir() / "trans_tx";
-    const std::string printer = "LOOPLAB_PRINTER=" + (r.dir / "prn.txt").string();
+    const std::string printer =
+        "LOOPLAB_PRINTER=" + (printer_path.empty() ? r.dir / "prn.txt" : printer_path).string();
     const pid_t pid = fork();
     if (pid == 0) {
         const int in = open(input.c_str(), O_RDONLY);
@@ -152,6 +155,25 @@ TEST(PrintedReport, IsCp866WithFourColumns) {
         ++rows;
     }
     EXPECT_EQ(rows, 6);  // NT of the fixture
+}
+
+// A printer that cannot be reached costs the report, not the dialog: one line
+// on stderr, the student told, and the run goes on as it would have.
+TEST(PrintedReport, UnavailablePrinterIsSaidAndTheDialogGoesOn) {
+    const DialogRun r = run_dialog("open_mode2", "/nonexistent/prn.txt");
+    fs::remove_all(r.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The fixture asks for two reports: each is said once on stderr and once
+    // to the student, and without those lines the run is the one that printed.
+    const std::string line = "trans_tx: printer: cannot open '/nonexistent/prn.txt': "
+                             "No such file or directory\n";
+    EXPECT_EQ(r.err, line + line);
+    const std::string told = text::to_utf8(dos::kReportNotPrinted) + "\n";
+    std::string out = r.out;
+    int said = 0;
+    for (std::size_t at; (at = out.find(told)) != std::string::npos; ++said) out.erase(at, told.size());
+    EXPECT_EQ(said, 2);
+    EXPECT_EQ(out, slurp(kDialogs / "open_mode2.out"));
 }
 
 TEST(ControllerTitle, FollowsCodeSettingsAndDifferentiator) {

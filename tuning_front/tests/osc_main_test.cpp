@@ -119,6 +119,30 @@ TEST_F(OscMain, CalculationLeavesItemThreeAndTheEndDeletesTheFile) {
     EXPECT_FALSE(exchange_file());
 }
 
+// A printer that cannot be reached is said in red over the results menu, one
+// line goes to stderr, and the next key only brings the menu back.
+TEST_F(OscMain, AnUnavailablePrinterIsSaidOverTheResultsMenu) {
+    if (!fs::exists(fs::path(LOOPLAB_BIN_DIR) / "osc_f1")) GTEST_SKIP() << "osc_f1 is not built";
+    const std::string printer = (dir_ / "missing" / "prn.txt").string();
+    ASSERT_EQ(run("Down*4 Enter\nRight*2 Enter\n@dump failed\nRight\n@dump back\n"
+                  "Right*2 Enter\nDown Down Enter\n",
+                  fs::path(LOOPLAB_BIN_DIR) / "osc_main", {"LOOPLAB_PRINTER=" + printer}),
+              0)
+        << err();
+    EXPECT_EQ(err(), "osc_main: printer: cannot open '" + printer +
+                         "': No such file or directory\n");
+    auto red_in_menu_band = [](const Picture& p) {
+        int red = 0;
+        for (int y = 330; y < 350 && p.width; ++y)
+            for (int x = 0; x < 640; ++x) red += p.color(x, y) == 4;
+        return red;
+    };
+    const Picture failed = dump("failed"), back = dump("back");
+    EXPECT_GT(red_in_menu_band(failed), 100);
+    EXPECT_EQ(red_in_menu_band(back), 0);
+    EXPECT_EQ(back.color(182, 337), 8) << "\"Печать результатов\" still highlighted";
+}
+
 TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
     // osc_main alone in a folder: no osc_f1 next to it (and none is looked
     // for in the current folder or on PATH).

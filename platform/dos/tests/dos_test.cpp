@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -127,6 +128,23 @@ TEST_F(DosTest, PrinterCommandFailuresAreReportedNotFatal) {
         EXPECT_NE(job.error().find(c.reason), std::string::npos) << job.error();
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     }
+}
+
+TEST_F(DosTest, PrintReportTellsTheStudentOnlyWhenItFails) {
+    std::vector<std::string> told;
+    const auto tell = [&told](std::string_view line) { told.emplace_back(line); };
+    const fs::path out = dir_ / "printer.out";
+    setenv("LOOPLAB_PRINTER", out.c_str(), 1);
+    EXPECT_TRUE(dos::print_report(kReport, tell));
+    EXPECT_EQ(dos::read_file(out), kReport);
+    EXPECT_TRUE(told.empty());
+
+    setenv("LOOPLAB_PRINTER", (dir_ / "missing" / "out").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(dos::print_report(kReport, tell));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, std::vector<std::string>{std::string(" Отчет не напечатан: принтер недоступен."_cp)});
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // ---- Run-time errors -------------------------------------------------------
