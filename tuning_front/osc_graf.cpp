@@ -57,11 +57,15 @@ void put(std::vector<Piece>& out, int& x, int y, int size, std::string_view text
     x += width_in(size, text);
 }
 
-void draw_item(const MenuItem& m, int i, bool highlighted) {
+void fill(const screens::Box& b, int color) { fill(b.x1, b.y1, b.x2, b.y2, color); }
+void frame(const screens::Box& b, int color) { frame(b.x1, b.y1, b.x2, b.y2, color); }
+void text(const screens::Text& t) { gprintf(t.x, t.y, "%s", std::string(t.text).c_str()); }
+
+void draw_item(const screens::Item& m, int i, bool highlighted) {
     set_fill(i, highlighted);
-    sc::bar(m.x1, m.y1, m.x2, m.y2);
+    sc::bar(m.box.x1, m.box.y1, m.box.x2, m.box.y2);
     set_color(i, highlighted);
-    gprintf(m.tx, m.ty, "%s", m.text.data());
+    text(m.text);
 }
 
 void set_fill(int, int highlighted) { sc::setfillstyle(sc::SOLID_FILL, highlighted ? 8 : 7); }
@@ -76,15 +80,16 @@ bool message_shown = false;
 }  // namespace
 
 void show_message(const std::string& cp866) {
-    font(4);
+    const auto& m = screens::kMainScreen;
+    font(m.message_size);
     sc::setcolor(sc::RED);
-    gprintf(20, 322, "%s", cp866.c_str());
+    gprintf(m.message_x, m.message_y, "%s", cp866.c_str());
     message_shown = true;
 }
 
 void clear_message() {
     if (!message_shown) return;
-    fill(10, 318, 630, 342, sc::LIGHTGRAY);
+    fill(screens::kMainScreen.message_area, sc::LIGHTGRAY);
     message_shown = false;
 }
 
@@ -106,48 +111,33 @@ void init_of_graf() {
 }
 
 void back_main() {
+    const auto& s = screens::kMainScreen;
     sc::cleardevice();
     sc::clrscr();
     sc::setbkcolor(sc::LIGHTGRAY);
     message_shown = false;
-    font(6);
-    sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
-    sc::bar(7, 4, 633, 5);
-    sc::bar(7, 4, 9, 346);
-    sc::bar(631, 4, 633, 346);
-    sc::bar(7, 344, 633, 346);
+    font(s.title_size);
+    for (const screens::Box& b : s.border) fill(b, sc::MAGENTA);
     sc::setcolor(sc::DARKGRAY);
-    gprintf(20, 15, "%s", "Расчет настроек регулятора по показателю колебательности"_cp.data());
-    sc::line(5, 2, 635, 2);
-    sc::line(5, 2, 5, 348);
-    sc::line(635, 2, 635, 348);
-    sc::line(5, 348, 635, 348);
+    text(s.title);
+    const screens::Box& o = s.outline;
+    sc::line(o.x1, o.y1, o.x2, o.y1);
+    sc::line(o.x1, o.y1, o.x1, o.y2);
+    sc::line(o.x2, o.y1, o.x2, o.y2);
+    sc::line(o.x1, o.y2, o.x2, o.y2);
 }
 
-namespace {
-constexpr MenuItem kMainItems[6] = {
-    {410, 95, 590, 110, 450, 96, "W(S) объекта"_cp},
-    {410, 110, 590, 125, 443, 111, "Тип регулятора"_cp},
-    {410, 125, 590, 140, 430, 126, "Критерий качества"_cp},
-    {410, 140, 590, 155, 430, 141, "Параметры расчета"_cp},
-    {410, 155, 590, 170, 475, 156, "Расчет"_cp},
-    {410, 170, 590, 185, 430, 171, "Выход из программы"_cp},
-};
-}  // namespace
-
 void main_menu(int16_t item) {
-    fill(396, 87, 604, 88, sc::MAGENTA);
-    fill(396, 192, 604, 193, sc::MAGENTA);
-    fill(395, 88, 397, 192, sc::MAGENTA);
-    fill(603, 88, 605, 192, sc::MAGENTA);
-    frame(400, 90, 600, 190, sc::DARKGRAY);
+    const auto& s = screens::kMainScreen;
+    for (const screens::Box& b : s.menu_border) fill(b, sc::MAGENTA);
+    frame(s.menu_frame, sc::DARKGRAY);
     for (int16_t k = 0; k < 6; ++k) punkt_menu(k, k == item ? TRUE : FALSE);
 }
 
 void punkt_menu(int16_t item, int16_t active) {
     if (item < 0 || item > 5) return;
-    font(5);
-    draw_item(kMainItems[item], item, active == TRUE);
+    font(screens::kMainScreen.item_size);
+    draw_item(screens::kMainScreen.items[item], item, active == TRUE);
 }
 
 void end_of_graphik() {

@@ -1,5 +1,7 @@
 // The four forms of the main menu: the object, the controller, the quality
 // criterion and the calculation parameters, on the key loop they share.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "control_law/control_law.h"
@@ -56,111 +58,119 @@ void run_form(Draw draw, Last last_item, Typed typed) {
 
 }  // namespace
 
-void close_punkt() { fill(50, 40, 370, 340, sc::LIGHTGRAY); }
+void close_punkt() { fill(screens::kFormArea, sc::LIGHTGRAY); }
 
 // ---- object form ---------------------------------------------------------------
 
 namespace {
 
+using screens::Field;
+
 int wob_last() { return osc.M + osc.N + 6; }
 
-// A real value of the object form: its bar (x1, y1)-(365, y2), lit when it is
-// the item; the value at (tx, ty); and, when this item is being edited, the
-// editor over the bar and the new value written again.
-void real_field(int idx, int item, bool edit, int key, int x1, int y1, int y2, int tx, int ty,
-                const char* fmt, float& value) {
+// A field of the table moved down by dy.
+Field down(Field f, int dy) {
+    f.label.y += dy;
+    f.bar.y1 += dy;
+    f.bar.y2 += dy;
+    f.vy += dy;
+    return f;
+}
+
+// A field's bar, lit when it is the item, and its value.
+template <class T>
+void show_field(int idx, int item, const Field& f, T value) {
     set_fill(idx, item == idx);
-    sc::bar(x1, y1, 365, y2);
+    sc::bar(f.bar.x1, f.bar.y1, f.bar.x2, f.bar.y2);
     set_color(idx, item == idx);
-    gprintf(tx, ty, fmt, double(value));
+    gprintf(f.vx, f.vy, f.format, value);
+}
+
+// A real value of the object form; when this item is being edited, the
+// editor over the bar and the new value written again.
+void real_field(int idx, int item, bool edit, int key, const Field& f, float& value) {
+    show_field(idx, item, f, double(value));
     if (edit && item == idx) {
-        value = record_float(x1, y1, tx, ty, 6, key);
+        value = record_float(f.bar.x1, f.bar.y1, f.ex, f.vy, f.width, key);
         sc::setcolor(8);
-        gprintf(tx, ty, fmt, double(value));
+        gprintf(f.vx, f.vy, f.format, double(value));
     }
 }
 
+// A degree with its label; true when it was edited: the rows below it are
+// then erased and the form drawn again.
+bool degree_field(int idx, int item, bool edit, int key, const Field& f, int16_t& degree,
+                  int limit, const screens::Box& below) {
+    sc::setcolor(8);
+    text(f.label);
+    show_field(idx, item, f, int(degree));
+    if (!edit || item != idx) return false;
+    const int16_t v = record_int(f.bar.x1, f.bar.y1, f.ex, f.vy, f.width, key);
+    degree = v < 0 ? int16_t(0) : v > limit ? int16_t(limit) : v;
+    sc::setcolor(8);
+    gprintf(f.vx, f.vy, f.format, int(degree));
+    fill(below, sc::LIGHTGRAY);
+    return true;
+}
+
+// A coefficient row: its label with the index, then its value.
+void coefficient_row(int idx, int item, bool edit, int key, const Field& f, int color, int index,
+                     float& value) {
+    sc::setcolor(color);
+    gprintf(f.label.x, f.label.y, std::string(f.label.text).c_str(), index);
+    real_field(idx, item, edit, key, f, value);
+}
+
 void output_menu_W_ob(int item, bool edit, int key) {
-    font(5);
+    const auto& form = screens::kObjectForm;
+    font(form.size);
     const int m = osc.M, n = osc.N;
-    const int g = 12 * (m + 1), l = g + 12 * (n + 1) + 12;
+    const int g = form.row_step * (m + 1), l = g + form.row_step * (n + 1) + form.row_step;
     int idx = 0;
 
-    sc::setcolor(8);
-    gprintf(65, 110, "%s", "Степень полинома числителя m="_cp.data());
-    set_fill(idx, item == idx);
-    sc::bar(318, 113, 365, 123);
-    set_color(idx, item == idx);
-    gprintf(335, 112, "%d", osc.M);
-    if (edit && item == idx) {
-        int16_t v = record_int(318, 113, 335, 112, 3, key);
-        osc.M = v < 0 ? 0 : v > kMaxM ? int16_t(kMaxM) : v;
-        sc::setcolor(8);
-        gprintf(335, 112, "%d", osc.M);
-        fill(51, 125, 369, 329, sc::LIGHTGRAY);
+    if (degree_field(idx, item, edit, key, form.m_degree, osc.M, kMaxM, form.erase_numerator)) {
         output_menu_W_ob(item, false, -1);
         return;
     }
     ++idx;
 
     sc::setcolor(56);
-    gprintf(65, 125, "%s", "Полином числителя:"_cp.data());
-    for (int i = 0; i <= m; ++i, ++idx) {
-        const int y = 125 + 12 * i;
-        sc::setcolor(56);
-        gprintf(220, y, "b(%d) =", i);
-        real_field(idx, item, edit, key, 280, y, 136 + 12 * i, 290, y, "%9.3f", osc.b[i]);
-    }
+    text(form.numerator);
+    for (int i = 0; i <= m; ++i, ++idx)
+        coefficient_row(idx, item, edit, key, down(form.b_row, form.row_step * i), 56, i, osc.b[i]);
 
-    sc::setcolor(8);
-    gprintf(65, g + 130, "%s", "Степень полинома знаменателя n="_cp.data());
-    set_fill(idx, item == idx);
-    sc::bar(318, g + 131, 365, g + 141);
-    set_color(idx, item == idx);
-    gprintf(335, g + 130, "%d", osc.N);
-    if (edit && item == idx) {
-        int16_t v = record_int(318, g + 131, 335, g + 130, 3, key);
-        osc.N = v < 0 ? 0 : v > kMaxN ? int16_t(kMaxN) : v;
-        sc::setcolor(8);
-        gprintf(335, g + 130, "%d", osc.N);
-        fill(51, g + 142, 369, 329, sc::LIGHTGRAY);
+    screens::Box below_n = form.erase_denominator;
+    below_n.y1 += g;
+    if (degree_field(idx, item, edit, key, down(form.n_degree, g), osc.N, kMaxN, below_n)) {
         output_menu_W_ob(item, false, -1);
         return;
     }
     ++idx;
 
     sc::setcolor(8);
-    gprintf(65, g + 142, "%s", "Полином знаменателя:"_cp.data());
-    for (int k = 0; k <= n; ++k, ++idx) {
-        const int y = g + 12 * k + 154;
+    text({form.denominator.x, form.denominator.y + g, form.denominator.text});
+    for (int k = 0; k <= n; ++k, ++idx)
+        coefficient_row(idx, item, edit, key, down(form.a_row, g + form.row_step * k), 8, k, osc.a[k]);
+
+    for (auto [f, value] : {std::pair{&form.gain, &osc.K}, std::pair{&form.delay, &osc.TAU}}) {
+        const Field at = down(*f, l);
         sc::setcolor(8);
-        gprintf(220, y, "a(%d) =", k);
-        real_field(idx, item, edit, key, 280, y + 1, y + 11, 290, y, "%9.3f", osc.a[k]);
+        text(at.label);
+        real_field(idx, item, edit, key, at, *value);
+        ++idx;
     }
 
-    sc::setcolor(8);
-    gprintf(65, l + 147, "%s", "Коэффициент усиления К="_cp.data());
-    real_field(idx, item, edit, key, 270, l + 148, l + 158, 280, l + 147, "%9.3f", osc.K);
-    ++idx;
-
-    sc::setcolor(8);
-    gprintf(65, l + 164, "%s", "Запаздывание t="_cp.data());
-    real_field(idx, item, edit, key, 195, l + 165, l + 175, 205, l + 164, "%f", osc.TAU);
-    ++idx;
-
-    set_fill(idx, item == idx);
-    sc::bar(75, 316, 335, 327);
-    set_color(idx, item == idx);
-    gprintf(85, 315, "%s", "В основное меню с сохранением"_cp.data());
+    draw_item(form.exit, idx, item == idx);
 }
 
 }  // namespace
 
 void programm_in_Wob() {
-    frame(50, 40, 370, 340, 8);
-    font(5);
+    const auto& form = screens::kObjectForm;
+    frame(form.frame, 8);
+    font(form.size);
     sc::setcolor(8);
-    gprintf(60, 45, "%s", "Введите передаточную функцию объекта"_cp.data());
+    text(form.heading);
     const Formula f = object_formula();
     draw(f.pieces);
     fill(f.mark1, 73, f.mark1 + 1, 73, 8);
@@ -175,43 +185,33 @@ void programm_in_Wob() {
 
 namespace {
 
-constexpr MenuItem kLaws[5] = {
-    {140, 99, 270, 114, 160, 100, "ПИ-регулятор"_cp},
-    {140, 116, 270, 131, 159, 117, "ПД-регулятор"_cp},
-    {140, 133, 270, 148, 155, 134, "ПИД-регулятор"_cp},
-    {140, 150, 270, 165, 152, 151, "ПИ-Д-регулятор"_cp},
-    {140, 167, 270, 182, 152, 168, "И-ПД-регулятор"_cp},
-};
-constexpr MenuItem kContrExit = {120, 229, 300, 244, 135, 230, "Выход с сохранением"_cp};
-
 bool has_alfa() { return control_law::has_alfa(osc.CONTR); }
 int contr_last() { return has_alfa() ? 6 : 5; }
 
 void edit_alfa(int key) {
-    osc.ALFA = record_float(270, 207, 275, 207, 6, key);
+    const Field& f = screens::kControllerForm.alfa;
+    osc.ALFA = record_float(f.bar.x1, f.bar.y1, f.ex, f.vy, f.width, key);
     sc::setcolor(8);
-    gprintf(275, 207, "%6.3f", double(osc.ALFA));
+    gprintf(f.vx, f.vy, f.format, double(osc.ALFA));
 }
 
 void output_menu_contr(int& item, bool edit, int key) {
-    font(5);
-    for (int i = 0; i < 5; ++i) draw_item(kLaws[i], i, item == i);
+    const auto& form = screens::kControllerForm;
+    font(form.size);
+    for (int i = 0; i < 5; ++i) draw_item(form.laws[i], i, item == i);
     if (has_alfa()) {
         sc::setcolor(8);
-        gprintf(110, 207, "%s", "Коэффициент ALFA ="_cp.data());
-        set_fill(5, item == 5);
-        sc::bar(270, 207, 350, 218);
-        set_color(5, item == 5);
-        gprintf(275, 207, "%6.3f", double(osc.ALFA));
+        text(form.alfa.label);
+        show_field(5, item, form.alfa, double(osc.ALFA));
     } else {
-        fill(100, 207, 365, 219, sc::LIGHTGRAY);
+        fill(form.erase_alfa, sc::LIGHTGRAY);
     }
     const int last = contr_last();
-    draw_item(kContrExit, last, item == last);
+    draw_item(form.exit, last, item == last);
 
-    fill(130, 185, 300, 205, sc::LIGHTGRAY);
+    fill(form.status_area, sc::LIGHTGRAY);
     draw(contr_status(osc.CONTR));
-    font(5);
+    font(form.size);
 
     if (!edit) return;
     if (item >= 0 && item <= 4) {
@@ -232,10 +232,11 @@ void output_menu_contr(int& item, bool edit, int key) {
 }  // namespace
 
 void programm_in_contr() {
-    frame(50, 60, 370, 250, 8);
-    font(6);
+    const auto& form = screens::kControllerForm;
+    frame(form.frame, 8);
+    font(form.heading_size);
     sc::setcolor(8);
-    gprintf(95, 65, "%s", "Выберите тип регулятора"_cp.data());
+    text(form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_contr(item, edit, key); }, contr_last,
              [](int item, int last) { return item == last - 1; });
 }
@@ -244,44 +245,39 @@ void programm_in_contr() {
 
 namespace {
 
-constexpr MenuItem kCrit[3] = {
-    {70, 119, 350, 134, 100, 120, "Показатель колебательности M"_cp},
-    {70, 139, 350, 154, 95, 140, "Показатель колебательности Me"_cp},
-    {120, 209, 300, 224, 135, 210, "Выход с сохранением"_cp},
-};
-
-// The value line is cleared from its text's top (y 185): letters start at
-// the top of their line, and an older value would otherwise leave its top
-// rows behind.
-void clear_crit_value() { fill(140, 185, 260, 197, sc::LIGHTGRAY); }
+// The value line is cleared from its text's top: letters start at the top
+// of their line, and an older value would otherwise leave its top rows
+// behind.
+void clear_crit_value() { fill(screens::kCriterionForm.erase_value, sc::LIGHTGRAY); }
 
 void crit_value() {
+    const auto& form = screens::kCriterionForm;
+    const bool me = osc.VIBR == 2;
+    const screens::Text& value = me ? form.value_me : form.value_m;
     sc::setcolor(sc::MAGENTA);
-    if (osc.VIBR == 2) {
-        gprintf(343, 170, "%s", "Me");
-        gprintf_fit(165, 185, 260, "Me = ", double(osc.exponent_vibr), 6, 3);
-    } else {
-        gprintf(343, 170, "%s", "M");
-        gprintf_fit(170, 185, 260, "M = ", double(osc.exponent_vibr), 6, 3);
-    }
+    gprintf(form.letter_x, form.chosen.y, "%s", me ? "Me" : "M");
+    gprintf_fit(value.x, value.y, form.value_right, std::string(value.text).c_str(),
+                double(osc.exponent_vibr), form.value_width, form.value_decimals);
 }
 
 void output_menu_in_crit(int& item, bool edit, int key) {
-    font(5);
-    for (int i = 0; i < 3; ++i) draw_item(kCrit[i], i, item == i);
-    fill(60, 170, 360, 180, sc::LIGHTGRAY);
+    const auto& form = screens::kCriterionForm;
+    font(form.size);
+    for (int i = 0; i < 3; ++i) draw_item(form.items[i], i, item == i);
+    fill(form.erase_chosen, sc::LIGHTGRAY);
     clear_crit_value();
     sc::setcolor(8);
-    gprintf(70, 170, "%s", "Выбран показатель колебательности "_cp.data());
+    text(form.chosen);
     crit_value();
 
     if (!edit || item > 1) return;
     osc.VIBR = static_cast<int16_t>(item + 1);
-    fill(340, 170, 360, 180, sc::LIGHTGRAY);
+    fill(form.erase_letter, sc::LIGHTGRAY);
     clear_crit_value();
     crit_value();
-    draw_item(kCrit[item], item, false);
-    osc.exponent_vibr = record_float(200, 186, 205, 185, 5, key);
+    draw_item(form.items[item], item, false);
+    osc.exponent_vibr =
+        record_float(form.edit_x, form.edit_y, form.edit_vx, form.edit_vy, form.edit_width, key);
     // The editor's move then goes from the second item: on to the exit, or up.
     item = 1;
 }
@@ -289,10 +285,11 @@ void output_menu_in_crit(int& item, bool edit, int key) {
 }  // namespace
 
 void programm_in_crit() {
-    frame(50, 60, 370, 250, 8);
-    font(5);
+    const auto& form = screens::kCriterionForm;
+    frame(form.frame, 8);
+    font(form.size);
     sc::setcolor(8);
-    gprintf(105, 80, "%s", "Выберите критерий качества"_cp.data());
+    text(form.heading);
     // Its values are read at once by their own editors: no typed starts.
     run_form([](int& item, bool edit, int key) { output_menu_in_crit(item, edit, key); },
              [] { return 2; }, [](int, int) { return false; });
@@ -302,46 +299,48 @@ void programm_in_crit() {
 
 namespace {
 
+// W0 or DELTA_W at x, with fewer decimals where it would run past its bar.
+void frequency_value(const Field& f, int x, float v) {
+    const auto& form = screens::kParametersForm;
+    gprintf_fit(x, f.vy, f.bar.x2, "", double(v), form.real_width, form.real_decimals);
+}
+
 void output_menu_in_calcul(int item, bool edit, int key) {
-    font(5);
+    const auto& form = screens::kParametersForm;
+    font(form.size);
     const std::vector<Piece> labels = calcul_labels();
     draw(labels);
-    font(5);
-    set_fill(0, item == 0);
-    sc::bar(270, 119, 365, 130);
-    set_color(0, item == 0);
-    gprintf_fit(270, 119, 365, "", double(osc.W0), 10, 8);
-
-    set_fill(1, item == 1);
-    sc::bar(270, 139, 365, 150);
-    set_color(1, item == 1);
-    gprintf_fit(270, 139, 365, "", double(osc.DELTA_W), 10, 8);
+    font(form.size);
+    const Field* frequencies[2] = {&form.w0, &form.delta_w};
+    float* values[2] = {&osc.W0, &osc.DELTA_W};
+    for (int i = 0; i < 2; ++i) {
+        const Field& f = *frequencies[i];
+        set_fill(i, item == i);
+        sc::bar(f.bar.x1, f.bar.y1, f.bar.x2, f.bar.y2);
+        set_color(i, item == i);
+        frequency_value(f, f.vx, *values[i]);
+    }
 
     sc::setcolor(8);
-    gprintf(60, 160, "%s", "Количество точек по частоте ="_cp.data());
-    set_fill(2, item == 2);
-    sc::bar(300, 159, 365, 171);
-    set_color(2, item == 2);
-    gprintf(315, 159, "%d", osc.N_W);
+    text(form.n_w.label);
+    show_field(2, item, form.n_w, int(osc.N_W));
 
-    set_fill(3, item == 3);
-    sc::bar(120, 189, 300, 204);
-    set_color(3, item == 3);
-    gprintf(135, 190, "%s", "Выход с сохранением"_cp.data());
+    draw_item(form.exit, 3, item == 3);
 
     if (!edit) return;
     if (item == 0 || item == 1) {
-        const int y = item == 0 ? 119 : 139;
-        float& v = item == 0 ? osc.W0 : osc.DELTA_W;
-        v = record_float(270, y, 275, y, 8, key);
+        const Field& f = *frequencies[item];
+        float& v = *values[item];
+        v = record_float(f.bar.x1, f.bar.y1, f.ex, f.vy, f.width, key);
         sc::setcolor(8);
-        gprintf_fit(275, y, 365, "", double(v), 10, 8);
+        frequency_value(f, f.ex, v);
     } else if (item == 2) {
-        const int16_t v = record_int(300, 159, 305, 159, 4, key);
+        const Field& f = form.n_w;
+        const int16_t v = record_int(f.bar.x1, f.bar.y1, f.ex, f.vy, f.width, key);
         // The result arrays hold 100 rows, and a table needs at least one.
         osc.N_W = v < 1 ? int16_t(1) : v > kMaxNW ? int16_t(kMaxNW) : v;
         sc::setcolor(8);
-        gprintf(315, 159, "%d", osc.N_W);
+        gprintf(f.vx, f.vy, f.format, int(osc.N_W));
     } else {
         return;
     }
@@ -352,10 +351,11 @@ void output_menu_in_calcul(int item, bool edit, int key) {
 }  // namespace
 
 void programm_in_calcul() {
-    frame(50, 60, 370, 220, 8);
-    font(5);
+    const auto& form = screens::kParametersForm;
+    frame(form.frame, 8);
+    font(form.size);
     sc::setcolor(8);
-    gprintf(115, 80, "%s", "Введите параметры расчета"_cp.data());
+    text(form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_in_calcul(item, edit, key); },
              [] { return 3; }, [](int item, int last) { return item != last; });
 }

@@ -10,6 +10,7 @@
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_screens.h"
 
 namespace looplab::osc {
 
@@ -28,13 +29,13 @@ void frame(int x1, int y1, int x2, int y2, int color);
 // would run past `right`.
 void gprintf_fit(int x, int y, int right, const char* prefix, double v, int width, int decimals);
 
-// An item of a menu: its box and the left top of its text.
-struct MenuItem {
-    int x1, y1, x2, y2, tx, ty;
-    std::string_view text;
-};
+// A bar, a frame and a text of the screen tables.
+void fill(const screens::Box& b, int color);
+void frame(const screens::Box& b, int color);
+void text(const screens::Text& t);
+
 // A menu item: its box by set_fill, its text by set_color.
-void draw_item(const MenuItem& m, int i, bool highlighted);
+void draw_item(const screens::Item& m, int i, bool highlighted);
 
 // Width of a text in font 11 of `size` (sets that font).
 int width_in(int size, std::string_view cp866);

@@ -49,9 +49,10 @@ void draw(const std::vector<Piece>& pieces) {
 }
 
 Formula object_formula() {
+    const auto& form = screens::kObjectForm;
     Formula f;
-    int x = 60;
-    put(f.pieces, x, 67, 5, "в виде W(S)= K"_cp);
+    int x = form.formula.x;
+    put(f.pieces, x, form.formula.y, 5, form.formula.text);
     f.mark1 = x + 3;
     f.bar_x1 = f.mark1 + 5;
     const int left = f.bar_x1 + 2;
@@ -66,45 +67,50 @@ Formula object_formula() {
 
     // The limits: the letters in one column, the signs in the next, the
     // second line far enough down that the digits do not touch.
-    x = 80;
-    put(f.pieces, x, 84, 4, "где  "_cp);
+    x = form.limits.x;
+    const int y1 = form.limits.y;
+    put(f.pieces, x, y1, 4, form.limits.text);
     const int wm = width_in(4, "m"), wn = width_in(4, "n");
     font(4);
-    const int y2 = 84 + sc::textheight("0") + 2;
-    f.pieces.push_back({x, 84, 4, 8, "m"});
+    const int y2 = y1 + sc::textheight("0") + 2;
+    f.pieces.push_back({x, y1, 4, 8, "m"});
     f.pieces.push_back({x, y2, 4, 8, "n"});
     const int signs = x + (wm > wn ? wm : wn);
-    f.pieces.push_back({signs, 84, 4, 8, " < 4"});
+    f.pieces.push_back({signs, y1, 4, 8, " < 4"});
     f.pieces.push_back({signs, y2, 4, 8, " < 6"});
     return f;
 }
 
 std::vector<Piece> calcul_labels() {
+    const auto& form = screens::kParametersForm;
+    const screens::Text& start = form.w0.label;
+    const screens::Text& step = form.delta_w.label;
     std::vector<Piece> out;
     // The index 0 of w in size 3, in the blanks after the letter.
-    const std::string_view start = "Начальная частота w  ="_cp;
-    out.push_back({60, 120, 5, 8, std::string(start)});
-    out.push_back({60 + width_in(5, "Начальная частота w"_cp), 125, 3, 8, "0"});
+    out.push_back({start.x, start.y, form.size, 8, std::string(start.text)});
+    out.push_back({start.x + width_in(form.size, form.start_letter), start.y + 5, 3, 8, "0"});
     // The caret over the underscore makes the delta of "delta w".
-    const std::string_view step = "Шаг по частоте _w   ="_cp;
-    out.push_back({60, 140, 5, 8, std::string(step)});
-    const int under = 60 + width_in(5, "Шаг по частоте "_cp);
-    out.push_back({under + (width_in(5, "_") - width_in(5, "^")) / 2, 144, 5, 8, "^"});
+    out.push_back({step.x, step.y, form.size, 8, std::string(step.text)});
+    const int under = step.x + width_in(form.size, form.step_before);
+    out.push_back({under + (width_in(form.size, "_") - width_in(form.size, "^")) / 2, step.y + 4,
+                   form.size, 8, "^"});
     return out;
 }
 
 std::vector<Piece> contr_status(int contr) {
     const std::string_view name = control_law::name(contr);
+    const auto& form = screens::kControllerForm;
+    const int y = form.status.y, size = form.size;
     std::vector<Piece> out;
-    int x = 130;
-    put(out, x, 190, 5, "Выбран "_cp);
+    int x = form.status.x;
+    put(out, x, y, size, form.status.text);
     if (!name.empty()) {
-        put(out, x, 190, 5, name);
+        put(out, x, y, size, name);
         out.back().color = sc::MAGENTA;
     } else {
-        x += width_in(5, "    ");
+        x += width_in(size, "    ");
     }
-    put(out, x, 190, 5, "-регулятор"_cp);
+    put(out, x, y, size, screens::kStatusEnd);
     return out;
 }
 

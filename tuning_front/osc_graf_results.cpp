@@ -27,7 +27,7 @@ void programm_calcul_osc() {
     if (!dos::write_file_atomic(kExchangeFile, task_text(osc))) {
         back_main();
         main_menu(3);
-        show_message(std::string("Расчет не выполнен: невозможно записать файл данных "_cp) +
+        show_message(std::string(screens::kCalculationMessages.not_written) +
                      kExchangeFile);
         return;
     }
@@ -46,9 +46,9 @@ void programm_calcul_osc() {
         OscState got = osc;
         const auto bytes = dos::read_file(kExchangeFile);
         if (!bytes)
-            failure = "Расчет не выполнен: невозможно прочитать файл данных"_cp;
+            failure = screens::kCalculationMessages.not_read;
         else if (read_results(*bytes, got) < kRows * 5)
-            failure = "Расчет не выполнен: в файле результатов меньше 500 чисел"_cp;
+            failure = screens::kCalculationMessages.short_table;
         else
             for (int i = 0; i < kRows; ++i) {
                 osc.w[i] = got.w[i];
@@ -72,23 +72,14 @@ void programm_calcul_osc() {
 
 // ---- results menu -----------------------------------------------------------------
 
-namespace {
-constexpr MenuItem kSubItems[4] = {
-    {20, 335, 140, 345, 30, 335, "Показать таблицу"_cp},
-    {180, 335, 300, 345, 186, 335, "Печать результатов"_cp},
-    {340, 335, 460, 345, 345, 335, "Печать исх.данных"_cp},
-    {500, 335, 620, 345, 515, 335, "В основное меню"_cp},
-};
-}  // namespace
-
 void sub_menu(int16_t item) {
-    font(4);
-    fill(0, 330, 640, 350, sc::LIGHTGRAY);
-    frame(15, 333, 145, 347, 8);
-    frame(175, 333, 305, 347, 8);
-    frame(335, 333, 465, 347, 8);
-    frame(495, 333, 625, 347, 8);
-    for (int i = 0; i < 4; ++i) draw_item(kSubItems[i], i, i == item);
+    const auto& menu = screens::kResultsMenu;
+    font(menu.size);
+    fill(menu.area, sc::LIGHTGRAY);
+    for (const screens::Item& m : menu.items)
+        frame(m.box.x1 - menu.frame_margin_x, m.box.y1 - menu.frame_margin_y,
+              m.box.x2 + menu.frame_margin_x, m.box.y2 + menu.frame_margin_y, 8);
+    for (int i = 0; i < 4; ++i) draw_item(menu.items[i], i, i == item);
     osc.sub_punkt = item;
 }
 

@@ -1,5 +1,6 @@
 // The results table, page after page above the results menu.
 #include <cstdio>
+#include <string>
 
 #include "control_law/control_law.h"
 #include "platform/text/cp866.h"
@@ -8,8 +9,6 @@
 #include "tuning_front/osc_graf_kit.h"
 
 namespace looplab::osc {
-
-using namespace looplab::text::literals;
 
 namespace {
 
@@ -35,73 +34,49 @@ void table_value(int x, int y, int star, float value) {
 }  // namespace
 
 void show_hide_frec() {
+    const auto& t = screens::kResultsTable;
     const bool pid = control_law::has_alfa(osc.CONTR);
-    const char* rule = pid ? "**********************************************************"
-                           : "*******************************************";
-    const int rule_x = pid ? 145 : 190;
+    const screens::TableColumns& cols = pid ? t.pid : osc.CONTR == control_law::kPD ? t.pd : t.pi;
+    const std::string rule(cols.rule);
     const int rows = table_row_count(osc);
     for (int first = 1;; first += kTableRowsPerPage) {
-        font(4);
-        fill(0, 0, 640, 330, sc::LIGHTGRAY);
+        font(t.size);
+        fill(t.area, sc::LIGHTGRAY);
         sc::setcolor(sc::BLUE);
-        gprintf(240, 5, "%s", "РЕЗУЛЬТАТЫ РАСЧЕТА НАСТРОЕК"_cp.data());
-        switch (osc.CONTR) {
-            case control_law::kPI: gprintf(279, 15, "%s", "ПИ-регулятора"_cp.data()); break;
-            case control_law::kPD: gprintf(279, 15, "%s", "ПД-регулятора"_cp.data()); break;
-            case control_law::kPID: gprintf(251, 15, "ПИД-регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
-            case control_law::kPI_D: gprintf(245, 15, "ПИ-Д -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
-            case control_law::kI_PD: gprintf(245, 15, "И-ПД -регулятора (alfa=%g)"_cp.data(), double(osc.ALFA)); break;
-            default: break;
+        text(t.heading);
+        if (control_law::valid(osc.CONTR)) {
+            const screens::Text& title = t.law_title[osc.CONTR - 1];
+            if (pid)
+                gprintf(title.x, title.y, std::string(title.text).c_str(), double(osc.ALFA));
+            else
+                text(title);
         }
-        gprintf(187, 25, "%s", "на заданный показатель колебательности"_cp.data());
-        if (osc.VIBR == 1) gprintf(427, 25, "M=%g", double(osc.exponent_vibr));
-        else if (osc.VIBR == 2) gprintf(427, 25, "Me=%g", double(osc.exponent_vibr));
+        text(t.criterion);
+        if (osc.VIBR == 1) gprintf(t.index_x, t.criterion.y, t.index_m, double(osc.exponent_vibr));
+        else if (osc.VIBR == 2) gprintf(t.index_x, t.criterion.y, t.index_me, double(osc.exponent_vibr));
 
-        gprintf(rule_x, 45, "%s", rule);
-        gprintf(rule_x, 63, "%s", rule);
-        gprintf(rule_x, 54, "%s", "*  частота  *"_cp.data());
-        if (pid) {
-            gprintf(225, 54, "%s", "      K0      *");
-            gprintf(314, 54, "%s", "      K1      *");
-            gprintf(403, 54, "%s", "      K2      *");
-        } else if (osc.CONTR == control_law::kPD) {
-            gprintf(270, 54, "%s", "      K1      *");
-            gprintf(359, 54, "%s", "      K2      *");
-        } else {
-            gprintf(270, 54, "%s", "      K0      *");
-            gprintf(359, 54, "%s", "      K1      *");
-        }
+        gprintf(cols.rule_x, t.rule_y[0], "%s", rule.c_str());
+        gprintf(cols.rule_x, t.rule_y[1], "%s", rule.c_str());
+        text({cols.rule_x, t.header_y, t.header_first});
+        for (int c = 1; c < cols.columns; ++c) text({cols.header_x[c - 1], t.header_y, cols.header[c - 1]});
 
         const int last = first + kTableRowsPerPage - 1 < rows ? first + kTableRowsPerPage - 1 : rows;
-        int y = 72;
-        for (int i = first; i <= last; ++i, y += 9) {
-            if (pid) {
-                gprintf(145, y, "*");
-                table_value(162, y, 221, osc.w[i]);
-                gprintf(221, y, "*");
-                table_value(244, y, 309, osc.k0[i]);
-                gprintf(309, y, "*");
-                table_value(330, y, 397, osc.k1[i]);
-                gprintf(397, y, "*");
-                table_value(422, y, 487, osc.k2[i]);
-                gprintf(487, y, "*");
-            } else {
-                const float c1 = osc.CONTR == control_law::kPD ? osc.k1[i] : osc.k0[i];
-                const float c2 = osc.CONTR == control_law::kPD ? osc.k2[i] : osc.k1[i];
-                gprintf(190, y, "*");
-                table_value(206, y, 266, osc.w[i]);
-                gprintf(266, y, "*");
-                table_value(289, y, 354, c1);
-                gprintf(354, y, "*");
-                table_value(375, y, 442, c2);
-                gprintf(442, y, "*");
+        int y = t.first_row_y;
+        for (int i = first; i <= last; ++i, y += t.row_step) {
+            const float pid_row[4] = {osc.w[i], osc.k0[i], osc.k1[i], osc.k2[i]};
+            const float pd_row[3] = {osc.w[i], osc.k1[i], osc.k2[i]};
+            const float* row = pid || osc.CONTR != control_law::kPD ? pid_row : pd_row;
+            for (int c = 0; c < cols.columns; ++c) {
+                gprintf(cols.star_x[c], y, "*");
+                table_value(cols.value_x[c], y, cols.star_x[c + 1], row[c]);
             }
+            gprintf(cols.star_x[cols.columns], y, "*");
         }
-        gprintf(rule_x, y, "%s", rule);
+        gprintf(cols.rule_x, y, "%s", rule.c_str());
         if (last >= rows) break;
         // More rows than fit above the menu: the next page on a key.
         sc::setcolor(sc::MAGENTA);
-        gprintf(rule_x, 316, "%s", "Следующая страница - любая клавиша"_cp.data());
+        text({cols.rule_x, t.next_page.y, t.next_page.text});
         if (sc::getch() == 0) sc::getch();
     }
 }

@@ -3,109 +3,157 @@
 // own text extents.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_screens.h"
 
 using namespace looplab::text::literals;
 namespace sc = looplab::screen;
 using looplab::osc::core_failure_text;
 
 namespace {
+
+namespace screens = looplab::osc::screens;
+using screens::Box;
+using screens::Field;
+using screens::Item;
+using screens::Text;
+
 struct Fit {
     std::string text;  // CP866
     int size, x, y;    // font 11 size, left top of the text
     int right, bottom; // the box's right and bottom edge (bottom 0: not checked)
 };
-}  // namespace
 
-TEST(TextFit, EveryTextFitsItsBox) {
+std::string s(std::string_view v) { return std::string(v); }
+
+template <class... Args>
+std::string format(const char* fmt, Args... args) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+// An item's text inside its box.
+void add(std::vector<Fit>& fits, int size, const Item& m) {
+    fits.push_back({s(m.text.text), size, m.text.x, m.text.y, m.box.x2, m.box.y2});
+}
+
+// A field moved down by dy: its label ends before the bar, and `value`
+// (the widest the field takes) fits the bar.
+void add(std::vector<Fit>& fits, int size, Field f, int dy, const std::string& label,
+         const std::string& value) {
+    fits.push_back({label, size, f.label.x, f.label.y + dy, f.bar.x1, 0});
+    fits.push_back({value, size, f.vx, f.vy + dy, f.bar.x2, f.bar.y2 + dy});
+}
+void add(std::vector<Fit>& fits, int size, const Field& f, const std::string& value) {
+    add(fits, size, f, 0, s(f.label.text), value);
+}
+
+// Every text of every screen table, with the box it must fit.
+std::vector<Fit> screen_texts() {
+    std::vector<Fit> fits;
+    const auto& main = screens::kMainScreen;
+    // The screen's right border bar; the table pages keep the same margin.
+    const int margin = main.border[2].x1 - 1;
+    fits.push_back({s(main.title.text), main.title_size, main.title.x, main.title.y, margin, 0});
+    for (const Item& m : main.items) add(fits, main.item_size, m);
+
+    const auto& obj = screens::kObjectForm;
+    fits.push_back({s(obj.heading.text), obj.size, obj.heading.x, obj.heading.y, obj.frame.x2, 0});
+    // The form at its largest, m = 3 and n = 5.
+    const int m = looplab::osc::kMaxM, n = looplab::osc::kMaxN;
+    const int g = obj.row_step * (m + 1), l = g + obj.row_step * (n + 1) + obj.row_step;
+    const std::string real = format(obj.b_row.format, -1234.5);
+    add(fits, obj.size, obj.m_degree, 0, s(obj.m_degree.label.text), format(obj.m_degree.format, m));
+    fits.push_back({s(obj.numerator.text), obj.size, obj.numerator.x, obj.numerator.y, obj.b_row.label.x, 0});
+    add(fits, obj.size, obj.b_row, obj.row_step * m, format(s(obj.b_row.label.text).c_str(), m), real);
+    add(fits, obj.size, obj.n_degree, g, s(obj.n_degree.label.text), format(obj.n_degree.format, n));
+    fits.push_back({s(obj.denominator.text), obj.size, obj.denominator.x, obj.denominator.y + g,
+                    obj.a_row.label.x, 0});
+    add(fits, obj.size, obj.a_row, g + obj.row_step * n, format(s(obj.a_row.label.text).c_str(), n),
+        format(obj.a_row.format, -1234.5));
+    add(fits, obj.size, obj.gain, l, s(obj.gain.label.text), format(obj.gain.format, -1234.5));
+    add(fits, obj.size, obj.delay, l, s(obj.delay.label.text), format(obj.delay.format, -1234.5));
+    add(fits, obj.size, obj.exit);
+
+    const auto& contr = screens::kControllerForm;
+    fits.push_back({s(contr.heading.text), contr.heading_size, contr.heading.x, contr.heading.y,
+                    contr.frame.x2, 0});
+    for (const Item& law : contr.laws) add(fits, contr.size, law);
+    add(fits, contr.size, contr.alfa, format(contr.alfa.format, -1.25));
+    add(fits, contr.size, contr.exit);
+
+    const auto& crit = screens::kCriterionForm;
+    fits.push_back({s(crit.heading.text), crit.size, crit.heading.x, crit.heading.y, crit.frame.x2, 0});
+    for (const Item& item : crit.items) add(fits, crit.size, item);
+    fits.push_back({s(crit.chosen.text), crit.size, crit.chosen.x, crit.chosen.y, crit.letter_x, 0});
+    fits.push_back({"Me", crit.size, crit.letter_x, crit.chosen.y, crit.erase_chosen.x2, crit.erase_chosen.y2});
+    for (const Text& v : {crit.value_m, crit.value_me})
+        fits.push_back({s(v.text) + format("%*.*f", crit.value_width, crit.value_decimals, 12.5), crit.size,
+                        v.x, v.y, crit.value_right, crit.erase_value.y2});
+
+    const auto& par = screens::kParametersForm;
+    fits.push_back({s(par.heading.text), par.size, par.heading.x, par.heading.y, par.frame.x2, 0});
+    for (const Field* f : {&par.w0, &par.delta_w})
+        add(fits, par.size, *f, format(f->format, par.real_width, par.real_decimals, 12.5));
+    add(fits, par.size, par.n_w, format(par.n_w.format, looplab::osc::kMaxNW));
+    add(fits, par.size, par.exit);
+
+    const auto& menu = screens::kResultsMenu;
+    for (const Item& item : menu.items) add(fits, menu.size, item);
+
+    // The table: a value ends before the next column's star.
+    const auto& t = screens::kResultsTable;
+    for (const auto* cols : {&t.pid, &t.pd, &t.pi})
+        for (int c = 0; c < cols->columns; ++c)
+            fits.push_back({format("%f", -12.345678), t.size, cols->value_x[c], t.first_row_y,
+                            cols->star_x[c + 1], 0});
+    fits.push_back({s(t.heading.text), t.size, t.heading.x, t.heading.y, margin, 0});
+    for (int law = 1; law <= 5; ++law) {
+        const Text& title = t.law_title[law - 1];
+        fits.push_back({format(s(title.text).c_str(), 0.25), t.size, title.x, title.y, margin, 0});
+    }
+    fits.push_back({s(t.criterion.text), t.size, t.criterion.x, t.criterion.y, t.index_x, 0});
+    fits.push_back({format(t.index_me, 1.25), t.size, t.index_x, t.criterion.y, margin, 0});
+    for (const auto* cols : {&t.pid, &t.pd})
+        fits.push_back({s(t.next_page.text), t.size, cols->rule_x, t.next_page.y, margin, menu.area.y1 - 1});
+
+    // The line of a failed calculation: every refusal of the core, its
+    // run-time errors, an unknown status, and the front end's own.
+    std::vector<std::string> failures;
+    for (int status = 20; status <= 29; ++status) failures.push_back(core_failure_text(status));
+    for (int status : {200, 205, 207, 255}) failures.push_back(core_failure_text(status));
+    const auto& why = screens::kCalculationMessages;
+    failures.push_back(s(why.not_written) + looplab::osc::kExchangeFile);
+    failures.push_back(s(why.not_read));
+    failures.push_back(s(why.short_table));
+    for (const std::string& f : failures)
+        fits.push_back({f, main.message_size, main.message_x, main.message_y, main.message_area.x2,
+                        main.message_area.y2});
+    return fits;
+}
+
+void start_graphics() {
     sc::reset_screen();
     int driver = sc::DETECT, mode = 0;
     sc::initgraph(driver, mode, "");
     ASSERT_EQ(sc::graphresult(), sc::grOk);
     sc::setgraphmode(sc::VGAMED);
+}
 
-    auto s = [](std::string_view v) { return std::string(v); };
-    const int g = 48, l = g + 12 * 6 + 12;  // the object form at m = 3, n = 5
-    const Fit fits[] = {
-        // title and main menu
-        {s("Расчет настроек регулятора по показателю колебательности"_cp), 6, 20, 15, 630, 0},
-        {s("W(S) объекта"_cp), 5, 450, 96, 590, 110},
-        {s("Тип регулятора"_cp), 5, 443, 111, 590, 125},
-        {s("Критерий качества"_cp), 5, 430, 126, 590, 140},
-        {s("Параметры расчета"_cp), 5, 430, 141, 590, 155},
-        {s("Расчет"_cp), 5, 475, 156, 590, 170},
-        {s("Выход из программы"_cp), 5, 430, 171, 590, 185},
-        // object form: labels end before their fields, values fit them
-        {s("Введите передаточную функцию объекта"_cp), 5, 60, 45, 370, 0},
-        {s("в виде W(S)= K"_cp), 5, 60, 67, 170, 0},
-        {s("Степень полинома числителя m="_cp), 5, 65, 110, 318, 0},
-        {"3", 5, 335, 112, 365, 123},
-        {s("Полином числителя:"_cp), 5, 65, 125, 220, 0},
-        {"b(3) =", 5, 220, 161, 280, 0},
-        {"-1234.500", 5, 290, 161, 365, 172},
-        {s("Степень полинома знаменателя n="_cp), 5, 65, g + 130, 318, 0},
-        {s("Полином знаменателя:"_cp), 5, 65, g + 142, 220, 0},
-        {"a(5) =", 5, 220, g + 60 + 154, 280, 0},
-        {s("Коэффициент усиления К="_cp), 5, 65, l + 147, 270, 0},
-        {"-1234.500", 5, 280, l + 147, 365, l + 158},
-        {s("Запаздывание t="_cp), 5, 65, l + 164, 195, 0},
-        {"-1234.500000", 5, 205, l + 164, 365, l + 175},
-        {s("В основное меню с сохранением"_cp), 5, 85, 315, 335, 327},
-        // controller form
-        {s("Выберите тип регулятора"_cp), 6, 95, 65, 370, 0},
-        {s("ПИ-регулятор"_cp), 5, 160, 100, 270, 114},
-        {s("ПД-регулятор"_cp), 5, 159, 117, 270, 131},
-        {s("ПИД-регулятор"_cp), 5, 155, 134, 270, 148},
-        {s("ПИ-Д-регулятор"_cp), 5, 152, 151, 270, 165},
-        {s("И-ПД-регулятор"_cp), 5, 152, 168, 270, 182},
-        {s("Коэффициент ALFA ="_cp), 5, 110, 207, 270, 0},
-        {"-1.250", 5, 275, 207, 350, 218},
-        {s("Выход с сохранением"_cp), 5, 135, 230, 300, 244},
-        {s("Выбран     -регулятор"_cp), 5, 130, 190, 300, 205},
-        {s("Выбран"_cp), 5, 130, 190, 183, 0},  // the law's name goes in the gap
-        // criterion form
-        {s("Выберите критерий качества"_cp), 5, 105, 80, 370, 0},
-        {s("Показатель колебательности M"_cp), 5, 100, 120, 350, 134},
-        {s("Показатель колебательности Me"_cp), 5, 95, 140, 350, 154},
-        {s("Выход с сохранением"_cp), 5, 135, 210, 300, 224},
-        {s("Выбран показатель колебательности "_cp), 5, 70, 170, 343, 0},
-        {"Me = 12.500", 5, 165, 185, 260, 197},
-        // parameters form
-        {s("Введите параметры расчета"_cp), 5, 115, 80, 370, 0},
-        {s("Начальная частота w  ="_cp), 5, 60, 120, 270, 0},
-        {"12.50000000", 5, 270, 119, 365, 130},
-        {s("Шаг по частоте _w   ="_cp), 5, 60, 140, 270, 0},
-        {s("Количество точек по частоте ="_cp), 5, 60, 160, 300, 0},
-        {"100", 5, 315, 159, 365, 171},
-        {s("Выход с сохранением"_cp), 5, 135, 190, 300, 204},
-        // results menu
-        {s("Показать таблицу"_cp), 4, 30, 335, 140, 345},
-        {s("Печать результатов"_cp), 4, 186, 335, 300, 345},
-        {s("Печать исх.данных"_cp), 4, 345, 335, 460, 345},
-        {s("В основное меню"_cp), 4, 515, 335, 620, 345},
-        // table: a value ends before the next column's star
-        {"-12.345678", 4, 206, 72, 266, 0},
-        {"-12.345678", 4, 289, 72, 354, 0},
-        {"-12.345678", 4, 375, 72, 442, 0},
-        {"-12.345678", 4, 162, 72, 221, 0},
-        {"-12.345678", 4, 244, 72, 309, 0},
-        {"-12.345678", 4, 330, 72, 397, 0},
-        {"-12.345678", 4, 422, 72, 487, 0},
-        {s("И-ПД -регулятора (alfa=0.25)"_cp), 4, 245, 15, 630, 0},
-        {s("на заданный показатель колебательности"_cp), 4, 187, 25, 427, 0},
-        {s("Следующая страница - любая клавиша"_cp), 4, 145, 316, 630, 329},
-        // the line of a failed calculation
-        {core_failure_text(25), 4, 20, 322, 630, 342},
-        {core_failure_text(29), 4, 20, 322, 630, 342},
-        {core_failure_text(207), 4, 20, 322, 630, 342},
-        {s("Расчет не выполнен: в файле результатов меньше 500 чисел"_cp), 4, 20, 322, 630, 342},
-    };
-    for (const auto& f : fits) {
+}  // namespace
+
+TEST(TextFit, EveryTextFitsItsBox) {
+    start_graphics();
+    for (const auto& f : screen_texts()) {
         sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, f.size);
         const int w = sc::textwidth(f.text), h = sc::textheight(f.text);
         const std::string shown = looplab::text::to_utf8(f.text);
@@ -124,22 +172,19 @@ TEST(TextFit, EveryTextFitsItsBox) {
 // The table's header and rules are texts of stars and blanks; the rows put
 // their stars at fixed positions.  Both must line up to read as a table.
 TEST(TextFit, TableHeaderAndRulesLineUpWithTheRows) {
-    sc::reset_screen();
-    int driver = sc::DETECT, mode = 0;
-    sc::initgraph(driver, mode, "");
-    sc::setgraphmode(sc::VGAMED);
-    sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, 4);
+    start_graphics();
+    const auto& t = screens::kResultsTable;
+    sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, t.size);
     const int star = sc::textwidth("*");
-    const std::string freq(std::string("*  частота  *"_cp));
-    const std::string column = "      K0      *";
     // x of a text's last star against the x of the rows' star there
-    struct Case { int x; std::string text; int row_star; };
-    const Case cases[] = {
-        {190, freq, 266}, {270, column, 354}, {359, column, 442},
-        {190, std::string(43, '*'), 442},
-        {145, freq, 221}, {225, column, 309}, {314, column, 397}, {403, column, 487},
-        {145, std::string(58, '*'), 487},
-    };
+    struct Case { int x; std::string_view text; int row_star; };
+    std::vector<Case> cases;
+    for (const auto* cols : {&t.pid, &t.pd, &t.pi}) {
+        cases.push_back({cols->rule_x, t.header_first, cols->star_x[1]});
+        for (int c = 1; c < cols->columns; ++c)
+            cases.push_back({cols->header_x[c - 1], cols->header[c - 1], cols->star_x[c + 1]});
+        cases.push_back({cols->rule_x, cols->rule, cols->star_x[cols->columns]});
+    }
     for (const auto& c : cases) {
         const int last_star = c.x + sc::textwidth(c.text) - star;
         EXPECT_NEAR(last_star, c.row_star, 4) << looplab::text::to_utf8(c.text) << " at " << c.x;
@@ -169,13 +214,6 @@ bool touch(const Ink& a, const Ink& b) {
     return false;
 }
 
-void start_graphics() {
-    sc::reset_screen();
-    int driver = sc::DETECT, mode = 0;
-    sc::initgraph(driver, mode, "");
-    sc::setgraphmode(sc::VGAMED);
-}
-
 }  // namespace
 
 // Texts set together from pieces in two sizes (indices by their letters, a
@@ -184,12 +222,17 @@ void start_graphics() {
 TEST(TextFit, ComposedTextsKeepTheirPiecesApart) {
     start_graphics();
     struct Group { std::string name; std::vector<looplab::osc::Piece> pieces; int left, right; };
+    const Box& form = screens::kObjectForm.frame;
+    const auto& par = screens::kParametersForm;
+    const Box& status = screens::kControllerForm.status_area;
     std::vector<Group> groups = {
-        {"formula", looplab::osc::object_formula().pieces, 51, 369},
-        {"frequency labels", looplab::osc::calcul_labels(), 51, 269},
+        {"formula", looplab::osc::object_formula().pieces, form.x1 + 1, form.x2 - 1},
+        // the labels end before the fields
+        {"frequency labels", looplab::osc::calcul_labels(), par.frame.x1 + 1, par.w0.bar.x1 - 1},
     };
     for (int contr = 1; contr <= 5; ++contr)
-        groups.push_back({"status of law " + std::to_string(contr), looplab::osc::contr_status(contr), 130, 300});
+        groups.push_back({"status of law " + std::to_string(contr), looplab::osc::contr_status(contr),
+                          status.x1, status.x2});
     for (const auto& g : groups) {
         std::vector<Ink> inks;
         for (const auto& p : g.pieces) inks.push_back(ink_of(p));

@@ -1,5 +1,5 @@
-// The stroked fonts have every character the programs draw, and the front
-// end's texts fit the boxes it draws around them.
+// The stroked fonts have every character the programs draw, and their
+// extents stay what the programs lay their texts out by.
 #include "platform/screen/fonts.h"
 #include "platform/screen/tests/screen_fixture.h"
 #include "platform/text/cp866.h"
@@ -65,86 +65,14 @@ TEST_F(Fonts, BitmapFontsHaveAGlyphForEveryPrintableCode) {
     EXPECT_LT(shade, 48);
 }
 
-// Each text the programs draw in a stroked font, whatever its characters.
+// The small stroked font has every character the graph windows draw.  (The
+// front end's texts are checked, glyphs and boxes, by its own tests from the
+// tables its screens are drawn from.)
 TEST_F(Fonts, EveryDrawnTextHasItsGlyphs) {
     start_graphics();
-    const char* texts[] = {
-        "Расчет настроек регулятора по показателю колебательности", "W(S) объекта",
-        "Тип регулятора", "Критерий качества", "Параметры расчета", "Расчет", "Выход из программы",
-        "Введите передаточную функцию объекта", "в виде W(S)= K", "b S + b  S   +...+b",
-        "a S + a  S   +...+a", "e  ,", "    m         m-1", "-tS", "где  m < 4", "     n < 6",
-        "Степень полинома числителя m=", "Полином числителя:", "b(%d) =",
-        "Степень полинома знаменателя n=", "Полином знаменателя:", "a(%d) =",
-        "Коэффициент усиления К=", "Запаздывание t=", "В основное меню с сохранением",
-        "Выберите тип регулятора", "ПИ-регулятор", "ПД-регулятор", "ПИД-регулятор",
-        "ПИ-Д-регулятор", "И-ПД-регулятор", "Коэффициент ALFA =", "Выход с сохранением",
-        "Выбран     -регулятор", "Выберите критерий качества", "Показатель колебательности M",
-        "Показатель колебательности Me", "Выбран показатель колебательности ", "M = %6.3f",
-        "Введите параметры расчета", "Начальная частота w  =", "Шаг по частоте _w   =",
-        "                ^", "Количество точек по частоте =", "Показать таблицу",
-        "Печать результатов", "Печать исх.данных", "В основное меню",
-        "РЕЗУЛЬТАТЫ РАСЧЕТА НАСТРОЕК", "ПИД-регулятора (alfa=%g)", "ПИ-Д -регулятора (alfa=%g)",
-        "И-ПД -регулятора (alfa=%g)", "на заданный показатель колебательности", "Me=%g",
-        "*  частота  *", "      K0      *", "w=%g", "-0.123456e+07",
-    };
-    for (const char* t : texts)
-        for (unsigned char c : cp(t)) EXPECT_TRUE(font_has_glyph(CYRILLIC_FONT, c)) << t << ": " << int(c);
     const char* small_texts[] = {"Re", "Im", "w", "L", "F", "t", "Hз(t)", "Hв(t)", "w=0.15", "-0.12", "12.5", "0"};
     for (const char* t : small_texts)
         for (unsigned char c : cp(t)) EXPECT_TRUE(font_has_glyph(SMALL_FONT, c)) << t;
-}
-
-// The front end writes each text from a given x up to the edge of its box
-// (or the next item on the line); the text must end before it.
-TEST_F(Fonts, FrontEndTextsFitTheirBoxes) {
-    start_graphics(VGAMED);
-    struct Case { int size; const char* text; int x, limit; };
-    const Case cases[] = {
-        {6, "Расчет настроек регулятора по показателю колебательности", 20, 630},
-        {5, "W(S) объекта", 450, 589}, {5, "Тип регулятора", 443, 589},
-        {5, "Критерий качества", 430, 589}, {5, "Параметры расчета", 430, 589},
-        {5, "Расчет", 475, 589}, {5, "Выход из программы", 430, 589},
-        {5, "Введите передаточную функцию объекта", 60, 369},
-        {5, "в виде W(S)= K", 60, 169},
-        {5, "Степень полинома числителя m=", 65, 317},
-        {5, "Степень полинома знаменателя n=", 65, 317},
-        {5, "Полином числителя:", 65, 219}, {5, "Полином знаменателя:", 65, 219},
-        {5, "b(0) =", 220, 279}, {5, "   -1.000", 290, 365},
-        {5, "Коэффициент усиления К=", 65, 269}, {5, "Запаздывание t=", 65, 194},
-        {5, "-0.500000", 205, 365}, {5, "В основное меню с сохранением", 85, 335},
-        {6, "Выберите тип регулятора", 95, 369},
-        {5, "ПИ-регулятор", 160, 269}, {5, "ПИД-регулятор", 155, 269},
-        {5, "ПИ-Д-регулятор", 152, 269}, {5, "И-ПД-регулятор", 152, 269},
-        {5, "Коэффициент ALFA =", 110, 269}, {5, "-1.000", 275, 349},
-        {5, "Выход с сохранением", 135, 299},
-        {5, "Выбран ", 130, 183},
-        {5, "Выберите критерий качества", 105, 369},
-        {5, "Показатель колебательности M", 100, 349},
-        {5, "Показатель колебательности Me", 95, 349},
-        {5, "Выбран показатель колебательности ", 70, 342},
-        {5, "Me =  1.600", 165, 260},
-        {5, "Введите параметры расчета", 115, 369},
-        {5, "Начальная частота w", 60, 211}, {5, "Шаг по частоте _w   =", 60, 269},
-        {5, "Количество точек по частоте =", 60, 299}, {5, "0.10000000", 270, 365},
-        {4, "Показать таблицу", 30, 139}, {4, "Печать результатов", 186, 299},
-        {4, "Печать исх.данных", 345, 459}, {4, "В основное меню", 515, 619},
-        {4, "на заданный показатель колебательности", 187, 426},
-        {4, "-12.345678", 244, 308}, {4, "0.100000", 162, 220},
-    };
-    for (const auto& c : cases) {
-        settextstyle(CYRILLIC_FONT, HORIZ_DIR, c.size);
-        EXPECT_LE(c.x + textwidth(cp(c.text)), c.limit + 1) << c.text;
-    }
-    // The menu boxes are 15 pixels high with the text one pixel below the
-    // top; the table rows are 9 pixels apart.
-    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 5);
-    EXPECT_LE(textheight("H"), 11);
-    settextstyle(CYRILLIC_FONT, HORIZ_DIR, 4);
-    EXPECT_LE(textheight("H"), 8);
-    // Rules and headers line up with the separators written at fixed places.
-    EXPECT_NEAR(145 + textwidth(std::string(57, '*')), 487, 6);
-    EXPECT_NEAR(145 + textwidth(cp("*  частота  ")), 221, 6);
-    EXPECT_NEAR(225 + textwidth("      K0      "), 309, 6);
 }
 
 // Other programs lay out texts by these numbers: a change of font data or
