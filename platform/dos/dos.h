@@ -24,6 +24,9 @@ namespace looplab::dos {
 //                 the command is started directly (no shell; a name without
 //                 '/' is looked up in PATH); the job waits for it;
 //   unset/empty   appended to PRN.TXT in the current directory.
+// A file is locked for the whole job, so jobs of programs printing at the
+// same time stay whole.  A FIFO with no reader, or a device that takes
+// nothing for a few seconds, fails the job instead of hanging.
 // A printer that cannot be opened, a failed write or a command that cannot
 // be started or fails is reported as one line on stderr and makes ok() false;
 // the program goes on.
@@ -52,6 +55,7 @@ private:
     bool closed_ = false;
     bool ok_ = true;
     std::vector<std::string> argv_;
+    std::string target_;
     std::string job_;
     std::string error_;
 };

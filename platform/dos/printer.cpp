@@ -1,18 +1,51 @@
 // The printer device: a file the bytes are appended to, or a command the job
 // is handed to.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/spawn.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::dos {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a printer may keep a job waiting: a FIFO with no reader, or one
+// whose reader takes nothing, gives up after this instead of hanging.
+constexpr auto kDeviceWait = std::chrono::seconds(3);
+// How long a job waits for another program's job on the same printer file.
+constexpr auto kLockWait = std::chrono::seconds(20);
+constexpr auto kRetry = std::chrono::milliseconds(5);
+
+// A printer that stops reading must not kill the program with SIGPIPE.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &old_);
+    }
+    ~SigpipeIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+private:
+    struct sigaction old_ {};
+};
+
+}  // namespace
 
 PrinterJob::PrinterJob() {
     const std::optional<std::string> setting = get_env("LOOPLAB_PRINTER");
@@ -33,8 +66,34 @@ PrinterJob::PrinterJob() {
         if (argv_.empty()) fail("LOOPLAB_PRINTER names no command after '|'");
         return;
     }
-    fd_ = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fail("cannot open '" + target + "': " + std::strerror(errno));
+    target_ = target;
+    // Non-blocking, so that a FIFO with no reader fails at once (ENXIO) and
+    // is tried again for a while instead of blocking the open for ever.
+    const Clock::time_point until = Clock::now() + kDeviceWait;
+    for (;;) {
+        fd_ = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd_ >= 0 || (errno != ENXIO && errno != EINTR)) break;
+        if (Clock::now() >= until) {
+            fail("nothing reads '" + target + "'");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (fd_ < 0) {
+        fail("cannot open '" + target + "': " + std::strerror(errno));
+        return;
+    }
+    // The whole job under the lock: two programs printing to one file at the
+    // same time must not mix their lines.
+    const Clock::time_point lock_until = Clock::now() + kLockWait;
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here: print unlocked
+        if (Clock::now() >= lock_until) {
+            fail("'" + target + "' stays busy with another job");
+            return;
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
 }
 
 PrinterJob::~PrinterJob() { close(); }
@@ -53,14 +112,29 @@ void PrinterJob::write(std::string_view cp866) {
         job_ += text::to_utf8(cp866);
         return;
     }
+    if (fd_ < 0) return;
+    const SigpipeIgnored quiet;
+    Clock::time_point until = Clock::now() + kDeviceWait;
     while (!cp866.empty()) {
         const ssize_t n = ::write(fd_, cp866.data(), cp866.size());
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                // A device or FIFO that is full: wait while it takes something.
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - Clock::now());
+                pollfd p{fd_, POLLOUT, 0};
+                if (left.count() > 0 && poll(&p, 1, int(left.count()) + 1) >= 0 &&
+                    Clock::now() < until)
+                    continue;
+                fail("'" + target_ + "' takes nothing more");
+                return;
+            }
             fail(std::string("write failed: ") + std::strerror(errno));
             return;
         }
         cp866.remove_prefix(static_cast<std::size_t>(n));
+        until = Clock::now() + kDeviceWait;
     }
 }
 

@@ -1,13 +1,18 @@
 // The printer device, the run-time error report, files and program start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +150,83 @@ TEST_F(DosTest, PrintReportTellsTheStudentOnlyWhenItFails) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, std::vector<std::string>{std::string(" Отчет не напечатан: принтер недоступен."_cp)});
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// Programs printing to one file at the same time: every job comes out whole.
+TEST_F(DosTest, ConcurrentJobsOnOneFileStayWhole) {
+    const fs::path out = dir_ / "printer.out";
+    setenv("LOOPLAB_PRINTER", out.c_str(), 1);
+    constexpr int kJobs = 24, kLines = 200;
+    std::vector<pid_t> children;
+    for (int j = 0; j < kJobs; ++j) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dos::PrinterJob job;  // a line per write, as a report is sent
+            for (int i = 0; i < kLines; ++i)
+                job.write("job " + std::to_string(j) + " line " + std::to_string(i) + "\n");
+            _exit(job.close() ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = dos::read_file(out).value_or("");
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    for (int j = 0; j < kJobs; ++j) {
+        ASSERT_TRUE(std::getline(lines, line));
+        const std::string job = line.substr(0, line.find(" line "));
+        ++count;
+        for (int i = 1; i < kLines; ++i, ++count) {
+            ASSERT_TRUE(std::getline(lines, line));
+            ASSERT_EQ(line, job + " line " + std::to_string(i)) << "after " << count << " lines";
+        }
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+}
+
+// A FIFO as the printer: read, it gets the job; with no reader, or a reader
+// that takes nothing, the job gives up within seconds with one stderr line.
+TEST_F(DosTest, PrinterFifoGetsTheJobOrGivesUp) {
+    const fs::path fifo = dir_ / "lp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("LOOPLAB_PRINTER", fifo.c_str(), 1);
+
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const auto got = dos::read_file(fifo);
+        _exit(got == kReport ? 0 : 1);
+    }
+    print(kReport);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader got the job";
+
+    // The job must give up in a few seconds, said in one line.
+    const auto gives_up = [](const std::string& bytes, const char* reason) {
+        SCOPED_TRACE(reason);
+        ::testing::internal::CaptureStderr();
+        const auto start = std::chrono::steady_clock::now();
+        dos::PrinterJob job;
+        job.write(bytes);
+        EXPECT_FALSE(job.close());
+        const auto took = std::chrono::steady_clock::now() - start;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_NE(job.error().find(reason), std::string::npos) << job.error();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    };
+    gives_up(kReport, "nothing reads");
+    const int idle = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // open, never read
+    ASSERT_GE(idle, 0);
+    gives_up(std::string(1 << 20, 'x'), "takes nothing more");  // more than a pipe holds
+    close(idle);
 }
 
 // ---- Run-time errors -------------------------------------------------------
