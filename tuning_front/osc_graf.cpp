@@ -4,6 +4,9 @@
 // files of their own (osc_graf_*.cpp).
 #include "tuning_front/osc_graf.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -140,14 +143,32 @@ void punkt_menu(int16_t item, int16_t active) {
     draw_item(screens::kMainScreen.items[item], item, active == TRUE);
 }
 
-void end_of_graphik() {
-    sc::closegraph();
+namespace {
+
+bool g_keep_exchange_file = false;
+
+void remove_exchange_file() {
+    if (g_keep_exchange_file) return;
+    // unlink, not remove: a folder of that name is not the program's.
+    struct stat st;
+    if (lstat(kExchangeFile, &st) == 0 && S_ISDIR(st.st_mode)) return;
     // No calculation made means no file: nothing to say then.
-    if (std::remove(kExchangeFile) != 0 && errno != ENOENT) {
+    if (unlink(kExchangeFile) != 0 && errno != ENOENT) {
         std::fprintf(stderr, "%s: %s\n",
                      text::to_utf8("Невозможно стереть файл данных"_cp).c_str(),
                      std::strerror(errno));
     }
+}
+
+}  // namespace
+
+void remove_exchange_file_at_exit() { std::atexit(remove_exchange_file); }
+
+void keep_exchange_file() { g_keep_exchange_file = true; }
+
+void end_of_graphik() {
+    sc::closegraph();
+    remove_exchange_file();
 }
 
 }  // namespace looplab::osc

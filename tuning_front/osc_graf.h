@@ -147,6 +147,11 @@ void back_main();
 void main_menu(int16_t item);
 void punkt_menu(int16_t item, int16_t active);
 void end_of_graphik();
+// Deletes the exchange file (never a folder of that name) at every end of the
+// program: a normal one, the key script run out, the window closed or lost.
+void remove_exchange_file_at_exit();
+// The file stays after all: the core could not be started.
+void keep_exchange_file();
 
 void set_fill(int i, int highlighted);
 void set_color(int i, int highlighted);

@@ -35,6 +35,7 @@ void programm_calcul_osc() {
     const int status = dos::run_program(core_path(), {}, &why);
     if (status < 0) {
         std::fprintf(stderr, "Error from spawnl: %s\n", why.c_str());
+        keep_exchange_file();
         std::exit(1);
     }
     back_main();

@@ -13,6 +13,7 @@ int main() {
     // graph) hold the traps off themselves, and the window holds them off
     // while its own libraries run.
     looplab::dos::enable_fp_traps();
+    remove_exchange_file_at_exit();
     init_of_graf();
     back_main();
     main_menu(osc.CURRENT_PUNKT);

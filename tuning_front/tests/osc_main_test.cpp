@@ -143,6 +143,26 @@ TEST_F(OscMain, AnUnavailablePrinterIsSaidOverTheResultsMenu) {
     EXPECT_EQ(back.color(182, 337), 8) << "\"Печать результатов\" still highlighted";
 }
 
+// The exchange file goes on every way out, also when the key script runs out
+// in the results; a folder of that name is left alone (the task cannot be
+// written there, which is said, and the end does not delete it).
+TEST_F(OscMain, TheExchangeFileGoesOnEveryEndButAFolderOfItsNameStays) {
+    if (!fs::exists(fs::path(LOOPLAB_BIN_DIR) / "osc_f1")) GTEST_SKIP() << "osc_f1 is not built";
+    EXPECT_EQ(run("Down*4 Enter\n@dump results\n"), 3) << err();
+    EXPECT_TRUE(fs::exists(dir_ / "dumps" / "results.png"));
+    EXPECT_FALSE(exchange_file()) << "the key script ran out in the results";
+
+    fs::create_directory(dir_ / "d_#@$.dat");
+    EXPECT_EQ(run("Down*4 Enter\n@dump refused\nDown Down Enter\n"), 0) << err();
+    EXPECT_TRUE(fs::is_directory(dir_ / "d_#@$.dat"));
+    EXPECT_EQ(err(), "");
+    int red = 0;
+    const Picture refused = dump("refused");
+    for (int y = 318; y < 342 && refused.width; ++y)
+        for (int x = 10; x < 630; ++x) red += refused.color(x, y) == 4;
+    EXPECT_GT(red, 100) << "the calculation refused in a line under the menu";
+}
+
 TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
     // osc_main alone in a folder: no osc_f1 next to it (and none is looked
     // for in the current folder or on PATH).
@@ -153,6 +173,7 @@ TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
     EXPECT_EQ(run("Down*4 Enter\n", dir_ / "alone" / "osc_main", {"PATH=" + dir_.string()}), 1);
     EXPECT_EQ(err().rfind("Error from spawnl: ", 0), 0u) << err();
     EXPECT_EQ(err().find('\n'), err().size() - 1) << "one line: " << err();
+    EXPECT_TRUE(exchange_file()) << "the task stays for the user to look at";
 }
 
 TEST_F(OscMain, AGraphicsStartThatFailsSaysSo) {
