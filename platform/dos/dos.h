@@ -89,6 +89,7 @@ const char* runtime_error_text(int code);
 // Replaces path with bytes through a temporary file in the same folder
 // (written, synced, renamed over), so a failure leaves the old file as it
 // was.  A new file gets the usual permissions, a replaced one keeps its own.
+// Temporaries of the same name over a minute old, left by killed runs, go.
 // sync = false skips waiting for the disk: for what only has to be whole
 // when read (the pictures and logs of a headless run), not survive a crash.
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true);

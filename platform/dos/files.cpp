@@ -3,7 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 #include "platform/dos/dos.h"
 
@@ -22,12 +28,50 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// A temporary of this replacement: "." + name + "." + the six characters
+// mkostemp puts in place of XXXXXX.
+bool is_temporary_of(std::string_view entry, const std::string& name) {
+    if (entry.size() != name.size() + 8 || entry[0] != '.') return false;
+    if (entry.substr(1, name.size()) != name || entry[name.size() + 1] != '.') return false;
+    for (char c : entry.substr(name.size() + 2))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// A run killed between the temporary's creation and the rename leaves the
+// temporary behind; the next replacement of the same file removes those older
+// than a minute (a younger one may belong to a run writing right now).  Once
+// per file and process: leftovers only come from runs before this one.
+void remove_leftovers(const std::filesystem::path& dir, const std::string& name) {
+    // Never destroyed: exit hooks still write files (the last dumps).
+    static auto* mutex = new std::mutex;
+    static auto* done = new std::set<std::string>;
+    {
+        const std::lock_guard<std::mutex> lock(*mutex);
+        if (!done->insert((dir / name).string()).second) return;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(d)) {
+        if (!is_temporary_of(e->d_name, name)) continue;
+        struct stat st;
+        // Only plain files, never followed through a link.
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - st.st_mtime > 60) unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
 }  // namespace
 
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
     if (path.filename().empty()) return false;
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
+    remove_leftovers(dir, path.filename().string());
     std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;

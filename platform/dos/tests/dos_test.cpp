@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -317,6 +319,34 @@ TEST_F(DosTest, AtomicWriteFailureLeavesTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
     EXPECT_EQ(dos::read_file(f), "old settings\n");
     EXPECT_EQ(entries(), 1u);
+}
+
+// What a killed run left of its replacement is removed by the next one, when
+// it is a plain file of that name over a minute old; nothing else is touched.
+TEST_F(DosTest, AtomicWriteRemovesOldLeftoversOfItsOwnName) {
+    const auto make = [this](const std::string& name, bool old) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p) << "half";
+        if (old) fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    };
+    make(".d_#@$.dat.aB3xYz", true);   // left by a killed run: goes
+    make(".d_#@$.dat.Q1w2E3", false);  // may be a run writing now: stays
+    make(".other.dat.aB3xYz", true);   // another file's: stays
+    make(".d_#@$.dat.aB3xYz7", true);  // not a temporary's name: stays
+    make("d_#@$.dat.aB3xYz", true);    // not hidden: stays
+    fs::create_directory(dir_ / ".d_#@$.dat.Dir123");
+    fs::last_write_time(dir_ / ".d_#@$.dat.Dir123",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    make("target", true);
+    fs::create_symlink(dir_ / "target", dir_ / ".d_#@$.dat.Link12");  // never followed
+    ASSERT_TRUE(dos::write_file_atomic(dir_ / "d_#@$.dat", "task\n"));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".d_#@$.dat.Q1w2E3", ".other.dat.aB3xYz",
+                                           ".d_#@$.dat.aB3xYz7", "d_#@$.dat.aB3xYz",
+                                           ".d_#@$.dat.Dir123", "target", ".d_#@$.dat.Link12",
+                                           "d_#@$.dat"}));
+    EXPECT_EQ(dos::read_file(dir_ / "target"), "half");
 }
 
 TEST_F(DosTest, ReadFileRefusesWhatIsNoFile) {
