@@ -41,14 +41,14 @@ int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted
 }
 
 namespace {
-
 // The value column is 13 wide: a text reaching its last cell would wrap onto
 // the next row, and on the form's last row scroll the whole column, leaving
 // values beside the wrong labels.  Wide values lose decimals first, then
 // go to exponent form.
 constexpr std::size_t kMostValueChars = 12;
+}  // namespace
 
-std::string RealText(Real v) {
+std::string FormRealText(Real v) {
     for (int decimals = 5; decimals >= 1; --decimals) {
         std::string s = looplab::real::format_fixed(v, 4, decimals);
         if (s.size() <= kMostValueChars) return s;
@@ -57,6 +57,8 @@ std::string RealText(Real v) {
     if (s.front() == ' ') s.erase(0, 1);
     return s;
 }
+
+namespace {
 
 // A degree the form can show: 0..6 and within the coefficient array.  A
 // negative degree means nothing here and is taken as 0.
@@ -105,12 +107,12 @@ void EditTransferFunction(const TransferFunctionRef& tf) {
             const int m = tf.M, n = tf.N;
             const int count = m + n + 6;
             MenuItems[1] = std::to_string(m);
-            for (int k = 0; k <= m; ++k) MenuItems[std::size_t(2 + k)] = RealText(tf.b[std::size_t(k)]);
+            for (int k = 0; k <= m; ++k) MenuItems[std::size_t(2 + k)] = FormRealText(tf.b[std::size_t(k)]);
             MenuItems[std::size_t(m + 3)] = std::to_string(n);
             for (int k = 0; k <= n; ++k)
-                MenuItems[std::size_t(m + 4 + k)] = RealText(tf.a[std::size_t(k)]);
-            MenuItems[std::size_t(m + n + 5)] = RealText(tf.K);
-            MenuItems[std::size_t(m + n + 6)] = RealText(tf.TAU);
+                MenuItems[std::size_t(m + 4 + k)] = FormRealText(tf.a[std::size_t(k)]);
+            MenuItems[std::size_t(m + n + 5)] = FormRealText(tf.K);
+            MenuItems[std::size_t(m + n + 6)] = FormRealText(tf.TAU);
 
             FramedWindow(30, 4, 44, 23, 7, 0, 0, 5, {});
             field = field >= count ? 1 : field + 1;

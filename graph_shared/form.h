@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "graph_shared/kit.h"
 
@@ -33,6 +34,10 @@ struct TransferFunctionRef {
 };
 
 inline constexpr int kMaxFormDegree = 6;
+
+// A real value as the forms show it beside its label: 5 decimals, fewer (or
+// exponent form) where the 13 columns of the value column would not hold it.
+std::string FormRealText(Real v);
 
 // Opens the form at screen (3, 3)-(46, 24), edits until Esc, blanks it.
 void EditTransferFunction(const TransferFunctionRef& tf);

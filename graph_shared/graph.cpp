@@ -30,6 +30,8 @@ constexpr int kQuestionColor = 8;
 constexpr int kMaxTicks = 20;
 constexpr double kSmallestRange = 1e-35;
 constexpr double kFarTick = 10000;  // pixels from the axis
+// What a graph without a single point to plot shows instead.
+constexpr std::string_view kNoPoints = "Нет ни одной точки для построения графика"_cp;
 
 int PointCount(const Curve& c) {
     return std::clamp(c.count, 0, int(std::min(c.x.size(), c.y.size())));
@@ -37,7 +39,18 @@ int PointCount(const Curve& c) {
 
 bool Between(Real lo, Real v, Real hi) { return lo < v && v < hi; }
 
+bool AnyDefinedPoint(std::span<const Curve> curves) {
+    for (const Curve& c : curves)
+        for (int k = 1; k <= PointCount(c); ++k)
+            if (IsDefinedPoint(c, k)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool IsDefinedPoint(const Curve& c, int k) {
+    return c.defined.empty() || (k >= 1 && k <= int(c.defined.size()) && c.defined[std::size_t(k - 1)]);
+}
 
 void InitGraphics(int& driver, int& mode) {
     driver = scr::DETECT;
@@ -82,14 +95,28 @@ Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales) {
     for (const Curve& c : curves) {
         const int n = PointCount(c);
         if (n < 1) continue;
-        const Real xmax = MaxOfArray(c.x, n), xmin = MinOfArray(c.x, n);
-        const Real ymax = MaxOfArray(c.y, n), ymin = MinOfArray(c.y, n);
-        if (first) {
-            r.x_max = xmax, r.x_min = xmin, r.y_max = ymax, r.y_min = ymin;
-            first = false;
-        } else {
-            r.x_max = std::max(r.x_max, xmax), r.x_min = std::min(r.x_min, xmin);
-            r.y_max = std::max(r.y_max, ymax), r.y_min = std::min(r.y_min, ymin);
+        if (c.defined.empty()) {
+            const Real xmax = MaxOfArray(c.x, n), xmin = MinOfArray(c.x, n);
+            const Real ymax = MaxOfArray(c.y, n), ymin = MinOfArray(c.y, n);
+            if (first) {
+                r.x_max = xmax, r.x_min = xmin, r.y_max = ymax, r.y_min = ymin;
+                first = false;
+            } else {
+                r.x_max = std::max(r.x_max, xmax), r.x_min = std::min(r.x_min, xmin);
+                r.y_max = std::max(r.y_max, ymax), r.y_min = std::min(r.y_min, ymin);
+            }
+            continue;
+        }
+        for (int k = 1; k <= n; ++k) {
+            if (!IsDefinedPoint(c, k)) continue;
+            const Real x = c.x[std::size_t(k - 1)], y = c.y[std::size_t(k - 1)];
+            if (first) {
+                r.x_max = r.x_min = x, r.y_max = r.y_min = y;
+                first = false;
+            } else {
+                r.x_max = std::max(r.x_max, x), r.x_min = std::min(r.x_min, x);
+                r.y_max = std::max(r.y_max, y), r.y_min = std::min(r.y_min, y);
+            }
         }
     }
     auto kind_and_range = [](Real max, Real min, int& kind, Real& range) {
@@ -340,6 +367,14 @@ bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
     scr::line(kPanelDivider, 0, kPanelDivider, maxy);
     scr::setcolor(axis_color);
     scr::rectangle(kFrameLeft, kFrameTop, kFrameRight, maxy - 9);
+    if (!AnyDefinedPoint(curves.first(std::min(curves.size(), std::size_t(kMaxCurves))))) {
+        scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
+        scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
+        scr::outtextxy((kFrameLeft + kFrameRight) / 2, maxy / 2, kNoPoints);
+        const bool yes = AskQuestion(style);
+        scr::closegraph();
+        return yes;
+    }
 
     const Axes axes = DrawAxes(curves, x_caption, y_caption, style);
     const int curve_count = std::min(int(curves.size()), kMaxCurves);
@@ -350,14 +385,22 @@ bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
         if (style.draw_curve) {
             style.draw_curve(i, c, axes);
         } else {
+            // An undefined point breaks the line: the next one starts anew.
+            bool pen_down = false;
             for (int k = 0; k < n; ++k) {
+                if (!IsDefinedPoint(c, k + 1)) {
+                    pen_down = false;
+                    continue;
+                }
                 const Axes::Point p = axes.Pixel(c.x[std::size_t(k)], c.y[std::size_t(k)]);
-                if (k == 0) scr::moveto(p.x, p.y);
+                if (!pen_down) scr::moveto(p.x, p.y);
                 else scr::lineto(p.x, p.y);
+                pen_down = true;
             }
         }
         scr::setcolor(kMarkerColor);
         for (int k = 1; k <= n; ++k) {
+            if (!IsDefinedPoint(c, k)) continue;
             const Axes::Point p = axes.Pixel(c.x[std::size_t(k - 1)], c.y[std::size_t(k - 1)]);
             if (!style.omega.empty() && k <= int(style.omega.size()) && IsLabelledPoint(k, n)) {
                 const Real w = style.omega[std::size_t(k - 1)];

@@ -24,7 +24,13 @@ struct Curve {
     std::span<const Real> x;
     std::span<const Real> y;
     int count = 0;
+    // defined[k - 1] false: point k has no value (a pole on the grid); it is
+    // left out of the ranges, the markers and the labels, and the curve is
+    // broken there.  Empty: every point is defined.
+    std::span<const bool> defined = {};
 };
+// True when point k (1-based) of c has a value.
+bool IsDefinedPoint(const Curve& c, int k);
 
 inline constexpr int kMaxCurves = 5;
 inline constexpr int kMaxPoints = 100;
@@ -95,8 +101,9 @@ GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
 Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
               std::string_view y_caption, const GraphStyle& style);
 
-// The whole window: graphics on, plot, question, back to text mode.
-// Returns true for "ДА".
+// The whole window: graphics on, plot, question, back to text mode.  When
+// no curve has a defined point, one line in the plot frame says so instead
+// of the axes.  Returns true for "ДА".
 bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption, const GraphStyle& style);
 // The transient program's window ("Желаете напечатать график?").

@@ -416,6 +416,43 @@ TEST_F(Graph, AdaptiveStyleLabelsInFull) {
     EXPECT_EQ(calls, 1);
 }
 
+// A point without a value (a pole on the grid) is left out of the ranges,
+// the markers and the line, which is broken there.
+TEST_F(Graph, UndefinedPointsBreakTheCurve) {
+    const Data d({0, 1, 2, 3}, {0, 1, 1e30, 1});
+    const bool defined[] = {true, true, false, true};
+    Curve c = d.curve();
+    c.defined = defined;
+    const Curve curves[] = {c};
+    const Ranges r = CurveRanges(curves, false);
+    EXPECT_EQ(r.y_max, Real(1));
+    EXPECT_EQ(r.x_max, Real(3));
+    const Axes a = AxesOf(curves, {});
+    Reset();
+    Show(curves, FrequencyGraphStyle(3, {}));
+    const Axes::Point p1 = a.Pixel(0.5, 0.5), gap = a.Pixel(2, 1), gap2 = a.Pixel(2.5, 1);
+    EXPECT_GT(Count(kBlue, p1.x - 1, p1.y - 1, p1.x + 1, p1.y + 1), 0) << "the segment 1-2";
+    EXPECT_EQ(Count(kBlue, gap.x - 1, gap.y - 3, gap.x + 1, gap.y + 3), 0) << "no line across the gap";
+    EXPECT_EQ(Count(kBlue, gap2.x - 1, gap2.y - 3, gap2.x + 1, gap2.y + 3), 0) << "nor into point 4";
+    const Axes::Point p4 = a.Pixel(3, 1);
+    EXPECT_GT(Count(kBlue, p4.x - 2, p4.y - 2, p4.x + 2, p4.y + 2), 0) << "point 4's marker";
+}
+
+TEST_F(Graph, NoDefinedPointSaysSoAndStillAsks) {
+    const Data d({0, 1}, {0, 1});
+    const bool defined[] = {false, false};
+    Curve c = d.curve();
+    c.defined = defined;
+    const Curve curves[] = {c};
+    Keys("Right Enter");
+    EXPECT_TRUE(GraphWindow(curves, "x", "y", FrequencyGraphStyle(1, {})));
+    Reset();
+    Show(curves, FrequencyGraphStyle(1, {}));
+    EXPECT_GT(Count(kAxis, 160, 230, 610, 250), 100) << "the line of text";
+    EXPECT_EQ(Count(kAxis, 156, 11, 614, 200), 0) << "no axes";
+    EXPECT_EQ(Count(kBlue, 156, 11, 614, 470), 0) << "no curve";
+}
+
 TEST_F(Graph, PolylinesInCurveColours) {
     std::vector<Data> data;
     for (int i = 0; i < 5; ++i) data.emplace_back(std::vector<double>{0, 1}, std::vector<double>{i * 0.2, i * 0.2 + 0.1});

@@ -1,0 +1,17 @@
+// afc_m: the extended frequency response of an object on the ray
+// s = -m*w + j*w, as a table and as amplitude-phase, amplitude and phase
+// plots, with printed reports.
+#include "frequency_response/extended.h"
+#include "platform/dos/dos.h"
+
+int main() {
+    using namespace looplab::freq;
+    // Faults the evaluation does not expect end the program with the
+    // run-time error report, as in the rest of the suite; the evaluation
+    // itself marks a point without a value instead.
+    looplab::dos::enable_fp_traps();
+    static FrequencyProgram p;
+    p.Object = DefaultObject();
+    p.Parameters = DefaultParameters(0.15);
+    return RunFrequencyProgram(p, ExtendedComputeAndPlot);
+}

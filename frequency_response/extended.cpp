@@ -1,0 +1,52 @@
+#include "frequency_response/extended.h"
+
+#include <string>
+#include <vector>
+
+#include "graph_shared/graph.h"
+#include "graph_shared/kit.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::freq {
+
+using namespace looplab::text::literals;
+namespace gs = looplab::graph_shared;
+
+int PlotMenu() {
+    gs::FramedWindow(20, 8, 31, 12, 3, 0, 0, 1, "");
+    gs::MenuItems[1] = std::string("  АФХ   "_cp);
+    gs::MenuItems[2] = std::string("  ЛАЧХ  "_cp);
+    gs::MenuItems[3] = std::string("  ЛФЧХ  "_cp);
+    const int choice = gs::Menu(3, 1, 0x030E, 0x040F);
+    return choice == 0 ? 1 : choice;
+}
+
+bool ExtendedComputeAndPlot(FrequencyProgram& p) {
+    FrequencyResponse& r = p.Response;
+    ComputeExtendedResponse(p.Object, p.Parameters, r);
+    p.PlotKind = PlotMenu();
+    const int n = r.CurvePoints[0];
+    std::vector<gs::Curve> curves;
+    std::string_view x_caption = "w", y_caption;
+    switch (p.PlotKind) {
+        case 1:
+            curves.push_back({Points(r.ReExt, n), Points(r.ImExt, n), n, Flags(r.ExtDefined, n)});
+            if (p.Parameters.OscillationDegree != Real()) {
+                ComputeOrdinaryResponse(p.Object, p.Parameters, r);
+                curves.push_back({Points(r.ReOrd, n), Points(r.ImOrd, n), n, Flags(r.OrdDefined, n)});
+            }
+            x_caption = "Re", y_caption = "Im";
+            break;
+        case 2:
+            curves.push_back({Points(r.Omega, n), Points(r.Amplitude, n), n, Flags(r.AmplitudeDefined, n)});
+            y_caption = "L";
+            break;
+        default:
+            curves.push_back({Points(r.Omega, n), Points(r.PhaseDeg, n), n, Flags(r.ExtDefined, n)});
+            y_caption = "F";
+            break;
+    }
+    return gs::GraphWindow(curves, Points(r.Omega, n), p.PlotKind, x_caption, y_caption);
+}
+
+}  // namespace looplab::freq

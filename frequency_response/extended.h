@@ -1,0 +1,16 @@
+// afc_m's own step of the main loop: the computation, the plot menu and the
+// graph of the chosen response.
+#pragma once
+
+#include "frequency_response/screens.h"
+
+namespace looplab::freq {
+
+// The menu of "  АФХ   ", "  ЛАЧХ  ", "  ЛФЧХ  "; Esc takes the first.
+int PlotMenu();
+// ComputeExtendedResponse, the plot menu, the ordinary response for the
+// amplitude-phase plot when m is not 0, and the graph window; returns its
+// answer ("ДА": change the parameters).
+bool ExtendedComputeAndPlot(FrequencyProgram& p);
+
+}  // namespace looplab::freq

@@ -1,0 +1,125 @@
+#include "frequency_response/printout.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "graph_shared/kit.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::freq {
+
+using namespace looplab::text::literals;
+using looplab::real::format_exp;
+using looplab::real::format_fixed;
+namespace gs = looplab::graph_shared;
+namespace scr = looplab::screen;
+
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+void Line(std::string& out, std::string_view text) {
+    out += text;
+    out += kEol;
+}
+
+std::string Field(const PointArray& a, const PointFlags& defined, int i,
+                  int width, int decimals) {
+    return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
+}
+
+}  // namespace
+
+std::string MarkText(int width) { return std::string(std::size_t(width), '*'); }
+
+std::string FieldText(Real v, int width, int decimals) {
+    for (int d = decimals; d >= 0; --d) {
+        const std::string s = format_fixed(v, width, d);
+        if (int(s.size()) <= width) return s;
+    }
+    // " d.ddE+dd": the sign's place is dropped for a positive value.
+    for (int w = width + 1; w >= 8; --w) {
+        std::string s = format_exp(v, w);
+        if (s.front() == ' ') s.erase(0, 1);
+        if (int(s.size()) <= width) return std::string(std::size_t(width) - s.size(), ' ') + s;
+    }
+    return MarkText(width);
+}
+
+std::string SourceDataText(const TransferFunction& tf, const CalculationParameters& p) {
+    std::string out;
+    Line(out, "                 ИСХОДНЫЕ ДАННЫЕ"_cp);
+    Line(out, std::string("   Степень полинома числителя M = "_cp) + std::to_string(tf.M));
+    Line(out, "   Полином числителя, начиная с нулевого члена:"_cp);
+    std::string b;
+    for (int k = 0; k <= tf.M && k < kCoefficients; ++k) b += "  " + format_fixed(tf.B[std::size_t(k)], 8, 4);
+    Line(out, b);
+    Line(out, std::string("   Степень полинома знаменателя N = "_cp) + std::to_string(tf.N));
+    Line(out, "   Полином знаменателя, начиная с нулевого члена:"_cp);
+    std::string a;
+    for (int k = 0; k <= tf.N && k < kCoefficients; ++k) a += "  " + format_fixed(tf.A[std::size_t(k)], 8, 4);
+    Line(out, a);
+    Line(out, std::string("  Коэффициент усиления Ky = "_cp) + format_fixed(tf.K, 6, 4));
+    Line(out, std::string("  Запаздывание TAU = "_cp) + format_fixed(tf.TAU, 6, 4));
+    Line(out, std::string("  Степень колебательности m = "_cp) + format_fixed(p.OscillationDegree, 6, 4));
+    return out;
+}
+
+std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
+    std::string out;
+    Line(out, "");
+    Line(out, plot_kind == 1 ? "                 РЕЗУЛЬТАТЫ РАСЧЕТА"_cp : "     РЕЗУЛЬТАТЫ РАСЧЕТА"_cp);
+    Line(out, "");
+    if (plot_kind == 1) {
+        const std::string stars(50, '*');
+        Line(out, stars);
+        Line(out, "*         *   Амплитудно-фазовая характеристика  *"_cp);
+        Line(out, "* Частота ****************************************"_cp);
+        Line(out, "*         *        Re         *        Im        *");
+        Line(out, stars);
+        for (int i = 1; i <= count; ++i)
+            Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
+                          Field(r.ReExt, r.ExtDefined, i, 10, 5) + "      *   " +
+                          Field(r.ImExt, r.ExtDefined, i, 10, 5) + "     *");
+        Line(out, stars);
+    } else {
+        const std::string stars(28, '*');
+        Line(out, stars);
+        Line(out, plot_kind == 2 ? "* Частота *      ЛАЧХ      *"_cp : "* Частота *   ЛФЧХ (град)  *"_cp);
+        Line(out, stars);
+        for (int i = 1; i <= count; ++i)
+            Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
+                          (plot_kind == 2 ? Field(r.Amplitude, r.AmplitudeDefined, i, 10, 5)
+                                          : Field(r.PhaseDeg, r.ExtDefined, i, 10, 5)) +
+                          "   *");
+        Line(out, stars);
+    }
+    Line(out, "");
+    Line(out, "");
+    return out;
+}
+
+void PrintDocument(const std::string& text) {
+    // The notice stays while the document goes out.
+    gs::FramedWindow(23, 17, 57, 21, 4, 15, 0, 1, "");
+    scr::gotoxy(6, 2);
+    gs::SetColors(0, 14);
+    scr::cputs(" ИДЕТ ПЕЧАТЬ ДОКУМЕНТА "_cp);
+    gs::CursorOff();
+    const bool written = looplab::dos::write_file_atomic(kPrintFile, text);
+    if (!written)
+        std::fprintf(stderr, "%s: cannot write %s in the current folder\n", program_invocation_short_name,
+                     kPrintFile);
+    // The file as written is what goes out; without it, the text itself.
+    const std::optional<std::string> bytes =
+        written ? looplab::dos::read_file(kPrintFile) : std::nullopt;
+    looplab::dos::PrinterJob job;
+    job.write(bytes ? *bytes : text);
+    job.close();
+    gs::CursorOn();
+}
+
+}  // namespace looplab::freq

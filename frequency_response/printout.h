@@ -1,0 +1,34 @@
+// The two printed reports of the frequency programs, as the lines of
+// out.prn, and their way to the printer.
+#pragma once
+
+#include <string>
+
+#include "frequency_response/response.h"
+
+namespace looplab::freq {
+
+// v with `decimals` decimals right-aligned in `width` columns; a value too
+// wide for its column loses decimals, then goes to exponent form, so the
+// columns of a table stay in line; one that fits in no form is stars.
+std::string FieldText(Real v, int width, int decimals);
+// The mark of a point without a value: the field full of stars.
+std::string MarkText(int width);
+
+// "ИСХОДНЫЕ ДАННЫЕ": degrees, coefficients, gain, delay and m (CP866 lines,
+// each ended by CR LF as in a DOS text file).
+std::string SourceDataText(const TransferFunction& tf, const CalculationParameters& p);
+// "РЕЗУЛЬТАТЫ РАСЧЕТА" for plot kind 1 (Re/Im), 2 (amplitude) or 3 (phase)
+// over the points 1..count.
+std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind);
+
+// The out.prn of the current folder.
+inline constexpr const char* kPrintFile = "out.prn";
+
+// Writes text as out.prn in the current folder (anew), then hands the file's
+// bytes to the printer device, under the printing notice.  A file that
+// cannot be written or a printer that fails is said in one line; the
+// program goes on.
+void PrintDocument(const std::string& text);
+
+}  // namespace looplab::freq

@@ -1,0 +1,129 @@
+#include "frequency_response/response.h"
+
+#include <algorithm>
+
+namespace looplab::freq {
+
+namespace gs = looplab::graph_shared;
+using looplab::real::FaultTrap;
+
+namespace {
+
+const Real kPi = 3.14159265359;
+
+int Degree(int d) { return std::clamp(d, 0, kCoefficients - 1); }
+int Count(int n) { return std::clamp(n, 0, kMaxPoints); }
+
+// Horner's scheme from c[degree] down; false when a step leaves the range.
+bool Polynomial(Complex s, int degree, const Coefficients& c, Complex& v) {
+    v = {c[std::size_t(degree)], 0};
+    for (int i = 1; i <= degree; ++i)
+        if (!gs::ComplexMulChecked(v, s, v) || !gs::ComplexAddRealChecked(v, c[std::size_t(degree - i)], v))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TransferFunction DefaultObject() {
+    TransferFunction tf;
+    for (int k = 0; k <= 6; ++k) tf.B[std::size_t(k)] = 1;
+    tf.A[0] = 1;
+    tf.A[1] = 3;
+    tf.A[2] = 3;
+    for (int k = 3; k <= 6; ++k) tf.A[std::size_t(k)] = 1;
+    tf.K = 1.5;
+    tf.TAU = 0;
+    return tf;
+}
+
+CalculationParameters DefaultParameters(Real oscillation_degree) {
+    CalculationParameters p;
+    p.OscillationDegree = oscillation_degree;
+    p.StartFrequency = 0;
+    p.PointCount = 15;
+    p.FrequencyStep = 0.1;
+    return p;
+}
+
+gs::TransferFunctionRef FormRef(TransferFunction& tf) {
+    return {tf.M, tf.B, tf.N, tf.A, tf.K, tf.TAU};
+}
+
+bool EvaluateTransferFunction(Complex s, int N, int M, Coefficients A, Coefficients B, Real K,
+                              Real TAU, Complex& W) {
+    Complex P, Q, T, D, E, R;
+    if (!Polynomial(s, Degree(M), B, P) || !Polynomial(s, Degree(N), A, Q)) return false;
+    if (!gs::ComplexMulRealChecked(P, K, T) || !gs::ComplexDivChecked(T, Q, R)) return false;
+    if (!gs::ComplexMulRealChecked(s, -TAU, D) || !gs::ComplexExpChecked(D, E) ||
+        !gs::ComplexMulChecked(R, E, R))
+        return false;
+    W = R;
+    return true;
+}
+
+Real PhaseDegrees(Real re, Real im) {
+    if (re == Real()) return im > Real() ? Real(90) : Real(-90);
+    Real t;
+    {
+        FaultTrap trap;
+        const Real ratio = im / re;
+        t = looplab::real::arctan(ratio);
+        // A ratio beyond the range: its arctangent is a right angle.
+        if (trap.failed()) t = (im > Real()) == (re > Real()) ? kPi / Real(2) : -(kPi / Real(2));
+    }
+    if (re < Real()) t = t - kPi;
+    return t * Real(180) / kPi;
+}
+
+void ApplyStartFrequencyRule(const TransferFunction& tf, CalculationParameters& p) {
+    if (tf.A[0] == Real() && p.StartFrequency == Real()) p.StartFrequency = 0.01;
+}
+
+void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
+                             FrequencyResponse& r) {
+    ApplyStartFrequencyRule(tf, p);
+    const Real m = p.OscillationDegree;
+    Real w = p.StartFrequency;
+    const int n = Count(p.PointCount);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = std::size_t(i);
+        const Complex s{-m * w, w};
+        Complex W;
+        r.ExtDefined[k] = EvaluateTransferFunction(s, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        r.ReExt[k] = r.ExtDefined[k] ? W.Re : Real();
+        r.ImExt[k] = r.ExtDefined[k] ? W.Im : Real();
+        r.AmplitudeDefined[k] = false;
+        r.Amplitude[k] = 0;
+        r.PhaseDeg[k] = 0;
+        if (r.ExtDefined[k]) {
+            FaultTrap trap;  // the squares of a huge W leave the range
+            const Real a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
+            r.AmplitudeDefined[k] = !trap.failed();
+            if (r.AmplitudeDefined[k]) r.Amplitude[k] = a;
+            r.PhaseDeg[k] = PhaseDegrees(r.ReExt[k], r.ImExt[k]);
+        }
+        r.Omega[k] = w;
+        w = w + p.FrequencyStep;
+    }
+    r.CurveCount = 1;
+    r.CurvePoints = {uint8_t(n), 0};
+}
+
+void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParameters& p,
+                             FrequencyResponse& r) {
+    Real w = p.StartFrequency;
+    const int n = Count(p.PointCount);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = std::size_t(i);
+        Complex W;
+        r.OrdDefined[k] = EvaluateTransferFunction({0, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        r.ReOrd[k] = r.OrdDefined[k] ? W.Re : Real();
+        r.ImOrd[k] = r.OrdDefined[k] ? W.Im : Real();
+        w = w + p.FrequencyStep;
+    }
+    r.CurveCount = 2;
+    r.CurvePoints[1] = uint8_t(n);
+}
+
+}  // namespace looplab::freq

@@ -1,0 +1,216 @@
+#include "frequency_response/screens.h"
+
+#include <string>
+
+#include "frequency_response/printout.h"
+#include "graph_shared/form.h"
+#include "graph_shared/kit.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::freq {
+
+using namespace looplab::text::literals;
+using looplab::real::format_fixed;
+namespace gs = looplab::graph_shared;
+namespace scr = looplab::screen;
+
+namespace {
+
+constexpr int kTableRows = 15;
+
+void Beep() {
+    scr::sound(gs::kBeepHz);
+    scr::delay(gs::kBeepMs);
+    scr::nosound();
+}
+
+// Reads keys until Enter (the two codes of an extended key are skipped).
+void WaitForEnter() {
+    for (;;) {
+        const int ch = scr::getch();
+        if (ch == 0) scr::getch();
+        else if (ch == scr::kEnter) return;
+    }
+}
+
+void Prompt() {
+    scr::cputs("         Для продолжения нажмите <Enter>"_cp);
+    WaitForEnter();
+}
+
+std::string TableRow(const FrequencyResponse& r, int i) {
+    const std::size_t k = std::size_t(i);
+    auto value = [&](const PointArray& a) {
+        return r.ExtDefined[k] ? FieldText(a[k], 10, 5) : MarkText(10);
+    };
+    return std::string("│ "_cp) + FieldText(r.Omega[k], 7, 4) + std::string(" │   "_cp) + value(r.ReExt) +
+           std::string("      │   "_cp) + value(r.ImExt) + std::string("     │"_cp);
+}
+
+}  // namespace
+
+void DrawInputScreen(const FrequencyProgram& p) {
+    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД ИСХОДНЫХ ДАННЫХ "_cp);
+    scr::gotoxy(59, 1);
+    scr::cputs(" m = " + format_fixed(p.Parameters.OscillationDegree, 5, 3));
+}
+
+int InputMenu(int choice) {
+    gs::FramedWindow(49, 3, 77, 8, 5, 15, 0, 1, " ПОРЯДОК ВВОДА "_cp);
+    gs::MenuItems[1] = std::string(" Параметры W(s)          "_cp);
+    gs::MenuItems[2] = std::string(" Степень колебательности "_cp);
+    gs::MenuItems[3] = std::string(" Параметры расчета       "_cp);
+    gs::MenuItems[4] = std::string("          РАСЧЕТ         "_cp);
+    return gs::Menu(4, choice, 0x050E, 0x010F);
+}
+
+void EscHint() {
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(4, 15);
+    scr::gotoxy(22, 25);
+    scr::cputs(" <Esc> - выход в меню \"ПОРЯДОК ВВОДА\" "_cp);
+}
+
+void DegreeOfOscillationField(FrequencyProgram& p) {
+    scr::window(1, 1, 80, 25);
+    p.Parameters.OscillationDegree = gs::ReadReal(65, 2, 10, 0x040F, 0, p.Parameters.OscillationDegree);
+}
+
+void CalculationParameterForm(FrequencyProgram& p) {
+    CalculationParameters& c = p.Parameters;
+    gs::FramedWindow(6, 3, 45, 10, 7, 0, 0, 3, " ПАРАМЕТРЫ РАСЧЕТА "_cp);
+    int field = 0;
+    gs::FramedWindow(7, 4, 44, 9, 7, 0, 0, 5, "");
+    scr::cputs(" Начальная частота fo = \r\n"_cp);
+    scr::cputs(" Число точек        n = \r\n"_cp);
+    scr::cputs(" Шаг по частоте     h = "_cp);
+    do {
+        gs::MenuItems[1] = gs::FormRealText(c.StartFrequency);
+        gs::MenuItems[2] = std::to_string(c.PointCount);
+        gs::MenuItems[3] = gs::FormRealText(c.FrequencyStep);
+        gs::FramedWindow(30, 4, 44, 9, 7, 0, 0, 5, "");
+        field = field >= 3 ? 1 : field + 1;
+        field = gs::FieldChooser(3, field, 0x0700, 0x010E, gs::LastFieldKey);
+        switch (field) {
+            case 1: c.StartFrequency = gs::ReadReal(1, 1, 10, 0x040F, gs::LastFieldKey, c.StartFrequency); break;
+            case 2: {
+                const int16_t n = gs::ReadInteger(1, 2, 3, 0x040F, gs::LastFieldKey, c.PointCount);
+                if (n >= kMinPoints && n <= kMaxPoints) {
+                    c.PointCount = n;
+                } else {
+                    // The arrays hold 100 points and the table needs one:
+                    // the value is refused and the highlight stays on n.
+                    Beep();
+                    field = 1;
+                }
+                break;
+            }
+            case 3: c.FrequencyStep = gs::ReadReal(1, 3, 10, 0x040F, gs::LastFieldKey, c.FrequencyStep); break;
+            default: break;
+        }
+    } while (field != 0);
+    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, "");
+}
+
+void InputPart(FrequencyProgram& p) {
+    do {
+        DrawInputScreen(p);
+        p.InputChoice = InputMenu(p.InputChoice);
+        if (p.InputChoice == 1 || p.InputChoice == 3) EscHint();
+        switch (p.InputChoice) {
+            case 1: gs::EditTransferFunction(FormRef(p.Object)); break;
+            case 2: DegreeOfOscillationField(p); break;
+            case 3: CalculationParameterForm(p); break;
+            default: break;
+        }
+    } while (p.InputChoice != 4 && p.InputChoice != 0);
+}
+
+void ResultTable(const FrequencyResponse& r, int count) {
+    gs::FramedWindow(1, 1, 80, 25, 3, 15, 0, 1, " РЕЗУЛЬТАТЫ РАСЧЕТА "_cp);
+    gs::FramedWindow(15, 2, 79, 24, 3, 0, 0, 5, "");
+    scr::cputs("┌─────────┬──────────────────────────────────────┐\r\n"_cp);
+    scr::cputs("│         │   Амплитудно-фазовая характеристика  │\r\n"_cp);
+    scr::cputs("│ Частота ├───────────────────┬──────────────────┤\r\n"_cp);
+    scr::cputs("│         │        Re         │        Im        │\r\n"_cp);
+    scr::cputs("├─────────┼───────────────────┼──────────────────┤"_cp);
+    scr::window(16, 8, 79, 24);
+    auto rows = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) scr::cputs(TableRow(r, i) + "\r\n");
+    };
+    auto close_page = [&] {
+        scr::cputs("\r\n");
+        Prompt();
+        scr::clrscr();
+    };
+    const int pages = count / kTableRows, rest = count % kTableRows;
+    for (int page = 1; page <= pages - 1; ++page) {
+        rows((page - 1) * kTableRows + 1, page * kTableRows);
+        close_page();
+    }
+    if (rest > 0) {
+        if (pages > 0) {
+            rows((pages - 1) * kTableRows + 1, pages * kTableRows);
+            close_page();
+        }
+        rows(pages * kTableRows + 1, count);
+    } else if (pages > 0) {
+        rows((pages - 1) * kTableRows + 1, pages * kTableRows);
+    }
+    scr::cputs("└─────────┴───────────────────┴──────────────────┘\r\n"_cp);
+    Prompt();
+}
+
+int WorkMenu(int choice) {
+    gs::FramedWindow(1, 1, 80, 25, 0, 0, 0, 5, "");
+    gs::FramedWindow(20, 8, 60, 14, 3, 0, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
+    gs::MenuItems[1] = std::string("    Напечатать исходные данные       "_cp);
+    gs::MenuItems[2] = std::string("    Напечатать результаты расчета    "_cp);
+    gs::MenuItems[3] = std::string("    Изменить параметры W(s)          "_cp);
+    gs::MenuItems[4] = std::string("    Изменить параметры расчета       "_cp);
+    gs::MenuItems[5] = std::string("    Выход из программы               "_cp);
+    return gs::Menu(5, choice, 0x030E, 0x040F);
+}
+
+int RunFrequencyProgram(FrequencyProgram& p, ComputeAndPlot compute_and_plot) {
+    scr::window(1, 1, 80, 25);
+    scr::clrscr();
+    do {
+        if (p.InputChoice >= 1 && p.InputChoice <= 3) {
+            InputPart(p);
+            p.ChangeAnswer = compute_and_plot(p);
+            ResultTable(p.Response, p.Parameters.PointCount);
+        }
+        if (p.ChangeAnswer) {
+            p.InputChoice = 3;
+            continue;
+        }
+        p.WorkChoice = WorkMenu(p.WorkChoice);
+        switch (p.WorkChoice) {
+            case 1:
+                PrintDocument(SourceDataText(p.Object, p.Parameters));
+                p.WorkChoice = 2;
+                break;
+            case 2:
+                PrintDocument(ResultsText(p.Response, p.Parameters.PointCount, p.PlotKind));
+                p.WorkChoice = 3;
+                break;
+            case 3:
+                p.InputChoice = 1;
+                p.WorkChoice = 1;
+                break;
+            case 4:
+                p.InputChoice = 3;
+                p.WorkChoice = 1;
+                break;
+            default: break;
+        }
+    } while (p.WorkChoice != 0 && p.WorkChoice != 5);
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(0, 7);
+    scr::clrscr();
+    return 0;
+}
+
+}  // namespace looplab::freq

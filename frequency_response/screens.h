@@ -1,0 +1,48 @@
+// The text screens the two frequency programs share: the input screen with
+// its menu and forms, the result table, the work menu, and the main loop
+// around them.
+#pragma once
+
+#include "frequency_response/response.h"
+
+namespace looplab::freq {
+
+// Program-wide state of a frequency program.
+struct FrequencyProgram {
+    TransferFunction Object;
+    CalculationParameters Parameters;
+    FrequencyResponse Response;
+    int InputChoice = 1;  // highlighted item of "ПОРЯДОК ВВОДА" (0..4)
+    int WorkChoice = 1;   // highlighted item of "ПОРЯДОК РАБОТЫ" (0..5)
+    int PlotKind = 1;     // 1 "АФХ", 2 "ЛАЧХ", 3 "ЛФЧХ"
+    bool ChangeAnswer = false;
+};
+
+// The input screen: the frame " ВВОД ИСХОДНЫХ ДАННЫХ " and " m = " with m.
+void DrawInputScreen(const FrequencyProgram& p);
+// The menu "ПОРЯДОК ВВОДА" over its four items; returns the choice, 0 for Esc.
+int InputMenu(int choice);
+// The line at the bottom: Esc goes back to the input menu.
+void EscHint();
+// m, edited right on its shown value.
+void DegreeOfOscillationField(FrequencyProgram& p);
+// The form " ПАРАМЕТРЫ РАСЧЕТА ": fo, n and h.  A number of points outside
+// 1..100 is refused with a beep; n keeps its last value.
+void CalculationParameterForm(FrequencyProgram& p);
+// The input part: the menu and the forms until "РАСЧЕТ" or Esc.
+void InputPart(FrequencyProgram& p);
+
+// The table " РЕЗУЛЬТАТЫ РАСЧЕТА " of Re and Im, 15 rows a page; each page
+// waits for Enter.
+void ResultTable(const FrequencyResponse& r, int count);
+
+// The menu "ПОРЯДОК РАБОТЫ" on a blank screen; returns the choice, 0 for Esc.
+int WorkMenu(int choice);
+
+// The main loop: input, compute_and_plot (the computation and the graph;
+// it returns the graph's answer), the table, the work menu with the two
+// printouts, until "Выход из программы" or Esc.  Returns the exit status.
+using ComputeAndPlot = bool (*)(FrequencyProgram& p);
+int RunFrequencyProgram(FrequencyProgram& p, ComputeAndPlot compute_and_plot);
+
+}  // namespace looplab::freq
