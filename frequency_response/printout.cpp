@@ -31,6 +31,16 @@ std::string Field(const PointArray& a, const PointFlags& defined, int i,
     return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
 }
 
+// A report that did not reach the printer is said below the notice until
+// the next key; the work menu then comes back.
+void TellNotPrinted(std::string_view cp866) {
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(4, 15);
+    scr::gotoxy(int(80 - cp866.size()) / 2 + 1, 23);
+    scr::cputs(cp866);
+    if (scr::getch() == 0) scr::getch();  // an extended key comes as 0 and its scan code
+}
+
 }  // namespace
 
 std::string MarkText(int width) { return std::string(std::size_t(width), '*'); }
@@ -116,9 +126,7 @@ void PrintDocument(const std::string& text) {
     // The file as written is what goes out; without it, the text itself.
     const std::optional<std::string> bytes =
         written ? looplab::dos::read_file(kPrintFile) : std::nullopt;
-    looplab::dos::PrinterJob job;
-    job.write(bytes ? *bytes : text);
-    job.close();
+    looplab::dos::print_report(bytes ? *bytes : text, TellNotPrinted);
     gs::CursorOn();
 }
 

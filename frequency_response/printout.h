@@ -27,7 +27,8 @@ inline constexpr const char* kPrintFile = "out.prn";
 
 // Writes text as out.prn in the current folder (anew), then hands the file's
 // bytes to the printer device, under the printing notice.  A file that
-// cannot be written or a printer that fails is said in one line; the
+// cannot be written is said in one line on stderr; a printer that fails
+// in one line on stderr and one on the screen until the next key.  The
 // program goes on.
 void PrintDocument(const std::string& text);
 

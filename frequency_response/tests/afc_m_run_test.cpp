@@ -173,12 +173,13 @@ TEST_F(AfcM, APoleOnTheRayIsMarkedAndNothingStops) {
 // A printer that cannot be reached: one line says so, out.prn is there,
 // the work menu comes back.
 TEST_F(AfcM, APrinterThatFailsIsSaidInOneLine) {
-    ASSERT_EQ(run(std::string(kCompute) + "Enter Enter Enter Enter\n@dump after\nEsc\n",
+    ASSERT_EQ(run(std::string(kCompute) + "Enter Enter Enter Enter\n@dump told\nSpace\n@dump after\nEsc\n",
                   {{"LOOPLAB_PRINTER", (dir_ / "no" / "such" / "folder").string()}}),
               0);
     const std::string e = err();
     EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
     EXPECT_NE(e.find("printer"), std::string::npos) << e;
+    EXPECT_NE(screen("told").find("Отчет не напечатан"), std::string::npos) << screen("told");
     EXPECT_EQ(file("out.prn"), fixture("source_data.prn"));
     EXPECT_NE(screen("after").find("ПОРЯДОК РАБОТЫ"), std::string::npos);
 }
