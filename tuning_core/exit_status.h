@@ -13,7 +13,8 @@ namespace looplab::tuning_core {
 enum ExitStatus : int {
     // All rows wanted were found; the table is in the file.
     kFinished = 0,
-    // The frequency loop hit its step bound (or the step of the frequency is 0)
+    // The frequency loop hit its step bound (or the step of the frequency is 0,
+    // or the object's response left the float range at a frequency)
     // before more than N_W rows existed: the rows found so far are in the file
     // as a normal table, zeros after them.
     kShortTable = 10,

@@ -1,7 +1,9 @@
 // One run of the core without files: the per-run constants and the
 // frequency loop.
+#include <cmath>
 #include <cstdio>
 
+#include "platform/dos/fp_traps.h"
 #include "tuning_core/tuning_core.h"
 
 namespace looplab::tuning_core {
@@ -38,6 +40,36 @@ void prepare_run(OscCore& core, const Task& task) {
     derivative(task.m + 1, 1.0f, task.b, core.DB);
 }
 
+namespace {
+
+bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
+
+// The object's response at w, or kShortTable when it leaves the float range
+// there (far up a coarse grid a high-degree denominator overflows): the
+// frequencies above would only overflow further.
+ExitStatus response_in_range(OscCore& core, float w, std::string* why, bool* out_of_range) {
+    const dos::FpTrapsHeld held;
+    const ExitStatus s = frequency_response(core, w, why);
+    const TangencyCoefficients& c = core.tc;
+    const float made[] = {core.X, core.Y, c.inv_mag, c.circ_i, c.circ_p, c.circ_d,
+                          c.tan_i, c.tan_p, c.tan_d, c.tan_0};
+    bool finite_all = finite(core.W) && finite(core.DW);
+    for (float v : made) finite_all = finite_all && std::isfinite(v);
+    *out_of_range = held.faulted() || (s == kFinished && !finite_all);
+    return s;
+}
+
+ExitStatus short_table(const OscCore& core, int32_t step, const char* because, std::string* why) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the table is short: %d rows of the %d wanted after %d frequencies%s",
+                  int(core.row_count), int(core.task.N_W) + 1, int(step), because);
+    *why = buf;
+    return kShortTable;
+}
+
+}  // namespace
+
 ExitStatus frequency_loop(OscCore& core, std::string* why) {
     const Task& t = core.task;
     core.row_count = 0;
@@ -46,7 +78,16 @@ ExitStatus frequency_loop(OscCore& core, std::string* why) {
         if (w == 0) {
             if (ExitStatus s = zero_frequency_row(core, why); s != kFinished) return s;
         } else {
-            if (ExitStatus s = frequency_response(core, w, why); s != kFinished) return s;
+            bool out_of_range = false;
+            const ExitStatus s = response_in_range(core, w, why, &out_of_range);
+            if (out_of_range) {
+                char because[80];
+                std::snprintf(because, sizeof because,
+                              " (the object's response leaves the float range at w = %g)",
+                              double(w));
+                return short_table(core, step, because, why);
+            }
+            if (s != kFinished) return s;
             if (core.tc.tan_p != 0) {
                 candidates(core);
                 if (core.cand_count > 0) {
@@ -56,14 +97,7 @@ ExitStatus frequency_loop(OscCore& core, std::string* why) {
             }
         }
         // A step of 0 would only repeat this frequency's rows.
-        if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) {
-            char buf[160];
-            std::snprintf(buf, sizeof buf,
-                          "the table is short: %d rows of the %d wanted after %d frequencies",
-                          int(core.row_count), int(t.N_W) + 1, int(step));
-            *why = buf;
-            return kShortTable;
-        }
+        if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) return short_table(core, step, "", why);
         w = w + t.DELTA_W;
     }
 }

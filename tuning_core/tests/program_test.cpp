@@ -177,5 +177,20 @@ TEST_F(OscF1Run, ShortTable) {
     for (std::size_t i = 5; i < v.size(); ++i) ASSERT_EQ(v[i], 0) << i;
 }
 
+// A coarse grid over a fifth-order object climbs until the response leaves
+// the float range: the loop ends there with the rows found, as at the step
+// bound, instead of a run-time error.
+TEST_F(OscF1Run, ResponseOutOfRangeEndsTheTable) {
+    put(kLower, "2\n0\n1\n5\n1\n5\n10\n10\n5\n1\n1\n0\n0.5\n1\n0\n2\n10\n");
+    EXPECT_EQ(run(), kShortTable) << err_;
+    EXPECT_EQ(count_lines(err_), 1) << err_;
+    EXPECT_NE(err_.find("float range"), std::string::npos) << err_;
+    const std::vector<float> v = scan_table(get(kLower));
+    ASSERT_EQ(v.size(), 500u);
+    EXPECT_EQ(v[0], 0) << "the row of w = 0";
+    EXPECT_EQ(v[4], 1);
+    for (std::size_t i = 5; i < v.size(); ++i) ASSERT_EQ(v[i], 0) << i;
+}
+
 }  // namespace
 }  // namespace looplab::tuning_core
