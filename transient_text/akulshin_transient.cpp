@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/text/cp866.h"
+#include "transient_shared/final_values.h"
 
 namespace looplab::transient_text {
 namespace {
@@ -104,124 +105,25 @@ Phi closed_loop(const Loop& L, float omega) {
     return phi;
 }
 
-// ---- Final values: exact limits at s -> 0 from truncated power series ----
-//
-// Every transfer function of the loop is a ratio of power series in s (the
-// delays and the real differentiator's lag expand too), so its value at
-// s = 0 is the ratio of the lowest non-zero terms, 0 when the numerator's
-// comes later, and unbounded when the denominator's does.  Done in double,
-// where products of a few single-precision inputs cannot overflow.
-
-constexpr int kOrders = 24;
-// Expansion terms above this are dropped: they only matter after exact
-// cancellation of everything below them, and keep the products finite.
-constexpr double kTermLimit = 1e30;
-
-using Series = std::array<double, kOrders>;
-
-Series polynomial(std::span<const float> c, int32_t degree) {
-    Series out{};
-    for (int32_t k = 0; k <= degree && k < kOrders; ++k) out[k] = c[k];
-    return out;
-}
-
-// sum of (-x)^k s^k / divisor(k): e^(-x s) with factorials, 1/(1 + x s) without.
-Series alternating(double x, bool factorial) {
-    Series out{};
-    double term = 1;
-    for (int k = 0; k < kOrders; ++k) {
-        out[k] = term;
-        const double next = term * -x / (factorial ? k + 1 : 1);
-        if (std::fabs(next) > kTermLimit) break;
-        term = next;
-    }
-    return out;
-}
-
-Series operator*(const Series& a, const Series& b) {
-    Series out{};
-    for (int i = 0; i < kOrders; ++i) {
-        if (a[i] == 0) continue;
-        for (int j = 0; i + j < kOrders; ++j) out[i + j] += a[i] * b[j];
-    }
-    return out;
-}
-Series operator+(const Series& a, const Series& b) {
-    Series out{};
-    for (int i = 0; i < kOrders; ++i) out[i] = a[i] + b[i];
-    return out;
-}
-Series operator-(const Series& a, const Series& b) {
-    Series out{};
-    for (int i = 0; i < kOrders; ++i) out[i] = a[i] - b[i];
-    return out;
-}
-Series scaled(double k, const Series& a) {
-    Series out{};
-    for (int i = 0; i < kOrders; ++i) out[i] = k * a[i];
-    return out;
-}
-Series times_s(const Series& a) {
-    Series out{};
-    for (int i = 1; i < kOrders; ++i) out[i] = a[i - 1];
-    return out;
-}
-Series terms(std::initializer_list<double> c) {
-    Series out{};
-    int k = 0;
-    for (double v : c) out[k++] = v;
-    return out;
-}
-
-int lowest_order(const Series& a) {
-    for (int k = 0; k < kOrders; ++k)
-        if (a[k] != 0) return k;
-    return kOrders;
-}
-
-// Limit of num/den at s = 0 into value and unbounded flag.
-void limit(const Series& num, const Series& den, float& value, bool& unbounded) {
-    const int p = lowest_order(num), q = lowest_order(den);
-    value = 0;
-    unbounded = false;
-    if (p == kOrders) return;  // no numerator at all: the process stays 0
-    if (p > q) return;
-    if (p < q || std::fabs(num[p]) > double(FLT_MAX) * std::fabs(den[q])) {
-        unbounded = true;
-        return;
-    }
-    value = float(num[p] / den[q]);
-}
-
+// Final values: the exact limits at s -> 0, shared with trans_gr.
 FinalValues final_values(const Loop& L) {
-    const Series A = polynomial(L.A, L.N), B = polynomial(L.B, L.M);
-    const Series G = scaled(L.KY, B * alternating(L.TAU, true));  // KY*B*e^(-TAU s)
-    const Series GV = scaled(L.KV, polynomial(L.BV, L.MV) * alternating(L.TAUV, true));
-    const Series AV = polynomial(L.AV, L.NV);
+    namespace ts = looplab::transient_shared;
+    ts::Loop loop;
+    loop.A = ts::coefficients(L.A, L.N);
+    loop.B = ts::coefficients(L.B, L.M);
+    loop.AV = ts::coefficients(L.AV, L.NV);
+    loop.BV = ts::coefficients(L.BV, L.MV);
+    loop.K0 = L.K0, loop.K1 = L.K1, loop.K2 = L.K2;
+    loop.KY = L.KY, loop.KV = L.KV, loop.TAU = L.TAU, loop.TAUV = L.TAUV;
+    const bool any_gain = L.K0 != 0 || L.K1 != 0 || L.K2 != 0;
+    // The lag's time constant as the frequency response forms it, in float.
+    if (any_gain && L.real_differentiator) loop.lag = double(0.125f * L.K2 / L.K1);
+    loop.setpoint_action = L.controller_code == 4 || L.controller_code == 5 ? L.controller_code : 0;
+    const ts::Limits l = ts::final_limits(loop, double(FLT_MAX));
     FinalValues f;
-    if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0) {
-        limit(G, A, f.HY, f.HY_unbounded);
-        return f;
-    }
-    // The lag of the real differentiator, 1/(1 + 0.125*K2/K1*s).
-    const Series lag = L.real_differentiator ? alternating(double(0.125f * L.K2 / L.K1), false)
-                                             : terms({1});
-    if (L.K0 != 0) {
-        const Series R = terms({L.K0, L.K1}) + scaled(L.K2, times_s(times_s(lag)));
-        Series P = R;
-        if (L.controller_code == 4) P = terms({L.K0, L.K1});
-        if (L.controller_code == 5) P = terms({L.K0});
-        const Series den = times_s(A) + G * R;  // (s + F R) * A
-        limit(G * P, den, f.HY, f.HY_unbounded);
-        limit(times_s(A) + G * (R - P), den, f.HE, f.HE_unbounded);
-        limit(times_s(GV * A), AV * den, f.HB, f.HB_unbounded);
-    } else {
-        const Series R = terms({L.K1}) + scaled(L.K2, times_s(lag));
-        const Series den = A + G * R;  // (1 + F R) * A
-        limit(G * R, den, f.HY, f.HY_unbounded);
-        limit(A, den, f.HE, f.HE_unbounded);
-        limit(GV * A, AV * den, f.HB, f.HB_unbounded);
-    }
+    f.HY = float(l.setpoint.value), f.HY_unbounded = l.setpoint.unbounded;
+    f.HB = float(l.disturbance.value), f.HB_unbounded = l.disturbance.unbounded;
+    f.HE = float(l.error.value), f.HE_unbounded = l.error.unbounded;
     return f;
 }
 
@@ -290,16 +192,9 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
         }
     }
 
-    // At t = 0 a strictly proper object has not moved yet, a biproper one
-    // jumps to KY*bM/aN at once, unless its delay holds the step back.  The
-    // degrees are the ones the polynomials really have: a zero typed as the
-    // leading coefficient must not become the divisor.
     if (open_loop && !f.HY_unbounded && NT >= 1) {
-        int32_t n = N, m = M;
-        while (n > 0 && A[n] == 0) --n;
-        while (m >= 0 && B[m] == 0) --m;
-        if (m < 0 || n > m) HY[0] = 0;
-        else if (n == m && A[n] != 0) HY[0] = TAU > 0 ? 0 : KY * B[m] / A[n];
+        if (const auto first = transient_shared::open_loop_first_point(A, N, B, M, KY, TAU))
+            HY[0] = *first;
     }
     return f;
 }
