@@ -37,7 +37,8 @@ void report_fault(int code) {
 FaultTrap::FaultTrap() : outer_(innermost) { innermost = this; }
 FaultTrap::~FaultTrap() { innermost = outer_; }
 
-Real round_to_real(double x) {
+// The checked way of round_to_real (real.h).
+Real round_to_real_rare(double x) {
     if (std::isnan(x)) {
         report_fault(kInvalidOperation);
         return Real();
@@ -89,19 +90,6 @@ Real& Real::operator-=(Real b) { return *this = *this - b; }
 Real& Real::operator*=(Real b) { return *this = *this * b; }
 Real& Real::operator/=(Real b) { return *this = *this / b; }
 
-// Sums, products and quotients of two Reals are finite doubles, so double
-// arithmetic never traps here; the range is checked on the rounded result.
-Real operator+(Real a, Real b) { return round_to_real(a.value() + b.value()); }
-Real operator-(Real a, Real b) { return round_to_real(a.value() - b.value()); }
-Real operator*(Real a, Real b) { return round_to_real(a.value() * b.value()); }
-Real operator/(Real a, Real b) {
-    if (b.value() == 0.0) {
-        report_fault(kDivisionByZero);
-        return Real();
-    }
-    return round_to_real(a.value() / b.value());
-}
-
 Real abs(Real x) { return x < Real() ? -x : x; }
 Real sqr(Real x) { return x * x; }
 
@@ -115,6 +103,12 @@ Real sqrt(Real x) {
 
 Real sin(Real x) { return round_to_real(std::sin(x.value())); }
 Real cos(Real x) { return round_to_real(std::cos(x.value())); }
+void sin_cos(Real x, Real& s, Real& c) {
+    double sd = 0, cd = 0;
+    ::sincos(x.value(), &sd, &cd);
+    s = round_to_real(sd);
+    c = round_to_real(cd);
+}
 Real arctan(Real x) { return round_to_real(std::atan(x.value())); }
 
 Real exp(Real x) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -60,24 +61,53 @@ public:
 
 private:
     friend Real round_to_real(double x);
+    friend Real round_to_real_rare(double x);
     struct Exact {};
     constexpr Real(double x, Exact) : v_(x) {}
     double v_ = 0.0;
 };
 
-Real operator+(Real a, Real b);
-Real operator-(Real a, Real b);
-Real operator*(Real a, Real b);
-Real operator/(Real a, Real b);
+void report_fault(int code);
 
-// The nearest Real to x (the rounding every operation applies).
-Real round_to_real(double x);
+// The nearest Real to x (the rounding every operation applies): to nearest,
+// ties to even, at 40 significant bits.  Inline, since the transient runs
+// spend most of their time here: a value well inside the range is rounded
+// on its bits (the 13 lowest of a double's 53 dropped, a carry moving into
+// the exponent); zero, the edges of the range, NaN and infinities take the
+// checked way.
+Real round_to_real_rare(double x);
+inline Real round_to_real(double x) {
+    const double a = x < 0 ? -x : x;
+    if (a >= 0x1p-128 && a < 0x1p+126) {
+        uint64_t bits = std::bit_cast<uint64_t>(x);
+        bits += 0xFFF + ((bits >> 13) & 1);
+        bits &= ~uint64_t(0x1FFF);
+        return Real(std::bit_cast<double>(bits), Real::Exact{});
+    }
+    return round_to_real_rare(x);
+}
+
+// Sums, products and quotients of two Reals are finite doubles, so double
+// arithmetic never traps here; the range is checked on the rounded result.
+inline Real operator+(Real a, Real b) { return round_to_real(a.value() + b.value()); }
+inline Real operator-(Real a, Real b) { return round_to_real(a.value() - b.value()); }
+inline Real operator*(Real a, Real b) { return round_to_real(a.value() * b.value()); }
+inline Real operator/(Real a, Real b) {
+    if (b.value() == 0.0) {
+        report_fault(kDivisionByZero);
+        return Real();
+    }
+    return round_to_real(a.value() / b.value());
+}
 
 Real abs(Real x);
 Real sqr(Real x);
 Real sqrt(Real x);    // x < 0: error 207
 Real sin(Real x);
 Real cos(Real x);
+// sin(x) and cos(x) at once, the same values as the two calls, in about
+// the time of one.
+void sin_cos(Real x, Real& s, Real& c);
 Real arctan(Real x);
 Real exp(Real x);     // overflow: error 205
 Real ln(Real x);      // x <= 0: error 207
@@ -140,6 +170,6 @@ private:
 
 // Reports a numeric fault: into the innermost FaultTrap, or as the
 // program-ending run-time error.  Returns only when a trap caught it.
-void report_fault(int code);
+// (Declared above, for the inline operations.)
 
 }  // namespace looplab::real

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -86,6 +87,41 @@ TEST(RealRounding, At40SignificantBits) {
     EXPECT_EQ((one_ulp * one_ulp).value(), 1 + 4 * u);
     EXPECT_EQ((Real(1) / Real(3)).value(), Real(1.0 / 3.0).value());
     EXPECT_NE((Real(1) / Real(3)).value(), 1.0 / 3.0);
+}
+
+// The rounding on the bits agrees with rounding the scaled significand to
+// an integer, ties to even, over the whole range and at the ties.
+TEST(RealRounding, OnTheBitsAsByTheSignificand) {
+    auto reference = [](double x) {
+        int e = 0;
+        std::frexp(x, &e);
+        return std::ldexp(std::nearbyint(std::ldexp(x, 40 - e)), e - 40);
+    };
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> exponent(-127, 125);
+    for (int i = 0; i < 200000; ++i) {
+        double x = std::ldexp(1 + double(rng() >> 12) / double(uint64_t(1) << 52), int(exponent(rng)));
+        if (i % 3 == 0) {
+            // Exactly on a tie, or one double either side of it.
+            uint64_t bits = std::bit_cast<uint64_t>(x) & ~uint64_t(0x1FFF);
+            bits |= 0x1000 + (i % 9 == 0 ? 1 : 0) - (i % 9 == 3 ? 1 : 0);
+            x = std::bit_cast<double>(bits);
+        }
+        if (i % 2) x = -x;
+        ASSERT_EQ(Real(x).value(), reference(x)) << std::hexfloat << x;
+    }
+}
+
+TEST(RealFunctions, SinCosGivesTheValuesOfSinAndCos) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> angle(-400, 400);
+    for (int i = 0; i < 20000; ++i) {
+        const Real x = angle(rng);
+        Real s, c;
+        sin_cos(x, s, c);
+        ASSERT_EQ(s, sin(x)) << x.value();
+        ASSERT_EQ(c, cos(x)) << x.value();
+    }
 }
 
 TEST(RealRange, LimitsUnderflowAndRoundingOntoTheLargest) {

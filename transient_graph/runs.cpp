@@ -1,0 +1,133 @@
+#include "transient_graph/runs.h"
+
+#include "graph_shared/kit.h"
+#include "platform/text/cp866.h"
+
+namespace looplab::transient_graph {
+
+using namespace looplab::text::literals;
+
+namespace {
+
+TransientInputs Base(const TransGr& st, Controller c) {
+    const TransferFunction& w = st.object;
+    const ControllerSettings& s = st.settings[std::size_t(c)];
+    TransientInputs in;
+    in.np = st.params.nt;
+    in.m = w.m, in.n = w.n, in.a = w.a, in.b = w.b, in.Ky = w.Ky, in.tau = w.TAU;
+    in.wp = s.WorkingFrequency, in.K0 = s.K0, in.K1 = s.K1, in.K2 = s.K2;
+    in.d1 = st.params.d1, in.d2 = st.params.d1;
+    return in;
+}
+
+// The disturbance channel is the object itself.
+TransientInputs DisturbanceRun(const TransGr& st, Controller c) {
+    TransientInputs in = Base(st, c);
+    const TransferFunction& v = st.disturbance;
+    in.mv = v.m, in.nv = v.n, in.av = v.a, in.bv = v.b, in.Kv = v.Ky, in.tauv = v.TAU;
+    return in;
+}
+
+// Wv = W (K0 + K1 s)/s for PI-D, W K0/s for I-PD: Wv/(1 + W C) is then the
+// setpoint response of the loop whose derivative (and, for I-PD,
+// proportional) term acts on the output only.
+TransientInputs SetpointRun(const TransGr& st, Controller c) {
+    TransientInputs in = Base(st, c);
+    const TransferFunction& w = st.object;
+    in.nv = int16_t(w.n + 1);
+    in.av = {};
+    for (int k = 0; k <= w.n; ++k) in.av[std::size_t(k + 1)] = w.a[std::size_t(k)];
+    in.tauv = w.TAU;
+    if (c == kPI_D) {
+        in.mv = int16_t(w.m + 1);
+        in.bv = {};
+        in.bv[0] = in.K0 * w.b[0];
+        for (int k = 1; k <= w.m; ++k)
+            in.bv[std::size_t(k)] = in.K1 * w.b[std::size_t(k - 1)] + in.K0 * w.b[std::size_t(k)];
+        in.bv[std::size_t(w.m + 1)] = in.K1 * w.b[std::size_t(w.m)];
+        in.Kv = w.Ky;
+    } else {
+        in.mv = w.m;
+        in.bv = w.b;
+        in.Kv = w.Ky * in.K0;
+    }
+    return in;
+}
+
+std::string Regulator(Controller c) { return std::string(ControllerName(c)) + std::string("-регулятора"_cp); }
+
+// A value for a message: as the screens show it, without trailing zeros.
+std::string Value(Real v) {
+    return graph_shared::TrimNumber(looplab::real::format_fixed(v, 4, 5));
+}
+
+}  // namespace
+
+void PrepareRun(TransGr& st) {
+    st.params.np = st.params.npi = st.params.ni = st.params.nt;
+    st.params.d2 = st.params.d1;
+    st.disturbance = st.object;
+}
+
+std::vector<PlannedRun> PlanRuns(const TransGr& st) {
+    std::vector<PlannedRun> runs;
+    runs.push_back({kPID, false, DisturbanceRun(st, kPID)});
+    if (st.PI_D_enabled) runs.push_back({kPI_D, false, DisturbanceRun(st, kPI_D)});
+    if (st.I_PD_enabled) runs.push_back({kI_PD, false, DisturbanceRun(st, kI_PD)});
+    if (st.PI_D_enabled) runs.push_back({kPI_D, true, SetpointRun(st, kPI_D)});
+    if (st.I_PD_enabled) runs.push_back({kI_PD, true, SetpointRun(st, kI_PD)});
+    return runs;
+}
+
+std::optional<std::string> RefuseRun(const TransGr& st) {
+    if (st.params.nt < 1 || st.params.nt > kMaxPoints) return std::string("Число точек nt должно быть от 1 до 100"_cp);
+    std::vector<PlannedRun> runs;
+    {
+        // The made-up objects multiply the gains into the coefficients.
+        looplab::real::FaultTrap trap;
+        runs = PlanRuns(st);
+        if (trap.failed())
+            return std::string("Расчет невозможен: числа выходят за пределы"_cp);
+    }
+    for (const PlannedRun& r : runs) {
+        const TransientProblem p = CheckTransient(r.inputs);
+        switch (p.kind) {
+            case TransientProblem::kNone: break;
+            case TransientProblem::kPoints: return std::string("Число точек nt должно быть от 1 до 100"_cp);
+            case TransientProblem::kFrequency:
+                return std::string("Рабочая частота fр "_cp) + Regulator(r.controller) + std::string(" должна быть больше нуля"_cp);
+            case TransientProblem::kPole:
+                return std::string("fр "_cp) + Regulator(r.controller) + std::string(": гармоника w="_cp) + Value(p.omega) +
+                       std::string(" попадает на полюс - измените fр"_cp);
+            case TransientProblem::kRange:
+                return std::string("Расчет для "_cp) + Regulator(r.controller) +
+                       std::string(" невозможен: числа выходят за пределы"_cp);
+        }
+    }
+    return std::nullopt;
+}
+
+void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out) {
+    TransientResult& R = st.results[std::size_t(run.controller)];
+    Points discarded{};
+    Real DT;
+    TransientFinals f;
+    if (run.setpoint_run) {
+        f = ComputeTransient(run.inputs, discarded, R.SetpointResponse, DT, out);
+        if (f.hv_written) R.setpoint_unbounded = f.hv_unbounded;
+    } else if (run.controller == kPID) {
+        f = ComputeTransient(run.inputs, R.SetpointResponse, R.DisturbanceResponse, DT, out);
+        R.setpoint_unbounded = f.hz_unbounded;
+        if (f.hv_written) R.disturbance_unbounded = f.hv_unbounded;
+    } else {
+        f = ComputeTransient(run.inputs, discarded, R.DisturbanceResponse, DT, out);
+        if (f.hv_written) R.disturbance_unbounded = f.hv_unbounded;
+    }
+    if (run.controller == kPID || run.setpoint_run) {
+        R.TimeAxis[0] = Real();
+        for (int i = 2; i <= st.params.nt; ++i)
+            R.TimeAxis[std::size_t(i - 1)] = R.TimeAxis[std::size_t(i - 2)] + DT;
+    }
+}
+
+}  // namespace looplab::transient_graph

@@ -1,0 +1,40 @@
+// The runs of a calculation: which transient runs are made in which order,
+// with which made-up disturbance objects, and where their results go.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transient_graph/state.h"
+
+namespace looplab::transient_graph {
+
+// One call of ComputeTransient.  A setpoint run of PI-D or I-PD takes a
+// made-up disturbance object whose disturbance response is that
+// controller's setpoint response.
+struct PlannedRun {
+    Controller controller;
+    bool setpoint_run;  // Hv goes to SetpointResponse (runs 4, 5)
+    TransientInputs inputs;
+};
+
+// The runs in their order: PID; the disturbance runs of PI-D and I-PD when
+// enabled; then their setpoint runs.  Works on a state whose np, npi, ni,
+// d2 and disturbance object have been set for the run (PrepareRun).
+std::vector<PlannedRun> PlanRuns(const TransGr& st);
+
+// Step 1 and 2 of a run: np, npi, ni := nt; d2 := d1; the disturbance object
+// := the object.
+void PrepareRun(TransGr& st);
+
+// The reason a calculation is refused, as the red line of the work-order
+// screen (CP866), or nullopt.  Looks at every planned run before anything
+// is computed.
+std::optional<std::string> RefuseRun(const TransGr& st);
+
+// Makes one planned run into the state's arrays, TimeAxis included for the
+// PID run and the setpoint runs.
+void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out);
+
+}  // namespace looplab::transient_graph

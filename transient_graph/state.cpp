@@ -1,0 +1,43 @@
+#include "transient_graph/state.h"
+
+#include "platform/text/cp866.h"
+
+namespace looplab::transient_graph {
+
+using namespace looplab::text::literals;
+
+ControllerSettings DefaultSettings(Controller c) {
+    switch (c) {
+        case kPID: return {2.8, 3.35, 2.33, 0.25};
+        case kPI_D: return {3.6, 2.0015, 2.96156, 0.22949};
+        case kI_PD: return {4.0, 2.7, 2.3, 0.27};
+    }
+    return {};
+}
+
+TransferFunction DefaultObject() {
+    TransferFunction w;
+    w.m = 0, w.n = 1;
+    w.b[0] = 1;
+    w.a[0] = 1, w.a[1] = 1;
+    w.Ky = 1, w.TAU = 0.2;
+    return w;
+}
+
+TransGr FreshState() {
+    TransGr st;
+    st.object = DefaultObject();
+    for (int c = 0; c < kControllers; ++c) st.settings[std::size_t(c)] = DefaultSettings(Controller(c));
+    return st;
+}
+
+std::string_view ControllerName(Controller c) {
+    switch (c) {
+        case kPID: return "ПИД"_cp;
+        case kPI_D: return "ПИ-Д"_cp;
+        case kI_PD: return "И-ПД"_cp;
+    }
+    return {};
+}
+
+}  // namespace looplab::transient_graph

@@ -1,0 +1,61 @@
+// The program-wide state of trans_gr, from start to exit: the object, the
+// three controllers' settings, the calculation parameters, the selection
+// flags, the result arrays and the menus' highlights.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transient_graph/transient.h"
+
+namespace looplab::transient_graph {
+
+enum Controller { kPID = 0, kPI_D = 1, kI_PD = 2 };
+inline constexpr int kControllers = 3;
+
+struct TransferFunction {
+    int16_t m = 0, n = 0;
+    Coefficients b{}, a{};
+    Real Ky, TAU;
+};
+
+struct ControllerSettings {
+    Real WorkingFrequency, K0, K1, K2;
+};
+
+struct TransientParameters {
+    int16_t nt = 20, np = 50, npi = 50, ni = 20;
+    Real d1 = 1, d2 = 1;
+};
+
+// The arrays of one controller: those of a controller that took no part in
+// a run keep what an earlier run left.  A response without a final value is
+// kept as zeros and flagged.
+struct TransientResult {
+    Points SetpointResponse{}, DisturbanceResponse{}, TimeAxis{};
+    bool setpoint_unbounded = false, disturbance_unbounded = false;
+};
+
+struct TransGr {
+    TransferFunction object;       // the setpoint channel, the one the user edits
+    TransferFunction disturbance;  // a copy of it at every run
+    std::array<ControllerSettings, kControllers> settings{};
+    TransientParameters params;
+    bool PI_D_enabled = false, I_PD_enabled = false;
+    std::array<TransientResult, kControllers> results{};
+    int work_item = 1, result_item = 1;
+};
+
+// The settings a fresh start has, before any file is read.
+ControllerSettings DefaultSettings(Controller c);
+// The object when "w.dat" cannot be opened: e^(-0.2s)/(1 + s).
+TransferFunction DefaultObject();
+// A whole fresh state: defaults, nothing read.
+TransGr FreshState();
+
+// The names the screens and reports use.
+std::string_view ControllerName(Controller c);  // "ПИД", "ПИ-Д", "И-ПД" (CP866)
+
+}  // namespace looplab::transient_graph

@@ -1,0 +1,155 @@
+// The runs of a calculation: their order, the made-up objects of the PI-D
+// and I-PD setpoint runs against those laws computed directly, the time
+// axes, and the refusals.
+#include <gtest/gtest.h>
+
+#include "platform/text/cp866.h"
+#include "transient_graph/runs.h"
+#include "transient_graph/tests/reference.h"
+
+namespace {
+
+using namespace looplab::transient_graph;
+using namespace looplab::transient_graph::testing;
+using looplab::text::to_utf8;
+
+struct Quiet final : TransientOutput {
+    void Line(std::string_view) override {}
+    void Counter(int) override {}
+};
+
+TransGr StateWith(const Object& o) {
+    TransGr st = FreshState();
+    st.object.m = int16_t(o.b.size() - 1);
+    st.object.n = int16_t(o.a.size() - 1);
+    st.object.a = {}, st.object.b = {};
+    for (std::size_t k = 0; k < o.a.size(); ++k) st.object.a[k] = o.a[k];
+    for (std::size_t k = 0; k < o.b.size(); ++k) st.object.b[k] = o.b[k];
+    st.object.Ky = o.Ky, st.object.TAU = o.tau;
+    return st;
+}
+
+void RunAll(TransGr& st) {
+    PrepareRun(st);
+    ASSERT_FALSE(RefuseRun(st).has_value()) << to_utf8(*RefuseRun(st));
+    Quiet q;
+    for (const PlannedRun& r : PlanRuns(st)) MakeRun(st, r, q);
+}
+
+TEST(Runs, OrderAndPreparation) {
+    TransGr st = FreshState();
+    st.params.nt = 17, st.params.np = 50, st.params.d1 = 2, st.params.d2 = 5;
+    st.PI_D_enabled = st.I_PD_enabled = true;
+    PrepareRun(st);
+    EXPECT_EQ(st.params.np, 17);
+    EXPECT_EQ(st.params.npi, 17);
+    EXPECT_EQ(st.params.ni, 17);
+    EXPECT_EQ(st.params.d2, Real(2));
+    const std::vector<PlannedRun> runs = PlanRuns(st);
+    ASSERT_EQ(runs.size(), 5u);
+    const std::pair<Controller, bool> order[] = {
+        {kPID, false}, {kPI_D, false}, {kI_PD, false}, {kPI_D, true}, {kI_PD, true}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(runs[i].controller, order[i].first) << i;
+        EXPECT_EQ(runs[i].setpoint_run, order[i].second) << i;
+        EXPECT_EQ(runs[i].inputs.np, 17);
+        EXPECT_EQ(runs[i].inputs.d2, Real(2)) << "d1 for both steps";
+    }
+    st.PI_D_enabled = false;
+    EXPECT_EQ(PlanRuns(st).size(), 3u);
+}
+
+// The setpoint responses of PI-D, W (K0 + K1 s)/(s + W R), and of I-PD,
+// W K0/(s + W R), with R = K0 + K1 s + K2 s^2, from runs 4 and 5; their
+// disturbance responses are those of a PID with the same gains.
+TEST(Runs, PiDAndIPdSetpointResponsesFollowTheirLaws) {
+    const Object objects[] = {{{1, 1}, {1}, 1, 0.2}, {{1, 3, 3, 1}, {1, 0.4}, 1.5, 0.5}, {{0, 1, 1}, {1}, 0.8, 0.1}};
+    for (const Object& o : objects) {
+        TransGr st = StateWith(o);
+        st.PI_D_enabled = st.I_PD_enabled = true;
+        RunAll(st);
+        for (Controller c : {kPI_D, kI_PD}) {
+            const ControllerSettings& s = st.settings[c];
+            const double K0 = s.K0.value(), K1 = s.K1.value(), K2 = s.K2.value(),
+                         wp = s.WorkingFrequency.value();
+            auto R = [&](C x) { return K0 + K1 * x + K2 * x * x; };
+            auto P = [&](C x) { return c == kPI_D ? K0 + K1 * x : C(K0); };
+            auto phi_z = [&](C x) { return W(o, x) * P(x) / (x + W(o, x) * R(x)); };
+            auto phi_v = [&](C x) { return x * W(o, x) / (x + W(o, x) * R(x)); };
+            const std::vector<double> hz = Reference(phi_z, 1, 1, wp, 20), hv = Reference(phi_v, 0, 1, wp, 20);
+            const TransientResult& r = st.results[c];
+            const double DT = ReferenceStep(wp, 20);
+            for (int i = 0; i < 20; ++i) {
+                EXPECT_NEAR(r.SetpointResponse[i].value(), hz[i], 1e-8) << c << " point " << i + 1;
+                EXPECT_NEAR(r.DisturbanceResponse[i].value(), hv[i], 1e-8) << c << " point " << i + 1;
+                EXPECT_NEAR(r.TimeAxis[i].value(), i * DT, 1e-9) << c << " point " << i + 1;
+            }
+            EXPECT_FALSE(r.setpoint_unbounded || r.disturbance_unbounded);
+        }
+    }
+}
+
+// A controller that takes no part keeps its arrays; the flags of a
+// response without a final value go with its arrays.
+TEST(Runs, ArraysOfControllersLeftOutAndUnboundedResponses) {
+    TransGr st = FreshState();
+    st.PI_D_enabled = true;
+    RunAll(st);
+    const Points pid_before = st.results[kPID].SetpointResponse;
+    const Points pi_d = st.results[kPI_D].SetpointResponse;
+    EXPECT_NE(pi_d[5], Real());
+    EXPECT_EQ(st.results[kI_PD].SetpointResponse[5], Real()) << "never run: zeros";
+    st.PI_D_enabled = false;
+    st.settings[kPID].K0 = 0, st.settings[kPID].K1 = 0;  // D alone
+    st.object.a = {}, st.object.a[1] = 1;                 // on an integrator
+    RunAll(st);
+    EXPECT_EQ(st.results[kPI_D].SetpointResponse, pi_d);
+    EXPECT_NE(st.results[kPID].SetpointResponse, pid_before);
+    EXPECT_FALSE(st.results[kPID].setpoint_unbounded);
+    EXPECT_TRUE(st.results[kPID].disturbance_unbounded);
+}
+
+TEST(Runs, RefusedBeforeAnythingIsComputed) {
+    const struct {
+        const char* what;
+        void (*change)(TransGr&);
+        const char* line;  // nullptr: the run goes
+    } cases[] = {
+        {"defaults", [](TransGr&) {}, nullptr},
+        {"nt 0", [](TransGr& s) { s.params.nt = 0; }, "Число точек nt должно быть от 1 до 100"},
+        {"nt 101", [](TransGr& s) { s.params.nt = 101; }, "Число точек nt должно быть от 1 до 100"},
+        {"nt 100", [](TransGr& s) { s.params.nt = 100; }, nullptr},
+        {"PID wp 0", [](TransGr& s) { s.settings[kPID].WorkingFrequency = 0; },
+         "Рабочая частота fр ПИД-регулятора должна быть больше нуля"},
+        {"PI-D wp -1, not marked", [](TransGr& s) { s.settings[kPI_D].WorkingFrequency = -1; }, nullptr},
+        {"PI-D wp -1, marked",
+         [](TransGr& s) {
+             s.settings[kPI_D].WorkingFrequency = -1;
+             s.PI_D_enabled = true;
+         },
+         "Рабочая частота fр ПИ-Д-регулятора должна быть больше нуля"},
+        {"I-PD on a pole",
+         [](TransGr& s) {
+             s.object.a = {}, s.object.a[0] = 1, s.object.a[2] = 1, s.object.n = 2;  // 1/(1 + s^2)
+             s.object.TAU = 0;
+             s.settings[kPID].WorkingFrequency = 2.5;
+             s.settings[kI_PD].WorkingFrequency = 7;
+             s.I_PD_enabled = true;
+         },
+         "fр И-ПД-регулятора: гармоника w=1 попадает на полюс - измените fр"},
+    };
+    for (const auto& c : cases) {
+        TransGr st = FreshState();
+        c.change(st);
+        PrepareRun(st);
+        const auto refused = RefuseRun(st);
+        if (!c.line) {
+            EXPECT_FALSE(refused.has_value()) << c.what << ": " << to_utf8(refused.value_or(""));
+        } else {
+            ASSERT_TRUE(refused.has_value()) << c.what;
+            EXPECT_EQ(to_utf8(*refused), c.line) << c.what;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// One transient run at the largest table, NT = 100, on a third-order object
+// with delay under PID: the Real computation of trans_gr beside the float one
+// of trans_tx on the same loop (the disturbance channel is the object).
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "transient_graph/transient.h"
+#include "transient_text/akulshin_transient.h"
+
+namespace {
+
+namespace tg = looplab::transient_graph;
+namespace tt = looplab::transient_text;
+
+struct Quiet final : tg::TransientOutput {
+    void Line(std::string_view) override {}
+    void Counter(int) override {}
+};
+
+void BM_ComputeTransient(benchmark::State& state) {
+    tg::TransientInputs in;
+    in.np = 100, in.m = in.mv = 0, in.n = in.nv = 3;
+    in.a = {}, in.a[0] = 1, in.a[1] = 3, in.a[2] = 3, in.a[3] = 1;
+    in.av = in.a;
+    in.b = {}, in.b[0] = 1;
+    in.bv = in.b;
+    in.wp = 0.6, in.K0 = 0.3, in.K1 = 0.8, in.K2 = 0.6;
+    in.Ky = in.Kv = 1.5, in.tau = in.tauv = 1.0, in.d1 = in.d2 = 1;
+    tg::Points Hz{}, Hv{};
+    Quiet out;
+    for (auto _ : state) {
+        tg::Real DT;
+        const tg::TransientFinals f = tg::ComputeTransient(in, Hz, Hv, DT, out);
+        benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(Hz.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ComputeTransient)->Unit(benchmark::kMicrosecond);
+
+struct FixedStep final : tt::TransientExchange {
+    float ask_step(float TR) override { return TR; }
+    void say(std::string_view) override {}
+};
+
+void BM_AkulshinTransientSameLoop(benchmark::State& state) {
+    std::array<float, tt::kDenominatorCapacity> A{1, 3, 3, 1};
+    std::array<float, tt::kNumeratorCapacity> B{1};
+    std::array<float, tt::kMaxPoints> HY{}, HB{}, HE{};
+    FixedStep exchange;
+    for (auto _ : state) {
+        float D = 1, DV = 1, DT = 0;
+        const tt::FinalValues f = tt::akulshin_transient(100, 0.6f, A, A, B, B, 0.3f, 0.8f, 0.6f, 0, 3, 0, 3,
+                                                         1.5f, 1.5f, 1.0f, 1.0f, D, DV, HY, HB, HE, DT, 3,
+                                                         1, exchange);
+        benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(HY.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_AkulshinTransientSameLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,75 @@
+// One transient run of the closed loop by Akulshin's method, in Real: the
+// step is replaced by a square wave whose first half-period covers the points,
+// and each response is its constant part (the final value) plus the first 16
+// odd harmonics of the base frequency wp/7 through the loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/real/real.h"
+
+namespace looplab::transient_graph {
+
+using looplab::real::Real;
+
+inline constexpr int kMaxPoints = 100;
+inline constexpr int kCapacity = 30;  // coefficients of a polynomial, one degree above the form's 6 and more
+inline constexpr int kHarmonics = 16;
+
+using Coefficients = std::array<Real, kCapacity>;  // c[k] multiplies s^k
+using Points = std::array<Real, kMaxPoints>;       // point i (1..np) in element i - 1
+
+// What a run takes, by value.  W = Ky*B/A*e^(-tau s) on the setpoint channel,
+// Wv = Kv*Bv/Av*e^(-tauv s) on the disturbance channel, the controller
+// (K0 + K1 s + K2 s^2)/s, or K1 + K2 s when K0 = 0.
+struct TransientInputs {
+    int16_t np = 0;
+    int16_t m = 0, n = 0, mv = 0, nv = 0;
+    Real wp, K0, K1, K2, Ky, Kv, tau, tauv, d1, d2;
+    Coefficients a{}, b{}, av{}, bv{};
+};
+
+// Where a run tells its progress: the two lines of the time step and the
+// point counter.
+struct TransientOutput {
+    virtual void Line(std::string_view cp866) = 0;
+    virtual void Counter(int point) = 0;
+
+protected:
+    ~TransientOutput() = default;
+};
+
+// A response without a final value (it grows without end) is not computed:
+// its points are 0 and its flag is set.  Hv is not written at all in the
+// open loop (K0 = K1 = K2 = 0), where only Hz is the object's step response.
+struct TransientFinals {
+    bool hz_unbounded = false;
+    bool hv_unbounded = false;
+    bool hv_written = true;
+};
+
+// x rounded to two significant digits; x > 0.
+Real RoundToTwoDigits(Real x);
+
+// Fills Hz[1..np], Hv[1..np] and DT.  np must lie in 1..100, wp be > 0 and
+// CheckTransient have passed: the run itself guards nothing.
+TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
+                                 TransientOutput& out);
+
+// Why a run cannot be made, before anything is computed.
+struct TransientProblem {
+    enum Kind {
+        kNone,
+        kPoints,     // np outside 1..100
+        kFrequency,  // wp <= 0
+        kPole,       // harmonic omega lies on a pole on the imaginary axis
+        kRange,      // the numbers leave the Real range on the way
+    } kind = kNone;
+    Real omega;  // the harmonic of kPole
+};
+TransientProblem CheckTransient(const TransientInputs& in);
+
+}  // namespace looplab::transient_graph
