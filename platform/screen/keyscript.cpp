@@ -112,6 +112,14 @@ bool parse_key_script(std::string_view text, std::vector<ScriptItem>& out, std::
             if (repeat < 1) return fail("a repeat count is 1 to 999");
         }
         const std::string name = lower(tok);
+        if (name == "prtsc") {
+            for (int r = 0; r < repeat; ++r) {
+                ScriptItem item;
+                item.screenshot = true;
+                out.push_back(std::move(item));
+            }
+            continue;
+        }
         const NamedKey* key = nullptr;
         for (const auto& k : kNamedKeys)
             if (name == k.name) key = &k;

@@ -6,6 +6,10 @@
 //                          \" and \\ inside), one key a character
 //   @dump menu             dump the screen as it is when the program next
 //                          waits for a key
+//   PrtSc                  the Print Screen key: the screen saved as
+//                          PROGRAM-N.png in the current folder when the
+//                          program next waits for a key; the program never
+//                          reads it
 //
 // Named keys (any case): Up Down Left Right Home End PgUp PgDn Ins Del
 // F1..F10 (each 0 then its scan code), Enter Esc Backspace Space Tab.
@@ -19,6 +23,7 @@ namespace looplab::screen::detail {
 
 struct ScriptItem {
     bool dump = false;
+    bool screenshot = false;  // PrtSc
     std::vector<int> keys;  // the bytes the program reads (0 + scan code for extended keys)
     std::string name;       // the dump's name
 };

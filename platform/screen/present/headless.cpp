@@ -10,6 +10,7 @@
 #include "platform/screen/keyscript.h"
 #include "platform/screen/present/presenter.h"
 #include "platform/screen/render.h"
+#include "platform/screen/screenshot.h"
 #include "platform/screen/state.h"
 #include "platform/text/cp866.h"
 
@@ -42,6 +43,7 @@ public:
         while (next < items.size()) {
             const ScriptItem& item = items[next++];
             if (item.dump) { dump(d, item.name); continue; }
+            if (item.screenshot) { screenshot(d); continue; }
             for (int k : item.keys) d.keys.push_back(k);
             idle_polls = 0;
             return;
@@ -67,6 +69,14 @@ public:
     // A run-time error ends the program without exit handlers: keep the
     // screen as it was at the fault.
     void restore() override { dump(raw_display(), "exit"); }
+
+    // PrtSc: the picture goes to the current folder, not to the dumps.
+    void screenshot(Display& d) {
+        std::string err;
+        const std::string name = save_screenshot(d, &err);
+        if (name.empty()) report_screenshot_failure(err);
+        event("screenshot " + (name.empty() ? std::string("failed") : name));
+    }
 
     void event(const std::string& what) { log += std::to_string(clock_ms) + " " + what + "\n"; }
 

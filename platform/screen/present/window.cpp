@@ -15,6 +15,7 @@
 #include "platform/screen/fonts.h"
 #include "platform/screen/present/presenter.h"
 #include "platform/screen/render.h"
+#include "platform/screen/screenshot.h"
 #include "platform/screen/state.h"
 #include "platform/text/cp866.h"
 
@@ -168,6 +169,12 @@ public:
             break;
         case SDL_KEYDOWN: {
             const SDL_Keycode k = e.key.keysym.sym;
+            if (k == SDLK_PRINTSCREEN) {
+                // Kept as a picture; the program never sees the key.
+                std::string err;
+                if (save_screenshot(d, &err).empty()) report_screenshot_failure(err);
+                break;
+            }
             if (const int scan = extended_scan(k)) { d.keys.push_back(0); d.keys.push_back(scan); break; }
             if (k == SDLK_RETURN || k == SDLK_KP_ENTER) d.keys.push_back(13);
             else if (k == SDLK_ESCAPE) d.keys.push_back(27);

@@ -54,6 +54,19 @@ TEST(KeyScript, DumpsKeepTheirPlace) {
     EXPECT_EQ(items[3].name, "exit2");
 }
 
+TEST(KeyScript, PrtScIsNoKeyOfTheProgram) {
+    std::vector<ScriptItem> items;
+    std::string err;
+    ASSERT_TRUE(parse_key_script("Up PrtSc prtsc*2 Enter", items, &err)) << err;
+    ASSERT_EQ(items.size(), 5u);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(items[i].screenshot) << i;
+        EXPECT_TRUE(items[i].keys.empty()) << i;
+    }
+    EXPECT_FALSE(items[0].screenshot);
+    EXPECT_EQ(keys_of(items), (std::vector<int>{0, 72, 13}));
+}
+
 TEST(KeyScript, ErrorsNameTheLine) {
     struct Case { const char* script; const char* message; };
     const Case cases[] = {

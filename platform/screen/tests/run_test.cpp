@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/screen/render.h"
 #include "platform/screen/tests/support/process.h"
@@ -79,6 +80,38 @@ TEST(HeadlessRun, RunTimeErrorLeavesTheExitDump) {
     EXPECT_EQ(r.err, "Run-time error 200: Division by zero\n");
     const std::string txt = read_file(dir.str() + "/dump/exit.txt");
     EXPECT_NE(txt.find("Введите текст и Enter: x"), std::string::npos) << txt;
+}
+
+bool same_picture(const std::string& a, const std::string& b) {
+    detail::Frame fa, fb;
+    std::string err;
+    return detail::read_png(a, fa, &err) && detail::read_png(b, fb, &err) && fa.width == fb.width &&
+           fa.height == fb.height && fa.pixels == fb.pixels;
+}
+
+// PrtSc keeps the screen as PROGRAM-N.png in the current folder, the text
+// screen and the framebuffer alike, counting on past names already taken;
+// the program never reads the key.
+TEST(HeadlessRun, PrtScSavesTheScreenInTheCurrentFolder) {
+    TempDir dir;
+    std::ofstream(dir.path() / "screen_demo-1.png") << "not ours";
+    std::ofstream(dir.path() / "keys.txt") << "\"ab\" PrtSc @dump text Enter PrtSc @dump vga Enter Enter\n";
+    auto child = testing::start(bin("screen_demo"), {},
+                                {{"LOOPLAB_DISPLAY", "headless"}, {"LOOPLAB_KEYS", dir.str() + "/keys.txt"},
+                                 {"LOOPLAB_DUMP", dir.str() + "/dump"}},
+                                dir.str() + "/stderr.txt", {.keep_fd = -1, .cwd = dir.str(), .out_path = ""});
+    ASSERT_EQ(testing::wait_for(child, 20s), 0) << read_file(dir.str() + "/stderr.txt");
+    EXPECT_EQ(read_file(dir.str() + "/stderr.txt"), "");
+    EXPECT_EQ(read_file(dir.str() + "/screen_demo-1.png"), "not ours");
+    EXPECT_TRUE(same_picture(dir.str() + "/screen_demo-2.png", dir.str() + "/dump/text.png"));
+    EXPECT_TRUE(same_picture(dir.str() + "/screen_demo-3.png", dir.str() + "/dump/vga.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "screen_demo-4.png"));
+    const std::string txt = read_file(dir.str() + "/dump/text.txt");
+    const std::size_t at = txt.find("Введите текст и Enter: ab");
+    ASSERT_NE(at, std::string::npos) << txt;
+    const std::string rest = txt.substr(at, txt.find('\n', at) - at);
+    EXPECT_EQ(rest.find_last_not_of(' ') + 1, std::string("Введите текст и Enter: ab").size()) << rest;
+    EXPECT_NE(read_file(dir.str() + "/dump/events.log").find("screenshot screen_demo-2.png"), std::string::npos);
 }
 
 TEST(HeadlessRun, SetUpMistakesEndWithStatusOneAndOneLine) {

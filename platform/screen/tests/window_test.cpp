@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "platform/screen/tests/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
@@ -60,6 +61,33 @@ protected:
 };
 
 TEST_F(WindowRun, LooksLikeTheHeadlessDumpsAtScaleOne) { run(1, "1"); }
+
+// The Print Screen key keeps the window's picture in the current folder
+// and does not reach the program.
+TEST_F(WindowRun, PrintScreenKeepsThePicture) {
+    XServer x(dir.str());
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
+    const std::string cwd = dir.str() + "/cwd";
+    std::filesystem::create_directories(cwd);
+    Child demo = start(bin(kTitle), {}, window_env(x.name(), "1"), err_file(),
+                       {.keep_fd = -1, .cwd = cwd, .out_path = ""});
+    x.bind_keysyms({"Cyrillic_ZHE", "Cyrillic_zhe"});
+    ASSERT_NE(x.find_window(kTitle, 15s), 0u) << read_file(err_file());
+    ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"]), "same") << "first screen";
+    ASSERT_EQ(x.keys(kTitle, {"Print"}), "");
+    const std::string saved = cwd + "/screen_demo-1.png";
+    Frame picture;
+    std::string err;
+    for (int i = 0; i < 100 && !detail::read_png(saved, picture, &err); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(picture.width, dumps["start"].width) << err;
+    EXPECT_TRUE(picture.pixels == dumps["start"].pixels) << "the picture of the first screen";
+    ASSERT_EQ(x.type(kTitle, "Ab Жж"), "");
+    ASSERT_EQ(x.keys(kTitle, {"Up", "F1"}), "");
+    EXPECT_EQ(x.wait_for_picture(kTitle, dumps["text"]), "same") << "the program saw no extra key";
+    ASSERT_TRUE(x.close_window(kTitle));
+    EXPECT_EQ(wait_for(demo, x.left(10s)), 130) << read_file(err_file());
+}
 
 // The run-time error report takes the window away and keeps its status.
 TEST_F(WindowRun, RunTimeErrorEndsWithItsStatus) {
