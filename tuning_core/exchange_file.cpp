@@ -1,6 +1,5 @@
-// The exchange file in both directions: the task as the front end writes it,
-// and the table of 100 rows the core writes back over it.
-#include <cstdio>
+// The core's side of the exchange file: the task read and judged, and the
+// table of 100 rows written back over it.
 #include <istream>
 #include <span>
 
@@ -50,9 +49,7 @@ ExitStatus read_task(std::istream& stream, Task& task, std::string* why) {
     if (!read_value(in, t.TAU, "the delay TAU", why)) return kBadTask;
     if (!read_value(in, t.exponent_vibr, "the index", why)) return kBadTask;
     if (!read_value(in, t.CONTR, "the controller law", why)) return kBadTask;
-    // A code above 5 comes with its ALFA too, so that it is refused as a law
-    // rather than as a task cut short.
-    if (t.CONTR >= kPID && !read_value(in, t.ALFA, "ALFA", why)) return kBadTask;
+    if (tuning_exchange::carries_alfa(t.CONTR) && !read_value(in, t.ALFA, "ALFA", why)) return kBadTask;
     if (!read_value(in, t.W0, "the start frequency W0", why)) return kBadTask;
     if (!read_value(in, t.DELTA_W, "the frequency step DELTA_W", why)) return kBadTask;
     if (!read_value(in, t.N_W, "the row count N_W", why)) return kBadTask;
@@ -79,33 +76,6 @@ ExitStatus check_task(const Task& t, std::string* why) {
         return kBadIndex;
     }
     return kFinished;
-}
-
-std::string format_task(const Task& t) {
-    std::string out;
-    char buf[64];
-    auto i = [&](int32_t v) {
-        std::snprintf(buf, sizeof buf, "%d\n", int(v));
-        out += buf;
-    };
-    auto g = [&](float v) {
-        std::snprintf(buf, sizeof buf, "%g\n", double(v));
-        out += buf;
-    };
-    i(t.VIBR);
-    i(t.m);
-    for (int32_t k = 0; k <= t.m && k < kCoefficients; ++k) g(t.b[k]);
-    i(t.n);
-    for (int32_t k = 0; k <= t.n && k < kCoefficients; ++k) g(t.a[k]);
-    g(t.K);
-    g(t.TAU);
-    g(t.exponent_vibr);
-    i(t.CONTR);
-    if (t.CONTR >= kPID) g(t.ALFA);
-    g(t.W0);
-    g(t.DELTA_W);
-    i(t.N_W);
-    return out;
 }
 
 std::string format_table(const OscCore& core) {

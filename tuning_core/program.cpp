@@ -27,12 +27,12 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
 // the result back from that one), then the core's own, then any other.
 std::optional<std::filesystem::path> find_task_file(const std::filesystem::path& dir) {
     std::error_code ec;
-    for (const char* name : {kTaskFileNames[1], kTaskFileNames[0]}) {
+    for (const char* name : {tuning_exchange::kFileName, tuning_exchange::kUpperFileName}) {
         const auto p = dir / name;
         if (std::filesystem::is_regular_file(p, ec)) return p;
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (same_name_ignoring_case(entry.path().filename().string(), kTaskFileNames[1]) &&
+        if (same_name_ignoring_case(entry.path().filename().string(), tuning_exchange::kFileName) &&
             entry.is_regular_file(ec))
             return entry.path();
     }

@@ -17,20 +17,19 @@
 #include <string>
 
 #include "control_law/control_law.h"
-#include "tuning_core/exit_status.h"
+#include "tuning_exchange/exchange.h"
+#include "tuning_exchange/exit_status.h"
 
 namespace looplab::tuning_core {
 
-inline constexpr int32_t kCoefficients = 20;    // polynomial arrays: degrees up to 19
+using tuning_exchange::kCoefficients;           // polynomial arrays: degrees up to 19
 inline constexpr int32_t kTableRows = 500;      // SettingTable
-inline constexpr int32_t kFileRows = 100;       // rows that reach the file
+inline constexpr int32_t kFileRows = tuning_exchange::kRows;  // rows that reach the file
 inline constexpr int32_t kMaxCandidates = 10;
 inline constexpr int32_t kMaxRowCount = 499;    // N_W must leave room for the last frequency's rows
 // Frequencies the loop visits at most; a task whose grid stops yielding rows
 // ends with the rows found so far instead of looping for ever.
 inline constexpr int32_t kMaxFrequencySteps = 5000;
-
-inline constexpr const char* kTaskFileNames[] = {"D_#@$.DAT", "d_#@$.dat"};
 
 // ControllerType: the law codes 1 PI .. 5 I-PD.
 using enum control_law::Law;
@@ -40,24 +39,12 @@ struct Complex {
     float im = 0;
 };
 
-using Polynomial = std::array<float, kCoefficients>;
-
+using tuning_exchange::Polynomial;
 // The task as the front end writes it.
-struct Task {
-    int32_t VIBR = 1;          // 1 index M, 2 index Me
-    int32_t m = 0;             // numerator degree
-    Polynomial b{};            // numerator, free term first
-    int32_t n = 0;             // denominator degree
-    Polynomial a{};            // denominator, free term first
-    float K = 1;
-    float TAU = 0;
-    float exponent_vibr = 1.5f;
-    int32_t CONTR = kPI;
-    float ALFA = 0;            // read only for laws 3 to 5
-    float W0 = 0;
-    float DELTA_W = 0.1f;
-    int32_t N_W = 100;
-};
+using tuning_exchange::Task;
+// How a run ended, as the front end reads the exit status.
+using tuning_exchange::ExitStatus;
+using enum tuning_exchange::ExitStatus;
 
 struct SettingPoint {
     float w = 0;
@@ -131,8 +118,6 @@ struct OscCore {
 ExitStatus read_task(std::istream& in, Task& task, std::string* why);
 // Refuses a task the core cannot compute before any arithmetic is done.
 ExitStatus check_task(const Task& task, std::string* why);
-// Writes a task as the front end does (used by tests and by hand-made tasks).
-std::string format_task(const Task& task);
 // Rows 1..100, five values each, one free-format value a line.
 std::string format_table(const OscCore& core);
 

@@ -15,19 +15,20 @@
 #include <vector>
 
 #include "platform/dos/fp_traps.h"
+#include "tuning_exchange/exchange.h"
 
 namespace looplab::osc {
 
 inline constexpr int16_t TRUE = 1;
 inline constexpr int16_t FALSE = 0;
 
-inline constexpr int kRows = 100;       // rows of the result table read back
+inline constexpr int kRows = tuning_exchange::kRows;  // rows of the result table read back
 inline constexpr int kMaxM = 3;         // numerator degree limit of the form
 inline constexpr int kMaxN = 5;         // denominator degree limit of the form
 inline constexpr int kMaxNW = 100;      // rows the arrays hold
 
 // Name of the exchange file shared with osc_f1, in the current directory.
-inline constexpr const char* kExchangeFile = "d_#@$.dat";
+inline constexpr const char* kExchangeFile = tuning_exchange::kFileName;
 
 // Scaling of the results graph (value per pixel, pixel of zero, tick steps).
 struct Scaling {
@@ -77,7 +78,9 @@ extern OscState osc;
 
 // ---- pure parts -----------------------------------------------------------
 
-// The task as the exchange file holds it (CR LF line ends).
+// The task of the forms as the exchange file carries it (the degrees kept
+// to the forms' limits), and its text (CR LF line ends).
+tuning_exchange::Task exchange_task(const OscState& s);
 std::string task_text(const OscState& s);
 
 // Reads the result table (up to 500 numbers, row after row of five) from the

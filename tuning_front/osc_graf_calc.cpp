@@ -8,7 +8,8 @@
 
 #include "control_law/control_law.h"
 #include "platform/text/cp866.h"
-#include "tuning_core/exit_status.h"
+#include "tuning_exchange/exchange.h"
+#include "tuning_exchange/exit_status.h"
 #include "tuning_front/osc_graf.h"
 
 namespace looplab::osc {
@@ -47,45 +48,32 @@ int degree(int16_t d, int limit) { return d < 0 ? 0 : d > limit ? limit : d; }
 
 // ---- exchange file --------------------------------------------------------
 
-std::string task_text(const OscState& s) {
-    std::string t;
-    const int m = degree(s.M, kMaxM), n = degree(s.N, kMaxN);
-    put(t, "%d\r\n", s.VIBR);
-    put(t, "%d\r\n", m);
-    for (int i = 0; i <= m; ++i) put(t, "%g\r\n", double(s.b[i]));
-    put(t, "%d\r\n", n);
-    for (int i = 0; i <= n; ++i) put(t, "%g\r\n", double(s.a[i]));
-    put(t, "%g\r\n", double(s.K));
-    put(t, "%g\r\n", double(s.TAU));
-    put(t, "%g\r\n", double(s.exponent_vibr));
-    put(t, "%d\r\n", s.CONTR);
-    if (control_law::has_alfa(s.CONTR)) put(t, "%g\r\n", double(s.ALFA));
-    put(t, "%g\r\n", double(s.W0));
-    put(t, "%g\r\n", double(s.DELTA_W));
-    put(t, "%d\r\n", s.N_W);
+tuning_exchange::Task exchange_task(const OscState& s) {
+    tuning_exchange::Task t;
+    t.VIBR = s.VIBR;
+    t.m = degree(s.M, kMaxM);
+    for (int i = 0; i <= t.m; ++i) t.b[i] = s.b[i];
+    t.n = degree(s.N, kMaxN);
+    for (int i = 0; i <= t.n; ++i) t.a[i] = s.a[i];
+    t.K = s.K;
+    t.TAU = s.TAU;
+    t.exponent_vibr = s.exponent_vibr;
+    t.CONTR = s.CONTR;
+    t.ALFA = s.ALFA;
+    t.W0 = s.W0;
+    t.DELTA_W = s.DELTA_W;
+    t.N_W = s.N_W;
     return t;
 }
 
+std::string task_text(const OscState& s) { return tuning_exchange::write_task(exchange_task(s)); }
+
 int read_results(std::string_view text, OscState& s) {
-    const QuietFp quiet;          // an out-of-range number is refused, not trapped
-    const std::string buf(text);  // strtof needs the terminator
-    const char* p = buf.c_str();
-    float* const columns[5] = {s.w, s.k0, s.k1, s.k2, s.sign};
-    int count = 0;
-    for (; count < kRows * 5; ++count) {
-        char* end = nullptr;
-        const float v = std::strtof(p, &end);
-        // A value the graph cannot place (not finite) ends the table like a
-        // text that is no number at all.
-        if (end == p || !std::isfinite(v)) break;
-        columns[count % 5][count / 5] = v;
-        p = end;
-    }
-    return count;
+    return tuning_exchange::read_rows(text, {s.w, s.k0, s.k1, s.k2, s.sign});
 }
 
 std::string core_failure_text(int status) {
-    namespace tc = looplab::tuning_core;
+    namespace tc = looplab::tuning_exchange;
     std::string t(std::string_view("Расчет не выполнен: "_cp));
     switch (status) {
         case tc::kFinished:

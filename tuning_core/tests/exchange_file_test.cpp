@@ -15,7 +15,10 @@ namespace {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the task's CR LF
+        out.push_back(line);
+    }
     return out;
 }
 
@@ -42,7 +45,7 @@ Task sample_task(int32_t law) {
 TEST(ExchangeFile, TaskLinesAndRoundTrip) {
     for (int32_t law = kPI; law <= kI_PD; ++law) {
         const Task t = sample_task(law);
-        const std::string text = format_task(t);
+        const std::string text = tuning_exchange::write_task(t);
         const auto lines = lines_of(text);
         const bool alfa = law >= kPID;
         ASSERT_EQ(lines.size(), (alfa ? 18u : 17u)) << text;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_core/exit_status.h"
+#include "tuning_exchange/exit_status.h"
 #include "tuning_core/tests/reference.h"
 #include "tuning_core/tuning_core.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/text/cp866.h"
-#include "tuning_core/exit_status.h"
+#include "tuning_exchange/exit_status.h"
 #include "tuning_front/osc_graf.h"
 
 using namespace looplab::osc;
@@ -112,7 +112,7 @@ TEST(ReadResults, StopsAtTheFirstTextThatIsNoFiniteNumber) {
 }
 
 TEST(CoreFailure, OnlyTheTwoTableStatusesAreSuccess) {
-    namespace tc = looplab::tuning_core;
+    namespace tc = looplab::tuning_exchange;
     EXPECT_EQ(core_failure_text(tc::kFinished), "");
     EXPECT_EQ(core_failure_text(tc::kShortTable), "");
     for (int status : {1, 2, 3, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 200, 205, 207, 255}) {

@@ -1,5 +1,5 @@
 // Exit statuses of osc_f1, so that the front end can tell a finished run
-// from a failed one and say why.
+// from a failed one and say why: the other half of the exchange protocol.
 //
 // kFinished and kShortTable leave the result table (100 rows of five values)
 // in the exchange file.  Every other non-zero status is a refusal: one line
@@ -8,7 +8,7 @@
 // platform) keep their platform meaning and are not used here.
 #pragma once
 
-namespace looplab::tuning_core {
+namespace looplab::tuning_exchange {
 
 enum ExitStatus : int {
     // All rows wanted were found; the table is in the file.
@@ -32,4 +32,4 @@ enum ExitStatus : int {
     kCannotWrite = 29,        // the result could not be written (file unchanged)
 };
 
-}  // namespace looplab::tuning_core
+}  // namespace looplab::tuning_exchange
