@@ -176,6 +176,32 @@ bool read_numbers(std::span<int32_t> out) { return console_read(out); }
 bool read_number(float& out) { return console_read(std::span<float>(&out, 1)); }
 bool read_number(int32_t& out) { return console_read(std::span<int32_t>(&out, 1)); }
 
+namespace {
+
+template <class T>
+One console_read_one(T& out) {
+    std::string line;
+    for (;;) {
+        if (!console_line(line)) end_of_input();
+        std::size_t i = 0;
+        while (i < line.size() && separator(line[i])) ++i;
+        if (i == line.size()) continue;  // empty lines are skipped, as by every read
+        std::size_t j = i;
+        while (j < line.size() && !separator(line[j])) ++j;
+        T v{};
+        if (!parse(std::string_view(line).substr(i, j - i), v)) return One::NotANumber;
+        while (j < line.size() && separator(line[j])) ++j;
+        if (j < line.size()) return One::SeveralValues;
+        out = v;
+        return One::Value;
+    }
+}
+
+}  // namespace
+
+One read_one(float& out) { return console_read_one(out); }
+One read_one(int32_t& out) { return console_read_one(out); }
+
 std::string read_text(std::size_t width) {
     std::string line;
     if (!console_line(line)) end_of_input();

@@ -58,6 +58,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/cp866.h"
+
 namespace looplab::console {
 
 // One output item: an integer, a real (single or double) or CP866 text.
@@ -125,6 +127,17 @@ bool read_numbers(std::span<float> out);
 bool read_numbers(std::span<int32_t> out);
 bool read_number(float& out);
 bool read_number(int32_t& out);
+
+// A prompt that takes one value reads it with read_one: a line holding more
+// than one value ("1,5" typed for one and a half, "2 3") is refused instead of
+// silently keeping the first, and the prompt says kOneValueOnly.
+enum class One { Value, NotANumber, SeveralValues };
+One read_one(float& out);
+One read_one(int32_t& out);
+inline constexpr std::string_view kOneValueOnly = [] {
+    using namespace text::literals;
+    return " Введите одно число; дробная часть отделяется точкой"_cp;
+}();
 
 // A whole line as CP866, cut or blank-padded to width (the "(A)"/"(A3)" read).
 std::string read_text(std::size_t width);

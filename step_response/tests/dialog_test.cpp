@@ -95,6 +95,8 @@ struct DialogCase {
 // refused back to the calculation data;
 // gain_range: KY*X0 beyond the float range refused back to the calculation
 // data (forming B' with it would overflow and end the run);
+// decimal_comma: "0,5", "1,5" and "0,5" at one-value prompts (a degree, a
+// coefficient, the step), each refused and asked again;
 // end_of_input: stdin closes in the middle of the calculation data.
 TEST(StepTfDialog, MatchesTranscripts) {
     const std::vector<DialogCase> cases = {
@@ -105,6 +107,7 @@ TEST(StepTfDialog, MatchesTranscripts) {
         {"static_and_failed_roots", 0, false, ""},
         {"out_of_range", 0, false, ""},
         {"gain_range", 0, false, ""},
+        {"decimal_comma", 0, false, ""},
         {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
     };
     for (const DialogCase& c : cases) {

@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         Dialog{"pid_real", 0},
         // non-numbers and values out of range, each refused and asked again
         Dialog{"refusals", 0},
+        // "2,5", "2,1", "1,0", "0,5" at one-value prompts (the gain, the
+        // controller's code, K1, the frequency): refused, asked again
+        Dialog{"decimal_comma", 0},
         // stdin closed in the middle of the coefficients
         Dialog{"end_of_input", 2}),
     [](const testing::TestParamInfo<Dialog>& info) { return std::string(info.param.name); });

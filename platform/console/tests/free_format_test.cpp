@@ -157,6 +157,39 @@ TEST_F(ConsoleTest, NumbersRefusedThenAccepted) {
     EXPECT_EQ(v, (std::array<int32_t, 3>{2, 3, 4}));
 }
 
+// A one-value prompt refuses a line of several values (a decimal comma splits
+// "1,5" in two) instead of keeping the first; lists keep the comma.
+TEST_F(ConsoleTest, OneValuePromptRefusesALineOfSeveral) {
+    const struct {
+        const char* line;
+        con::One got;
+        float value;  // what the reals then hold
+    } cases[] = {
+        {"1,5", con::One::SeveralValues, -9},  {"0,3", con::One::SeveralValues, -9},
+        {"2 3", con::One::SeveralValues, -9},  {" 1.5 ,\t2", con::One::SeveralValues, -9},
+        {"1,5x", con::One::SeveralValues, -9}, {"x,5", con::One::NotANumber, -9},
+        {"1.5", con::One::Value, 1.5f},        {"\t-2.5  ", con::One::Value, -2.5f},
+        {",7,", con::One::Value, 7},           {"\n\n 4", con::One::Value, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        use(std::string(c.line) + "\n", con::Encoding::Utf8);
+        float x = -9;
+        EXPECT_EQ(con::read_one(x), c.got);
+        EXPECT_EQ(x, c.value);
+    }
+    use("3,5\n3\n1,5\n", con::Encoding::Utf8);
+    int32_t k = -9;
+    EXPECT_EQ(con::read_one(k), con::One::SeveralValues);
+    EXPECT_EQ(k, -9);
+    EXPECT_EQ(con::read_one(k), con::One::Value);
+    EXPECT_EQ(k, 3);
+    std::array<float, 2> list{};
+    ASSERT_TRUE(con::read_numbers(list));
+    EXPECT_EQ(list, (std::array<float, 2>{1, 5}));
+    EXPECT_EQ(con::kOneValueOnly, " Введите одно число; дробная часть отделяется точкой"_cp);
+}
+
 TEST(Answers, YesOnlyForOneLetterY) {
     for (const char* a : {"Y", "y", "Y  ", "y  "}) EXPECT_TRUE(con::is_yes(a)) << a;
     for (const char* a : {"", "   ", "N", "YES", "Yes", " Y ", "yy ", "Д", "\xA4  "})
