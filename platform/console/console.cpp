@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/console/decimal.h"
+#include "platform/dos/decimal.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 
@@ -118,9 +118,9 @@ std::string list_real(double v) {
     if (v == 0) return "0.000000";
     std::string digits;
     int x = 0;
-    detail::round_significant(v, 7, digits, x);
+    dos::round_significant(v, 7, digits, x);
     if (x >= -1 && x <= 6) {
-        std::string f = detail::round_fixed(v, 6 - x);
+        std::string f = dos::round_fixed(v, 6 - x);
         if (f.find('.') == std::string::npos) f += '.';
         return f;
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/console/decimal.h"
+#include "platform/dos/decimal.h"
 
 namespace looplab::console {
 namespace {
@@ -47,6 +47,8 @@ private:
     // Blanks outside literals carry no meaning (long formats are continued
     // over several source lines).
     void compact() {
+        s_.reserve(fmt_.size());
+        where_.reserve(fmt_.size());
         char quote = 0;
         for (std::size_t i = 0; i < fmt_.size(); ++i) {
             const char c = fmt_[i];
@@ -205,11 +207,12 @@ std::string stars(int w) { return std::string(static_cast<std::size_t>(w), '*');
 
 std::string right(std::string s, int w) {
     if (static_cast<int>(s.size()) > w) return stars(w);
-    return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+    s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
 }
 
 std::string fixed_digits(double v, int d) {
-    std::string s = detail::round_fixed(v, d);
+    std::string s = dos::round_fixed(v, d);
     if (d == 0) s += '.';  // F editing always shows the point
     return s;
 }
@@ -220,15 +223,19 @@ std::string not_finite(double v, int w) {
     return right(s, w);
 }
 
-std::string edit_f(double v, int w, int d) {
-    if (!std::isfinite(v)) return not_finite(v, w);
-    std::string s = fixed_digits(v, d);
+// A fixed text in w columns.
+std::string fit_f(std::string s, int w) {
     if (static_cast<int>(s.size()) > w) {
         // The zero before the point is optional when room is short.
         if (s.rfind("0.", 0) == 0) s.erase(0, 1);
         else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
     }
-    return right(s, w);
+    return right(std::move(s), w);
+}
+
+std::string edit_f(double v, int w, int d) {
+    if (!std::isfinite(v)) return not_finite(v, w);
+    return fit_f(fixed_digits(v, d), w);
 }
 
 // Ew.d / Ew.dEe: [-]0.ddddE+xx; without e a three-digit exponent drops the E.
@@ -240,45 +247,71 @@ std::string edit_e(double v, int w, int d, int e, char letter) {
         mant.assign(static_cast<std::size_t>(d), '0');
         x = -1;
     } else {
-        detail::round_significant(v, d, mant, x);
+        dos::round_significant(v, d, mant, x);
     }
     const int exp = x + 1;
     const int aexp = std::abs(exp);
     const char esign = exp < 0 ? '-' : '+';
-    std::string ex = std::to_string(aexp);
+    char digits[12];
+    const int nd = static_cast<int>(std::to_chars(digits, digits + sizeof digits, aexp).ptr - digits);
+    // The exponent field: letter, sign and at least e (or two) digits; a
+    // three-digit exponent without e gives up the letter.
+    int width = 0;
+    bool with_letter = true;
     if (e > 0) {
-        if (static_cast<int>(ex.size()) > e) return stars(w);
-        ex = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - ex.size(), '0') + ex;
+        if (nd > e) return stars(w);
+        width = e;
     } else if (aexp <= 99) {
-        ex = std::string(1, letter) + esign + (ex.size() < 2 ? "0" : "") + ex;
+        width = 2;
     } else if (aexp <= 999) {
-        ex = std::string(1, esign) + ex;
+        width = 3;
+        with_letter = false;
     } else {
         return stars(w);
     }
-    const std::string sign = (v < 0 && mant.find_first_not_of('0') != std::string::npos) ? "-" : "";
-    std::string s = sign + "0." + mant + ex;
-    if (static_cast<int>(s.size()) > w) s = sign + "." + mant + ex;
-    return right(s, w);
+    const bool minus = v < 0 && mant.find_first_not_of('0') != std::string::npos;
+    // The zero before the point goes when room is short.
+    const int full = int(minus) + 2 + d + int(with_letter) + 1 + width;
+    std::string s;
+    s.reserve(static_cast<std::size_t>(std::max(full, w)));
+    if (minus) s += '-';
+    if (full <= w) s += '0';
+    s += '.';
+    s += mant;
+    if (with_letter) s += letter;
+    s += esign;
+    s.append(static_cast<std::size_t>(width - nd), '0');
+    s.append(digits, static_cast<std::size_t>(nd));
+    return right(std::move(s), w);
 }
 
 std::string edit_g(double v, int w, int d, int e) {
     if (!std::isfinite(v)) return not_finite(v, w);
     const int n = e > 0 ? e + 2 : 4;
-    int k;  // digits before the point in the fixed form
     if (v == 0) {
-        k = 1;
-    } else {
-        std::string mant;
-        int x = 0;
-        detail::round_significant(v, d, mant, x);
-        k = x + 1;
-        if (k < 0 || k > d) return edit_e(v, w, d, e, 'E');
+        if (w - n < 1) return stars(w);
+        const std::string f = edit_f(v, w - n, d - 1);
+        if (f[0] == '*') return stars(w);
+        return f + std::string(static_cast<std::size_t>(n), ' ');
     }
+    std::string mant;
+    int x = 0;
+    dos::round_significant(v, d, mant, x);
+    const int k = x + 1;  // digits before the point in the fixed form
+    if (k < 0 || k > d) return edit_e(v, w, d, e, 'E');
     if (w - n < 1) return stars(w);
-    std::string f = edit_f(v, w - n, d - k);
+    // The fixed form with d - k decimals rounds at the same place, so it
+    // shows the same d digits.
+    std::string s;
+    if (v < 0) s += '-';
+    if (k == 0) s += '0';
+    s.append(mant, 0, static_cast<std::size_t>(k));
+    s += '.';
+    s.append(mant, static_cast<std::size_t>(k));
+    std::string f = fit_f(std::move(s), w - n);
     if (f[0] == '*') return stars(w);
-    return f + std::string(static_cast<std::size_t>(n), ' ');
+    f.append(static_cast<std::size_t>(n), ' ');
+    return f;
 }
 
 std::string edit_i(int64_t v, int w, int m) {

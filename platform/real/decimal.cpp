@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/decimal.h"
 #include "platform/real/real.h"
 
 namespace looplab::real {
@@ -13,50 +14,6 @@ namespace looplab::real {
 namespace {
 
 constexpr int kMaxSignificant = 12;  // digits a fixed-point write takes from the value
-
-// The exact decimal digits of a finite positive double: digits[i] stands at
-// 10^(exp10 - i).  Every Real has fewer than 200 significant digits, so the
-// expansion is exact and rounding below can decide halves correctly.
-struct Digits {
-    std::string digits;
-    int exp10 = 0;
-};
-
-// to_chars, unlike printf, ignores the locale's decimal point.
-Digits exact_digits(double a) {
-    char buf[260];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 200);
-    const std::string_view s(buf, std::size_t(r.ptr - buf));
-    const std::size_t e = s.find('e');
-    Digits d;
-    d.digits.push_back(s[0]);
-    d.digits.append(s.substr(2, e - 2));
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), d.exp10);
-    return d;
-}
-
-// Keeps the places of d from the top down to 10^lowest, rounding halves away
-// from zero.  Returns the kept digits (possibly empty for 0) in d.
-void round_at(Digits& d, int lowest) {
-    const int keep = d.exp10 - lowest + 1;
-    if (keep < 0) {
-        d.digits.clear();
-        return;
-    }
-    const bool up = keep < int(d.digits.size()) && d.digits[keep] >= '5';
-    d.digits.resize(keep);
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-        if (i >= 0) {
-            ++d.digits[i];
-        } else {
-            d.digits.insert(d.digits.begin(), '1');  // 99.9 -> 100.0: one place more on top
-            ++d.exp10;
-        }
-    }
-    if (d.digits.find_first_not_of('0') == std::string::npos) d.digits.clear();
-}
 
 std::string pad_left(std::string s, int width) {
     if (int(s.size()) < width) s.insert(0, std::size_t(width - int(s.size())), ' ');
@@ -66,48 +23,22 @@ std::string pad_left(std::string s, int width) {
 }  // namespace
 
 std::string format_fixed(Real x, int width, int decimals) {
-    decimals = std::max(decimals, 0);
-    const double a = std::fabs(x.value());
-    Digits d;
-    if (a != 0.0) {
-        d = exact_digits(a);
-        round_at(d, std::max(-decimals, d.exp10 - (kMaxSignificant - 1)));
-    }
-    // Digit at place p (0 where nothing was kept).
-    auto digit = [&](int p) {
-        const int i = d.exp10 - p;
-        return (i >= 0 && i < int(d.digits.size())) ? d.digits[std::size_t(i)] : '0';
-    };
-    std::string s;
-    // A value that shows as all zeros is written without its minus sign.
-    if (x.value() < 0 && !d.digits.empty()) s.push_back('-');
-    const int top = d.digits.empty() ? 0 : std::max(d.exp10, 0);
-    for (int p = top; p >= 0; --p) s.push_back(digit(p));
-    if (decimals > 0) {
-        s.push_back('.');
-        for (int p = -1; p >= -decimals; --p) s.push_back(digit(p));
-    }
-    return pad_left(std::move(s), width);
+    return pad_left(dos::round_fixed(x.value(), std::max(decimals, 0), kMaxSignificant), width);
 }
 
 std::string format_exp(Real x, int width) {
     const int decimals = std::clamp(width - 7, 1, 10);
-    const double a = std::fabs(x.value());
-    Digits d;
-    if (a != 0.0) {
-        d = exact_digits(a);
-        round_at(d, d.exp10 - decimals);
-    }
-    if (d.digits.empty()) d.exp10 = 0;
-    d.digits.resize(std::size_t(decimals + 1), '0');
+    std::string digits(std::size_t(decimals + 1), '0');
+    int exp10 = 0;
+    if (x.value() != 0.0) dos::round_significant(x.value(), decimals + 1, digits, exp10);
     std::string s;
     s.push_back(x.value() < 0 ? '-' : ' ');
-    s.push_back(d.digits[0]);
+    s.push_back(digits[0]);
     s.push_back('.');
-    s.append(d.digits, 1, std::string::npos);
+    s.append(digits, 1, std::string::npos);
     s.push_back('E');
-    s.push_back(d.exp10 < 0 ? '-' : '+');
-    const int e = std::abs(d.exp10);
+    s.push_back(exp10 < 0 ? '-' : '+');
+    const int e = std::abs(exp10);
     s.push_back(char('0' + e / 10));
     s.push_back(char('0' + e % 10));
     return pad_left(std::move(s), width);

@@ -263,6 +263,7 @@ TEST(RealFormat, FixedForms) {
         {2.0015, 7, 5, "2.00150"},             // report and table fields
         {1, 6, 4, "1.0000"},
         {-0.328125, 10, 5, "  -0.32813"},      // an exact half, away from zero
+        {549755813886.5, 0, 1, "549755813887.0"},  // a half at the twelfth digit, away from zero
         // 50^10 needs 47 bits; wider than its field, 12 digits of the Real.
         {97656250000000000.0, 10, 5, "97656249999900000.00000"},
     };
