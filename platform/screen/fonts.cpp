@@ -1,10 +1,14 @@
-// Loading of the PSF and Hershey fonts, and the combined stroked fonts.
+// Loading of the PSF, Hershey and misc-fixed fonts, and the combined stroked
+// fonts.
 #include "platform/screen/fonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -177,6 +181,9 @@ struct Cache {
     std::unique_ptr<StrokeFont> stroked, small;
     std::string text16_err, bitmap8_err, stroked_err, small_err;
     bool text16_tried = false, bitmap8_tried = false, stroked_tried = false, small_tried = false;
+    std::array<std::unique_ptr<PixelFace>, kPixelSizes> pixel;
+    std::array<std::string, kPixelSizes> pixel_err;
+    std::array<bool, kPixelSizes> pixel_tried{};
 };
 // Never destroyed: the exit dump draws after static destructors have run.
 Cache& cache() { static Cache* c = new Cache; return *c; }
@@ -212,7 +219,110 @@ const StrokeFont* load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, s
     return slot.get();
 }
 
+// The characters every face must draw: the programs' texts are Russian and
+// Latin words, numbers and formulas.
+bool required(char32_t u) {
+    return (u >= 0x21 && u <= 0x7E) || (u >= U'А' && u <= U'я') || u == U'Ё' || u == U'ё';
+}
+
+std::string hex(char32_t u) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", unsigned(u));
+    return buf;
+}
+
 }  // namespace
+
+std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) {
+        *error = "FreeType could not start";
+        return std::nullopt;
+    }
+    struct Done {
+        FT_Library lib;
+        FT_Face face = nullptr;
+        ~Done() { if (face) FT_Done_Face(face); FT_Done_FreeType(lib); }
+    } done{lib};
+    if (bytes.empty() ||
+        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
+                           &done.face) != 0) {
+        *error = "not a font FreeType can read";
+        return std::nullopt;
+    }
+    FT_Face face = done.face;
+    if (!FT_HAS_FIXED_SIZES(face) || FT_Select_Size(face, 0) != 0) {
+        *error = "not a bitmap face";
+        return std::nullopt;
+    }
+    PixelFace f;
+    f.ascent = int(face->size->metrics.ascender >> 6);
+    f.height = f.ascent - int(face->size->metrics.descender >> 6);
+    if (f.ascent < 4 || f.height > 32 || f.ascent > f.height) {
+        *error = "unusable cell height";
+        return std::nullopt;
+    }
+    // Rendered one glyph at a time into its cell; every advance must agree,
+    // since the programs line up columns by counting characters.
+    std::vector<std::vector<uint8_t>> cells(256);
+    for (int code = 0x20; code < 256; ++code) {
+        if (code == 0x7F) continue;
+        const char32_t u = text::to_unicode(uint8_t(code));
+        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
+        if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+            if (required(u)) {
+                *error = "no glyph for " + hex(u);
+                return std::nullopt;
+            }
+            continue;
+        }
+        const FT_GlyphSlot g = face->glyph;
+        const int advance = int(g->advance.x >> 6);
+        if (f.advance == 0) f.advance = advance;
+        if (advance != f.advance || advance < 3 || advance > 16) {
+            *error = "not a fixed-width face (" + hex(u) + ")";
+            return std::nullopt;
+        }
+        auto& cell = cells[size_t(code)];
+        cell.assign(size_t(f.height) * size_t(f.advance), 0);
+        const FT_Bitmap& b = g->bitmap;
+        for (unsigned r = 0; r < b.rows; ++r)
+            for (unsigned c = 0; c < b.width; ++c) {
+                const int row = f.ascent - g->bitmap_top + int(r), col = g->bitmap_left + int(c);
+                if (row < 0 || row >= f.height || col < 0 || col >= f.advance) continue;
+                const uint8_t* line = b.buffer + long(r) * b.pitch;
+                const bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (line[c / 8] >> (7 - c % 8)) & 1
+                                                                   : line[c] >= 128;
+                cell[size_t(row) * size_t(f.advance) + size_t(col)] = on;
+            }
+        f.present[size_t(code)] = true;
+        f.width[size_t(code)] = uint8_t(f.advance);
+    }
+    f.cells.assign(256 * size_t(f.height) * size_t(f.advance), 0);
+    for (size_t code = 0; code < 256; ++code)
+        if (f.present[code])
+            std::copy(cells[code].begin(), cells[code].end(),
+                      f.cells.begin() + long(code * size_t(f.height) * size_t(f.advance)));
+    // Capitals from the top of the H's ink to the baseline.
+    for (int row = 0; row < f.ascent && f.cap == 0; ++row)
+        for (int col = 0; col < f.advance; ++col)
+            if (f.ink('H', row, col)) { f.cap = f.ascent - row; break; }
+    if (f.cap < 3) {
+        *error = "capitals too low to read";
+        return std::nullopt;
+    }
+    // The point as wide as a digit would stand apart from both neighbours
+    // ("0. 25"), and a long value would not fit its column.
+    int first = f.advance, last = -1;
+    for (int row = 0; row < f.height; ++row)
+        for (int col = 0; col < f.advance; ++col)
+            if (f.ink('.', row, col)) first = std::min(first, col), last = std::max(last, col);
+    if (last >= 0 && first >= 1 && last + 1 < f.advance) {
+        f.left['.'] = uint8_t(first - 1);
+        f.width['.'] = uint8_t(last - first + 3);
+    }
+    return f;
+}
 
 std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
     BitmapFont f;
@@ -321,6 +431,24 @@ const StrokeFont* stroked_font(std::string* error) {
 const StrokeFont* small_font(std::string* error) {
     auto& c = cache();
     return load_stroked(c.small, c.small_tried, c.small_err, "futural.jhf", error);
+}
+
+const PixelFace* pixel_face(PixelSize size, std::string* error) {
+    static constexpr const char* kFiles[kPixelSizes] = {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"};
+    auto& c = cache();
+    const auto i = size_t(size);
+    if (!c.pixel_tried[i]) {
+        c.pixel_tried[i] = true;
+        const std::string path = font_folder("/usr/share/fonts/X11/misc") + "/" + kFiles[i];
+        std::string e;
+        if (auto bytes = read_maybe_gz(path, &e)) {
+            if (auto f = parse_pixel_face(*bytes, &e)) c.pixel[i] = std::make_unique<PixelFace>(std::move(*f));
+            else e = path + ": " + e;
+        }
+        c.pixel_err[i] = e;
+    }
+    if (!c.pixel[i] && error) *error = c.pixel_err[i];
+    return c.pixel[i].get();
 }
 
 void forget_fonts() { cache() = Cache{}; }

@@ -1,6 +1,8 @@
 // Fonts read at run time from Debian's font packages: PSF bitmap fonts
-// (console-data) and Hershey stroked fonts (hershey-fonts-data).
-// LOOPLAB_FONTS names a folder that holds all of them instead.
+// (console-data), Hershey stroked fonts (hershey-fonts-data) and the X11
+// misc-fixed faces that stand in for the stroked fonts at small sizes
+// (xfonts-base, PCF read with FreeType).  LOOPLAB_FONTS names a folder that
+// holds all of them instead.
 #pragma once
 
 #include <array>
@@ -36,10 +38,32 @@ struct StrokeFont {
     std::array<StrokeGlyph, 256> glyphs;
 };
 
+// A bitmap face drawn for one pixel size: every glyph a cell of `advance` x
+// `height` pixels, its baseline `ascent` rows below the cell's top, capitals
+// `cap` rows high.  Glyphs are indexed by CP866 code.  A glyph is drawn from
+// its cell's column `left` on, `width` columns (the whole cell but for the
+// point, which keeps only its ink and a blank column each side, so that it
+// stands with the digits of its number).
+struct PixelFace {
+    int advance = 0, height = 0, ascent = 0, cap = 0;
+    std::array<bool, 256> present{};
+    std::array<uint8_t, 256> left{}, width{};
+    std::vector<uint8_t> cells;  // 256 * height * advance, 1 where there is ink
+    bool ink(unsigned char code, int row, int col) const {
+        return cells[(size_t(code) * size_t(height) + size_t(row)) * size_t(advance) + size_t(col)] != 0;
+    }
+};
+// The faces, smallest first.
+enum class PixelSize { k6x9, k6x10, k6x13 };
+inline constexpr int kPixelSizes = 3;
+
 // Parsers, for the loaders and for tests fed malformed data.
 std::optional<BitmapFont> parse_psf(const std::string& bytes, std::string* error);
 // Glyphs of a .jhf file in file order (the 96 codes 32..127).
 std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::string* error);
+// A fixed-width bitmap face (PCF, already unzipped) with a glyph for every
+// printable ASCII code and every Cyrillic letter of CP866.
+std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error);
 
 // The fonts, loaded once; nullptr with *error = "<file>: <reason>" when a
 // file is missing or malformed.
@@ -47,6 +71,7 @@ const BitmapFont* text_font(std::string* error);     // 8x16, the text screen
 const BitmapFont* bitmap_font(std::string* error);   // 8x8, the graphics default font
 const StrokeFont* stroked_font(std::string* error);  // Latin + Cyrillic, fonts 1, 3, 4, 11
 const StrokeFont* small_font(std::string* error);    // Latin + Cyrillic, font 2
+const PixelFace* pixel_face(PixelSize size, std::string* error);
 // Forgets what was loaded (tests that point LOOPLAB_FONTS elsewhere).
 void forget_fonts();
 

@@ -24,16 +24,28 @@ constexpr Rgb kEga[16] = {
 };
 
 // Pixel height of capitals and width factor of the stroked fonts for the
-// sizes 1..10.  Chosen so that the front end's texts fit their boxes: size 4
-// rows stand 9 pixels apart, size 5 items sit in 15-pixel boxes.
-struct StrokeSize { float cap_px; float width; };
+// sizes 1..10, and the bitmap face drawn instead where letters would be under
+// 10 pixels high: strokes scaled that small blur into one another (3, 6, 8
+// and 9 alike, м as и, the point run into the next digit), while a face made
+// for the pixel size keeps every letter apart.  Each face is the one whose
+// capitals come nearest the stroked size without passing it, so the layouts
+// keep their heights: size 4 rows stand 9 pixels apart, size 5 items sit in
+// 15-pixel boxes.  Below 6 pixels the smallest face that still keeps the
+// letters apart (6x9) is drawn: 5x8 draws 6 and б alike.
+using detail::PixelSize;
+constexpr int kStroked = -1;
+struct StrokeSize { float cap_px; float width; int face; };
 constexpr StrokeSize kStrokedSizes[10] = {
-    {4, 0.90f}, {5, 0.90f}, {6, 0.90f}, {7, 0.90f}, {9, 0.85f},
-    {11, 0.85f}, {13, 0.85f}, {16, 0.85f}, {20, 0.85f}, {25, 0.85f},
+    {4, 0.90f, int(PixelSize::k6x9)}, {5, 0.90f, int(PixelSize::k6x9)},
+    {6, 0.90f, int(PixelSize::k6x9)}, {7, 0.90f, int(PixelSize::k6x10)},
+    {9, 0.85f, int(PixelSize::k6x13)}, {11, 0.85f, kStroked},
+    {13, 0.85f, kStroked}, {16, 0.85f, kStroked}, {20, 0.85f, kStroked}, {25, 0.85f, kStroked},
 };
 constexpr StrokeSize kSmallSizes[10] = {
-    {3, 0.85f}, {4, 0.85f}, {5, 0.85f}, {7, 0.85f}, {8, 0.85f},
-    {10, 0.85f}, {12, 0.85f}, {14, 0.85f}, {17, 0.85f}, {20, 0.85f},
+    {3, 0.85f, int(PixelSize::k6x9)}, {4, 0.85f, int(PixelSize::k6x9)},
+    {5, 0.85f, int(PixelSize::k6x9)}, {7, 0.85f, int(PixelSize::k6x10)},
+    {8, 0.85f, int(PixelSize::k6x10)}, {10, 0.85f, kStroked},
+    {12, 0.85f, kStroked}, {14, 0.85f, kStroked}, {17, 0.85f, kStroked}, {20, 0.85f, kStroked},
 };
 
 bool drawing(GraphState& g) { return g.active && !g.fb.empty(); }
@@ -134,10 +146,23 @@ int stroke_advance(const detail::StrokeGlyph& gl, float sx) {
     return int(std::lround(float(gl.right - gl.left) * sx));
 }
 
+// The bitmap face that draws the current style, or nullptr for strokes.
+const detail::PixelFace* pixel_face_for(const GraphState& g) {
+    if (g.font == DEFAULT_FONT) return nullptr;
+    const int face = stroke_size(g.font, g.size).face;
+    return face == kStroked ? nullptr : detail::pixel_face(PixelSize(face), nullptr);
+}
+
 struct Extent { int w, h; };
 
 Extent text_extent(const GraphState& g, std::string_view s) {
     if (g.font == DEFAULT_FONT) return {int(s.size()) * 8 * g.size, 8 * g.size};
+    if (const auto* face = pixel_face_for(g)) {
+        int w = 0;
+        for (unsigned char c : s)
+            if (face->present[c]) w += face->width[c];
+        return {w, face->ascent};
+    }
     const auto* f = stroke_font_for(g.font);
     const auto& sz = stroke_size(g.font, g.size);
     const float sy = sz.cap_px / float(detail::StrokeFont::kBaseline - detail::StrokeFont::kCapTop);
@@ -189,6 +214,23 @@ void draw_text(GraphState& g, int x, int y, std::string_view s) {
                                 plot(g, px, py, g.color);
                             }
             u += 8 * m;
+        }
+        return;
+    }
+    if (const auto* face = pixel_face_for(g)) {
+        // The cell's top on the text box's top: the capitals' accents fit
+        // in the box, and the descenders hang below it.
+        int u = u0;
+        for (unsigned char c : s) {
+            if (!face->present[c]) continue;
+            for (int r = 0; r < face->height; ++r)
+                for (int col = 0; col < face->width[c]; ++col)
+                    if (face->ink(c, r, face->left[c] + col)) {
+                        int px, py;
+                        to_screen(u + col, v0 + r, px, py);
+                        plot(g, px, py, g.color);
+                    }
+            u += face->width[c];
         }
         return;
     }
@@ -249,7 +291,8 @@ void initgraph(int& driver, int& mode, const char* /*path*/) {
     // Every font is loaded now so that a missing file is a start-up error,
     // not a blank text later.
     std::string err;
-    const bool fonts_ok = detail::bitmap_font(&err) && detail::stroked_font(&err) && detail::small_font(&err);
+    bool fonts_ok = detail::bitmap_font(&err) && detail::stroked_font(&err) && detail::small_font(&err);
+    for (int i = 0; fonts_ok && i < detail::kPixelSizes; ++i) fonts_ok = detail::pixel_face(PixelSize(i), &err);
     if (!fonts_ok) {
         const bool missing = err.find("No such file") != std::string::npos;
         g.result = driver = missing ? grFontNotFound : grInvalidFont;
@@ -466,7 +509,15 @@ bool font_has_glyph(int font, unsigned char code) {
     display();
     if (font == DEFAULT_FONT) return detail::bitmap_font(nullptr) != nullptr;
     const auto* f = stroke_font_for(font);
-    return f && f->glyphs[code].present;
+    if (!f || !f->glyphs[code].present) return false;
+    // And in every size: the small ones are drawn from the bitmap faces.
+    for (int size = 1; size <= 10; ++size) {
+        const int face = stroke_size(font, size).face;
+        if (face == kStroked) continue;
+        const auto* p = detail::pixel_face(PixelSize(face), nullptr);
+        if (!p || !p->present[code]) return false;
+    }
+    return true;
 }
 
 // ---- images ----------------------------------------------------------------------

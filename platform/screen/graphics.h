@@ -1,7 +1,8 @@
 // The 16-colour graphics screen the graphical programs draw on: detection,
 // start-up with a result code, colours, fills, lines, circles, pixels, text
-// in an 8x8 bitmap font and in stroked fonts, images, and the way back to
-// the text screen.
+// in an 8x8 bitmap font and in stroked fonts (drawn from bitmap faces made
+// for the pixel size where their letters are under 10 pixels high), images,
+// and the way back to the text screen.
 //
 // The framebuffer holds one colour index 0..15 a pixel; index 0 shows the
 // background colour chosen with setbkcolor.  Colour arguments above 15 use
@@ -104,9 +105,13 @@ void settextjustify(int horiz, int vert);
 void outtextxy(int x, int y, std::string_view cp866);
 void outtext(std::string_view cp866);   // at the current position, advancing it for LEFT_TEXT
 int textwidth(std::string_view cp866);  // pixels in the current font and size
-int textheight(std::string_view cp866); // height of capitals above the baseline (8*size for the bitmap font)
+// Height of the text box above the baseline: the capitals for the stroked
+// fonts, the capitals with their accents where a bitmap face draws them,
+// 8*size for the 8x8 font.
+int textheight(std::string_view cp866);
 // True when the font (DEFAULT_FONT, SMALL_FONT or CYRILLIC_FONT) has a glyph
-// for the CP866 code; loads the fonts when needed.
+// for the CP866 code in every size, the bitmap faces of its small sizes
+// included; loads the fonts when needed.
 bool font_has_glyph(int font, unsigned char code);
 
 // ---- images ----------------------------------------------------------------

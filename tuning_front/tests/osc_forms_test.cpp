@@ -252,9 +252,9 @@ TEST_F(LongValues, StayInsideTheirBoxes) {
         run(c.form);
         EXPECT_EQ(count_color(c.x1, c.y1, c.x2, c.y2, c.color), 0) << c.name;
     }
-    // The value is still there, with fewer decimals.
+    // The value is still there, whole.
     EXPECT_NEAR(osc.exponent_vibr, 99999.0f, 0.5f);
-    EXPECT_TRUE(text_at(170, 185, 5, 11, 5, "M = 99999.00"));
+    EXPECT_TRUE(text_at(170, 185, 5, 11, 5, "M = 99999.000"));
 }
 
 class GraphScreen : public OscScreen {};

@@ -67,9 +67,10 @@ inline bool text_at(int x, int y, int color, int font, int size, std::string_vie
     sc::settextstyle(font, sc::HORIZ_DIR, size);
     sc::settextjustify(sc::LEFT_TEXT, sc::TOP_TEXT);
     const int w = sc::textwidth(cp866), h = sc::textheight(cp866);
-    // Exact: the line of the text only (table rows stand close); otherwise
-    // with room for parentheses and descenders.
-    const int x1 = x - 2, y1 = y - (exact ? 1 : 3), x2 = x + w + 2, y2 = y + h + (exact ? 1 : h / 2 + 2);
+    // Exact: the line of the text only (table rows stand close, and the row
+    // above may reach down to y - 1 with its points); otherwise with room for
+    // parentheses and descenders.
+    const int x1 = x - 2, y1 = y - (exact ? 0 : 3), x2 = x + w + 2, y2 = y + h + (exact ? 1 : h / 2 + 2);
     auto saved = snapshot(x1, y1, x2, y2);
     std::vector<bool> seen;
     for (int py = y1; py <= y2; ++py)

@@ -1,7 +1,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "platform/screen/fonts.h"
 #include "platform/screen/tests/screen_fixture.h"
@@ -323,6 +325,44 @@ TEST_F(FontFailure, MissingOrMalformedFontFilesAreStartUpErrors) {
     }
 }
 
+// The faces of the small sizes are start-up errors as the other fonts are:
+// missing, unreadable, or without the Cyrillic letters the programs write.
+TEST_F(FontFailure, MissingOrUnusableSmallSizeFacesAreStartUpErrors) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    for (const char* f : {"timesr.jhf", "futural.jhf", "cyrillic.jhf"})
+        fs::copy_file(fs::path("/usr/share/hershey-fonts") / f, dir.path() / f);
+    fs::copy_file("/usr/share/consolefonts/alt-8x8.psf.gz", dir.path() / "alt-8x8.psf.gz");
+    const fs::path misc = "/usr/share/fonts/X11/misc";
+    setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
+    struct Step { const char* file; fs::path from; std::string bytes; int code; const char* said; };
+    const Step steps[] = {
+        {nullptr, {}, "", grFontNotFound, "6x9.pcf.gz"},
+        {"6x9.pcf.gz", {}, "not a font at all", grInvalidFont, "6x9.pcf.gz: not a font"},
+        // A real face of the family, but Latin only.
+        {"6x9.pcf.gz", misc / "6x9-ISO8859-1.pcf.gz", "", grInvalidFont, "6x9.pcf.gz: no glyph for U+0410"},
+        {"6x9.pcf.gz", misc / "6x9.pcf.gz", "", grFontNotFound, "6x10.pcf.gz"},
+        {"6x10.pcf.gz", misc / "6x10.pcf.gz", "", grFontNotFound, "6x13.pcf.gz"},
+        {"6x13.pcf.gz", misc / "6x13.pcf.gz", "", grOk, ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.said);
+        if (s.file && !s.from.empty()) fs::copy_file(s.from, dir.path() / s.file, fs::copy_options::overwrite_existing);
+        else if (s.file) std::ofstream(dir.path() / s.file, std::ios::binary) << s.bytes;
+        detail::forget_fonts();
+        int driver = DETECT, mode = 0;
+        initgraph(driver, mode, "");
+        const int code = graphresult();
+        EXPECT_EQ(code, s.code);
+        if (s.code == grOk) {
+            EXPECT_TRUE(in_graphics_mode());
+            continue;
+        }
+        EXPECT_NE(grapherrormsg(code).find(s.said), std::string::npos) << grapherrormsg(code);
+        EXPECT_FALSE(in_graphics_mode());
+    }
+}
+
 TEST(FontParsers, RejectMalformedData) {
     struct Case { const char* what; std::string bytes; };
     const Case psf[] = {
@@ -347,6 +387,24 @@ TEST(FontParsers, RejectMalformedData) {
     for (const auto& c : jhf) {
         std::string err;
         EXPECT_FALSE(detail::parse_jhf(c.bytes, &err)) << c.what;
+        EXPECT_FALSE(err.empty()) << c.what;
+    }
+    // Faces: nothing FreeType reads, a PSF font, a face cut short.
+    std::string pcf;
+    {
+        std::ifstream in("/usr/share/fonts/X11/misc/6x10.pcf.gz", std::ios::binary);
+        pcf.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(pcf.empty());
+    const Case faces[] = {
+        {"empty", ""},
+        {"text", "STARTFONT but not really"},
+        {"psf", std::string("\x36\x04\x00\x08", 4) + std::string(256 * 8, '\0')},
+        {"cut short", pcf.substr(0, pcf.size() / 2)},
+    };
+    for (const auto& c : faces) {
+        std::string err;
+        EXPECT_FALSE(detail::parse_pixel_face(c.bytes, &err)) << c.what;
         EXPECT_FALSE(err.empty()) << c.what;
     }
     // A record wrapped over two lines, as the font files do.
