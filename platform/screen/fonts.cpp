@@ -298,11 +298,22 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         f.present[size_t(code)] = true;
         f.width[size_t(code)] = uint8_t(f.advance);
     }
-    f.cells.assign(256 * size_t(f.height) * size_t(f.advance), 0);
+    // Rows above the highest letter, bracket or accent are leading, not
+    // text: the text box starts at the first row of ink, as the boxes the
+    // programs draw around their texts expect.
+    int top = f.ascent;
+    for (int code = 0x20; code < 256; ++code)
+        if (f.present[size_t(code)] && required(text::to_unicode(uint8_t(code))))
+            for (int i = 0; i < int(cells[size_t(code)].size()); ++i)
+                if (cells[size_t(code)][size_t(i)]) { top = std::min(top, i / f.advance); break; }
+    f.height -= top;
+    f.ascent -= top;
+    const size_t cell = size_t(f.height) * size_t(f.advance);
+    f.cells.assign(256 * cell, 0);
     for (size_t code = 0; code < 256; ++code)
         if (f.present[code])
-            std::copy(cells[code].begin(), cells[code].end(),
-                      f.cells.begin() + long(code * size_t(f.height) * size_t(f.advance)));
+            std::copy(cells[code].begin() + long(size_t(top) * size_t(f.advance)), cells[code].end(),
+                      f.cells.begin() + long(code * cell));
     // Capitals from the top of the H's ink to the baseline.
     for (int row = 0; row < f.ascent && f.cap == 0; ++row)
         for (int col = 0; col < f.advance; ++col)

@@ -39,8 +39,8 @@ struct StrokeFont {
 };
 
 // A bitmap face drawn for one pixel size: every glyph a cell of `advance` x
-// `height` pixels, its baseline `ascent` rows below the cell's top, capitals
-// `cap` rows high.  Glyphs are indexed by CP866 code.  A glyph is drawn from
+// `height` pixels, its baseline `ascent` rows below the cell's top (the top
+// row of the highest letter, bracket or accent), capitals `cap` rows high.  Glyphs are indexed by CP866 code.  A glyph is drawn from
 // its cell's column `left` on, `width` columns (the whole cell but for the
 // point, which keeps only its ink and a blank column each side, so that it
 // stands with the digits of its number).

@@ -178,7 +178,7 @@ TEST_F(Fonts, TextExtentsAreStable) {
     const Case cases[] = {
         {CYRILLIC_FONT, 3, "0", 6, 7},
         {CYRILLIC_FONT, 4, "Показать таблицу", 96, 8},
-        {CYRILLIC_FONT, 5, "Выход из программы", 108, 11},
+        {CYRILLIC_FONT, 5, "Выход из программы", 108, 10},
         {CYRILLIC_FONT, 6, "Выберите тип регулятора", 207, 11},
         {SMALL_FONT, 4, "-0.12", 29, 8},
         {DEFAULT_FONT, 1, "НЕТ", 24, 8},
