@@ -57,4 +57,8 @@ TEST(AfcWindow, AfcMLooksLikeItsHeadlessDumps) {
     LooksLikeTheHeadlessDumps("afc_m", {"Down", "Down", "Down", "Return", "Return"});
 }
 
+TEST(AfcWindow, AfcALooksLikeItsHeadlessDumps) {
+    LooksLikeTheHeadlessDumps("afc_a", {"Down", "Down", "Down", "Return"});
+}
+
 }  // namespace

@@ -1,0 +1,14 @@
+// afc_a: the amplitude-phase frequency response of an object on the ray
+// s = -m*w + j*w (m = 0 at start: the ordinary response W(jw)), as a Re/Im
+// table and a curve refined between the grid points, with printed reports.
+#include "frequency_response/adaptive.h"
+#include "platform/dos/dos.h"
+
+int main() {
+    using namespace looplab::freq;
+    looplab::dos::enable_fp_traps();
+    static FrequencyProgram p;
+    p.Object = DefaultObject();
+    p.Parameters = DefaultParameters(0);
+    return RunFrequencyProgram(p, AdaptiveComputeAndPlot);
+}
