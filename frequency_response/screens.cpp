@@ -5,6 +5,7 @@
 #include "frequency_response/printout.h"
 #include "graph_shared/form.h"
 #include "graph_shared/kit.h"
+#include "platform/dos/exit_status.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
@@ -210,7 +211,7 @@ int RunFrequencyProgram(FrequencyProgram& p, ComputeAndPlot compute_and_plot) {
     scr::window(1, 1, 80, 25);
     gs::SetColors(0, 7);
     scr::clrscr();
-    return 0;
+    return looplab::dos::kExitNormal;
 }
 
 }  // namespace looplab::freq

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/dos/exit_status.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
@@ -60,7 +61,7 @@ void InitGraphics(int& driver, int& mode) {
     if (code == scr::grOk) return;
     scr::cputs("Graphics error: " + scr::grapherrormsg(code));
     std::fprintf(stderr, "%s\n", scr::grapherrormsg(scr::grNoInitGraph).c_str());
-    std::exit(1);
+    std::exit(looplab::dos::kExitFailure);
 }
 
 Real MaxOfArray(std::span<const Real> values, int count) {

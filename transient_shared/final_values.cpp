@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "control_law/control_law.h"
+
 namespace looplab::transient_shared {
 namespace {
 
@@ -103,8 +105,8 @@ Limits final_limits(const Loop& L, double largest) {
     if (L.K0 != 0) {
         const Series R = terms({L.K0, L.K1}) + scaled(L.K2, times_s(times_s(lag)));
         Series P = R;
-        if (L.setpoint_action == 4) P = terms({L.K0, L.K1});
-        if (L.setpoint_action == 5) P = terms({L.K0});
+        if (L.setpoint_action == control_law::kPI_D) P = terms({L.K0, L.K1});
+        if (L.setpoint_action == control_law::kI_PD) P = terms({L.K0});
         const Series den = times_s(A) + G * R;  // (s + F R) * A
         f.setpoint = limit(G * P, den, largest);
         f.error = limit(times_s(A) + G * (R - P), den, largest);

@@ -31,8 +31,9 @@ struct Loop {
     std::vector<double> A, B, AV, BV;
     double K0 = 0, K1 = 0, K2 = 0, KY = 0, KV = 0, TAU = 0, TAUV = 0;
     double lag = 0;
-    // The setpoint's way into a loop with K0 != 0: 0 through R (PID), 4 through
-    // K0 + K1*s only (PI-D), 5 through K0 only (I-PD).
+    // The setpoint's way into a loop with K0 != 0: 0 through R (PID),
+    // control_law::kPI_D through K0 + K1*s only, control_law::kI_PD through K0
+    // only.
     int setpoint_action = 0;
 };
 

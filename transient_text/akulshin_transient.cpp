@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 #include "transient_shared/final_values.h"
 
@@ -85,8 +86,8 @@ Phi closed_loop(const Loop& L, float omega) {
         else
             R = R + real(L.K2) * s * s;
         Complex P = R;
-        if (L.controller_code == 4) P = real(L.K0) + real(L.K1) * s;
-        if (L.controller_code == 5) P = real(L.K0);
+        if (L.controller_code == control_law::kPI_D) P = real(L.K0) + real(L.K1) * s;
+        if (L.controller_code == control_law::kI_PD) P = real(L.K0);
         const Complex den = s + F * R;
         phi.Y = F * P / den;
         phi.B = s * W / den;
@@ -118,7 +119,8 @@ FinalValues final_values(const Loop& L) {
     const bool any_gain = L.K0 != 0 || L.K1 != 0 || L.K2 != 0;
     // The lag's time constant as the frequency response forms it, in float.
     if (any_gain && L.real_differentiator) loop.lag = double(0.125f * L.K2 / L.K1);
-    loop.setpoint_action = L.controller_code == 4 || L.controller_code == 5 ? L.controller_code : 0;
+    loop.setpoint_action =
+        L.controller_code == control_law::kPI_D || L.controller_code == control_law::kI_PD ? L.controller_code : 0;
     const ts::Limits l = ts::final_limits(loop, double(FLT_MAX));
     FinalValues f;
     f.HY = float(l.setpoint.value), f.HY_unbounded = l.setpoint.unbounded;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control_law/control_law.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -258,7 +259,7 @@ void read_controller(TransTx& st) {
         console::write_list({"        ПИ-Д - регулятор     4     "_cp});
         console::write_list({"        И-ПД - регулятор     5     "_cp});
         if (!read_one(st.controller_code)) continue;
-        if (st.controller_code >= 1 && st.controller_code <= 5) break;
+        if (control_law::valid(st.controller_code)) break;
         refuse(" Код регулятора должен быть от 1 до 5"_cp);
     }
     console::write_list({" Настройки регулятора - K0,K1,K2"_cp});
@@ -267,7 +268,7 @@ void read_controller(TransTx& st) {
     st.K2 = ask_real("(A\\)", " K2= ");
 
     st.differentiator_code = 1;
-    if (st.controller_code != 1 && st.K2 != 0) {
+    if (st.controller_code != control_law::kPI && st.K2 != 0) {
         for (;;) {
             console::write_list({" Введите код типа дифференциатора"_cp});
             console::write_list({" Идеальный дифференциатор       1"_cp});
@@ -404,14 +405,14 @@ std::string controller_title(int32_t controller_code, float K0, float K1, float 
     std::string_view title;
     if (K0 == 0) {
         title = "    ПД-"_cp;
-        if (controller_code == 2 && real) title = "  ПД-РЕМ. -"_cp;
-        if (controller_code == 2 && K2 == 0) title = "     П-"_cp;
+        if (controller_code == control_law::kPD && real) title = "  ПД-РЕМ. -"_cp;
+        if (controller_code == control_law::kPD && K2 == 0) title = "     П-"_cp;
     } else {
         title = "   ПИД-"_cp;
-        if (controller_code == 3 && real) title = "ПИД-РЕМ. -"_cp;
-        if (controller_code == 4) title = real ? "ПИ-Д-РЕМ. -"_cp : "   ПИ-Д -"_cp;
-        if (controller_code == 5) title = real ? "И-ПД-РЕМ. -"_cp : "   И-ПД -"_cp;
-        if (controller_code == 1) title = K1 == 0 ? "     И-"_cp : "    ПИ-"_cp;
+        if (controller_code == control_law::kPID && real) title = "ПИД-РЕМ. -"_cp;
+        if (controller_code == control_law::kPI_D) title = real ? "ПИ-Д-РЕМ. -"_cp : "   ПИ-Д -"_cp;
+        if (controller_code == control_law::kI_PD) title = real ? "И-ПД-РЕМ. -"_cp : "   И-ПД -"_cp;
+        if (controller_code == control_law::kPI) title = K1 == 0 ? "     И-"_cp : "    ПИ-"_cp;
     }
     std::string padded(title);
     padded.resize(kTitleWidth, ' ');

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/exit_status.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf_kit.h"
@@ -106,7 +107,7 @@ void init_of_graf() {
         std::printf("GraphResult = %d\n", error);
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", sc::grapherrormsg(error).c_str());
-        std::exit(1);
+        std::exit(dos::kExitFailure);
     }
     sc::setgraphmode(sc::VGAMED);
     sc::register_cyrillic_font();

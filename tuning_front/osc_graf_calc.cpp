@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control_law/control_law.h"
+#include "platform/dos/exit_status.h"
 #include "platform/text/cp866.h"
 #include "tuning_exchange/exchange.h"
 #include "tuning_exchange/exit_status.h"
@@ -88,9 +89,9 @@ std::string core_failure_text(int status) {
         case tc::kPoleOnGrid: put(t, "полюс объекта на оси частот"_cp); break;
         case tc::kZeroOnGrid: put(t, "нуль объекта на оси частот"_cp); break;
         case tc::kCannotWrite: put(t, "программа расчета не смогла записать результат"_cp); break;
-        case 200: put(t, "деление на ноль в программе расчета"_cp); break;
-        case 205: put(t, "переполнение в программе расчета"_cp); break;
-        case 207: put(t, "недопустимая операция в программе расчета"_cp); break;
+        case dos::kDivisionByZero: put(t, "деление на ноль в программе расчета"_cp); break;
+        case dos::kFloatOverflow: put(t, "переполнение в программе расчета"_cp); break;
+        case dos::kInvalidOperation: put(t, "недопустимая операция в программе расчета"_cp); break;
         default: put(t, "программа расчета завершилась с кодом %d"_cp.data(), status); break;
     }
     return t;

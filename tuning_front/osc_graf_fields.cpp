@@ -42,18 +42,18 @@ std::string edit_field(int left, int top, int x0, int y, int width, int key, boo
             if (x < limit) append(c);
         } else if (real && (c == '+' || c == '-' || c == '.')) {
             append(c);
-        } else if (c == 8) {
+        } else if (c == sc::kBackspace) {
             if (!typed.empty()) {
                 typed.pop_back();
                 fill(x - 7, y + 1, x, y + 10, sc::RED);
                 x -= 7;
                 sc::setcolor(sc::LIGHTGRAY);
             }
-        } else if (c == 13 || c == 80) {
-            osc.move = 80;
+        } else if (c == sc::kEnter || c == sc::scan::Down) {
+            osc.move = sc::scan::Down;
             break;
-        } else if (c == 72) {
-            osc.move = 72;
+        } else if (c == sc::scan::Up) {
+            osc.move = sc::scan::Up;
             break;
         }
     }

@@ -26,9 +26,11 @@ int next_key() {
     return sc::getch();
 }
 
-bool starts_edit(int key) { return key >= 46 && key <= 57; }
+// '.', '/' and the digits open a field's editor ('/' then types nothing).
+bool starts_edit(int key) { return key >= '.' && key <= '9'; }
 
-// The key loop the four forms share: Up and Down wrap over the items 0..last
+// The key loop the four forms share: Up and Down (and the letters H and P,
+// which have their codes) wrap over the items 0..last
 // (last is the exit item), Esc or Enter on the exit closes the form, Enter on
 // another item edits it, and a typed start edits it where typed(item, last)
 // allows.  draw(item, edit, key) redraws the items; an edit may move item.
@@ -39,16 +41,16 @@ void run_form(Draw draw, Last last_item, Typed typed) {
     for (;;) {
         const int key = next_key();
         const int last = last_item();
-        if (key == 72) {
+        if (key == sc::scan::Up) {
             item = item == 0 ? last : item - 1;
             draw(item, false, -1);
-        } else if (key == 80) {
+        } else if (key == sc::scan::Down) {
             item = item >= last ? 0 : item + 1;
             draw(item, false, -1);
-        } else if (key == 27 || (key == 13 && item == last)) {
+        } else if (key == sc::kEsc || (key == sc::kEnter && item == last)) {
             close_punkt();
             return;
-        } else if (key == 13) {
+        } else if (key == sc::kEnter) {
             draw(item, true, -1);
         } else if (starts_edit(key) && typed(item, last)) {
             draw(item, true, key);

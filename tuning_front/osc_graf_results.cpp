@@ -36,7 +36,7 @@ void programm_calcul_osc() {
     if (status < 0) {
         std::fprintf(stderr, "Error from spawnl: %s\n", why.c_str());
         keep_exchange_file();
-        std::exit(1);
+        std::exit(dos::kExitFailure);
     }
     back_main();
     main_menu(3);
@@ -88,7 +88,7 @@ void serch_sub_menu() {
     osc.esc_sub_menu = 0;
     while (!osc.esc_sub_menu) {
         const int key = sc::getch();
-        if (key == 13) {
+        if (key == sc::kEnter) {
             switch (osc.sub_punkt) {
                 case 0: show_hide_frec(); break;
                 case 1: print_res(); break;
@@ -96,9 +96,9 @@ void serch_sub_menu() {
                 case 3: osc.esc_sub_menu = 1; break;
                 default: break;
             }
-        } else if (key == 75) {
+        } else if (key == sc::scan::Left) {
             sub_menu(osc.sub_punkt == 0 ? int16_t(3) : int16_t(osc.sub_punkt - 1));
-        } else if (key == 77) {
+        } else if (key == sc::scan::Right) {
             sub_menu(osc.sub_punkt == 3 ? int16_t(0) : int16_t(osc.sub_punkt + 1));
         }
     }

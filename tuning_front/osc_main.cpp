@@ -7,6 +7,7 @@
 
 int main() {
     using namespace looplab::osc;
+    namespace sc = looplab::screen;
     // An unguarded numeric fault ends the program with the run-time error
     // report, as in the rest of the suite.  The places that meet extreme
     // values on purpose (reading the core's numbers, scaling them for the
@@ -20,21 +21,22 @@ int main() {
     for (;;) {
         if (osc.EXIT_PROGRAMM) {
             end_of_graphik();
-            return 0;
+            return looplab::dos::kExitNormal;
         }
         // An extended key arrives as 0 and its scan code; the 0 falls through.
-        const int key = looplab::screen::getch();
-        if (key == 72 || key == 80 || key == 13) clear_message();
+        // The letters H and P have the codes of Up and Down, and act alike.
+        const int key = sc::getch();
+        if (key == sc::scan::Up || key == sc::scan::Down || key == sc::kEnter) clear_message();
         switch (key) {
-            case 72:
+            case sc::scan::Up:
                 osc.CURRENT_PUNKT = osc.CURRENT_PUNKT == 0 ? int16_t(5) : int16_t(osc.CURRENT_PUNKT - 1);
                 main_menu(osc.CURRENT_PUNKT);
                 break;
-            case 80:
+            case sc::scan::Down:
                 osc.CURRENT_PUNKT = osc.CURRENT_PUNKT == 5 ? int16_t(0) : int16_t(osc.CURRENT_PUNKT + 1);
                 main_menu(osc.CURRENT_PUNKT);
                 break;
-            case 13:
+            case sc::kEnter:
                 switch (osc.CURRENT_PUNKT) {
                     case 0: programm_in_Wob(); break;
                     case 1: programm_in_contr(); break;

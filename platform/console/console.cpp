@@ -221,12 +221,12 @@ void end_of_input() {
     con().out->flush();
     const std::string msg = dos::program_name() + ": end of input, stopping.\n";
     std::cerr << msg << std::flush;
-    std::exit(2);
+    std::exit(dos::kExitEndOfInput);
 }
 
 void stop_program() {
     put("Stop - Program terminated.\n");
-    std::exit(0);
+    std::exit(dos::kExitNormal);
 }
 
 // ---- Terminal boundary ---------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/exit_status.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::dos {
@@ -69,8 +70,7 @@ inline constexpr std::string_view kReportNotPrinted = [] {
 bool print_report(std::string_view cp866, const std::function<void(std::string_view)>& tell);
 
 // ---- Run-time errors -------------------------------------------------------
-// Codes: 200 "Division by zero", 205 "Floating point overflow",
-// 206 "Floating point underflow", 207 "Invalid floating point operation".
+// Their codes and the programs' exit statuses: platform/dos/exit_status.h.
 
 // Traps float/double division by zero, overflow and invalid operations (and
 // integer division by zero) into the run-time error report.  FpTrapsHeld

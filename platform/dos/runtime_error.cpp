@@ -46,14 +46,14 @@ volatile sig_atomic_t g_reporting = 0;
 }
 
 void on_fpe(int, siginfo_t* info, void*) {
-    int code = 207;
+    int code = kInvalidOperation;
     switch (info->si_code) {
     case FPE_INTDIV:
-    case FPE_FLTDIV: code = 200; break;
+    case FPE_FLTDIV: code = kDivisionByZero; break;
     case FPE_INTOVF:
-    case FPE_FLTOVF: code = 205; break;
-    case FPE_FLTUND: code = 206; break;
-    default: code = 207; break;
+    case FPE_FLTOVF: code = kFloatOverflow; break;
+    case FPE_FLTUND: code = kFloatUnderflow; break;
+    default: code = kInvalidOperation; break;
     }
     report(code);
 }
@@ -62,10 +62,10 @@ void on_fpe(int, siginfo_t* info, void*) {
 
 const char* runtime_error_text(int code) {
     switch (code) {
-    case 200: return "Division by zero";
-    case 205: return "Floating point overflow";
-    case 206: return "Floating point underflow";
-    case 207: return "Invalid floating point operation";
+    case kDivisionByZero: return "Division by zero";
+    case kFloatOverflow: return "Floating point overflow";
+    case kFloatUnderflow: return "Floating point underflow";
+    case kInvalidOperation: return "Invalid floating point operation";
     default: return "Unknown run-time error";
     }
 }

@@ -22,12 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/exit_status.h"
+
 namespace looplab::real {
 
 // Run-time error codes of the numeric faults.
-inline constexpr int kDivisionByZero = 200;
-inline constexpr int kOverflow = 205;
-inline constexpr int kInvalidOperation = 207;
+inline constexpr int kDivisionByZero = dos::kDivisionByZero;
+inline constexpr int kOverflow = dos::kFloatOverflow;
+inline constexpr int kInvalidOperation = dos::kInvalidOperation;
 
 using Image = std::array<uint8_t, 6>;
 

@@ -45,7 +45,7 @@ void hook_exit() {
                  "%s: no display (%s); run it on a desktop, or without a display as "
                  "LOOPLAB_DISPLAY=headless LOOPLAB_KEYS=<key script> LOOPLAB_DUMP=<folder> %s\n",
                  program_name(), why.c_str(), program_name());
-    std::exit(1);
+    std::exit(looplab::dos::kExitFailure);
 }
 
 void open_presenter(Display& d) {
@@ -61,7 +61,7 @@ void open_presenter(Display& d) {
     } else {
         std::fprintf(stderr, "%s: LOOPLAB_DISPLAY is \"%s\"; it must be window or headless\n",
                      program_name(), m.c_str());
-        std::exit(1);
+        std::exit(looplab::dos::kExitFailure);
     }
     hook_exit();
 }
@@ -90,7 +90,7 @@ void keys_exhausted() {
     std::fprintf(stderr, "%s: the key script ran out while the program was waiting for a key\n",
                  program_name());
     std::fflush(stderr);
-    std::exit(3);
+    std::exit(looplab::dos::kExitKeysRanOut);
 }
 
 }  // namespace detail

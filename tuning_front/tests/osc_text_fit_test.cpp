@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/exit_status.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/osc_graf.h"
 #include "tuning_front/osc_graf_screens.h"
+#include "tuning_exchange/exit_status.h"
 
 using namespace looplab::text::literals;
 namespace sc = looplab::screen;
@@ -129,8 +131,12 @@ std::vector<Fit> screen_texts() {
     // The line of a failed calculation: every refusal of the core, its
     // run-time errors, an unknown status, and the front end's own.
     std::vector<std::string> failures;
-    for (int status = 20; status <= 29; ++status) failures.push_back(core_failure_text(status));
-    for (int status : {200, 205, 207, 255}) failures.push_back(core_failure_text(status));
+    namespace ex = looplab::tuning_exchange;
+    namespace dos = looplab::dos;
+    for (int status = ex::kNoTaskFile; status <= ex::kCannotWrite; ++status)
+        failures.push_back(core_failure_text(status));
+    for (int status : {int(dos::kDivisionByZero), int(dos::kFloatOverflow), int(dos::kInvalidOperation), 255})
+        failures.push_back(core_failure_text(status));
     const auto& why = screens::kCalculationMessages;
     failures.push_back(s(why.not_written) + looplab::osc::kExchangeFile);
     failures.push_back(s(why.not_read));

@@ -44,7 +44,7 @@ void text_screen() {
         if (k == kEnter) break;
         if (k == 0) {
             const int s = getch();
-            if (s == scan::F10) looplab::dos::runtime_error(200);
+            if (s == scan::F10) looplab::dos::runtime_error(looplab::dos::kDivisionByZero);
             cputs(" [0 "_cp);
             cputs(std::to_string(s));
             cputs("]"_cp);
@@ -59,7 +59,7 @@ void graphics_vga() {
     initgraph(driver, mode, "");
     if (const int r = graphresult(); r != grOk) {
         std::fprintf(stderr, "Graphics error: %s\n", grapherrormsg(r).c_str());
-        std::exit(1);
+        std::exit(looplab::dos::kExitFailure);
     }
     setbkcolor(LIGHTGRAY);
     cleardevice();

@@ -36,7 +36,7 @@ public:
     [[noreturn]] void no_script() {
         std::fprintf(stderr, "%s: the program waits for a key and LOOPLAB_KEYS names no key script\n",
                      looplab::dos::program_name().c_str());
-        std::exit(3);
+        std::exit(looplab::dos::kExitKeysRanOut);
     }
 
     void fetch_keys(Display& d, bool block) override {
@@ -146,12 +146,12 @@ Presenter* make_headless_from_env() {
         ss << in.rdbuf();
         if (!in) {
             std::fprintf(stderr, "%s: cannot read the key script %s\n", looplab::dos::program_name().c_str(), k);
-            std::exit(1);
+            std::exit(looplab::dos::kExitFailure);
         }
         std::string err;
         if (!parse_key_script(ss.str(), h->items, &err)) {
             std::fprintf(stderr, "%s: key script %s, %s\n", looplab::dos::program_name().c_str(), k, err.c_str());
-            std::exit(1);
+            std::exit(looplab::dos::kExitFailure);
         }
     }
     return h;

@@ -118,7 +118,7 @@ public:
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {
             std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
-            std::exit(1);
+            std::exit(looplab::dos::kExitFailure);
         }
         const int w = frame.width * scale, h = frame.height * scale;
         if (w != shown_w || h != shown_h) {
@@ -161,9 +161,9 @@ public:
     void handle(Display& d, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
-            std::exit(130);
+            std::exit(looplab::dos::kExitWindowClosed);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(130);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(looplab::dos::kExitWindowClosed);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 shown_version = 0;  // the window lost its picture
             break;
