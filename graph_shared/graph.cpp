@@ -219,9 +219,9 @@ AxisTicks Ticks(Real scale, Real range, Real max, Real min, bool x_axis, int ori
         // (the sub-step first, since t * step alone may exceed it).
         auto value = [&] { return out.step * out.factor * Real(t); };
         if (negative_side && neg_at >= lo && neg_at <= hi)
-            out.ticks.push_back({neg_at, TickLabel(value(), true, full_labels)});
+            out.ticks.push_back({neg_at, TickLabel(value(), true, full_labels), t});
         if (positive_side && pos_at >= lo && pos_at <= hi)
-            out.ticks.push_back({pos_at, TickLabel(value(), false, full_labels)});
+            out.ticks.push_back({pos_at, TickLabel(value(), false, full_labels), t});
     }
     return out;
 }
@@ -236,6 +236,21 @@ AxisTicks HorizontalTicks(const Ranges& r, const Axes& a, bool full_labels) {
 AxisTicks VerticalTicks(const Ranges& r, const Axes& a, bool full_labels) {
     return Ticks(a.y_scale, r.y_range, r.y_max, r.y_min, false, a.y0, kAreaTop,
                  scr::getmaxy() - 24, full_labels);
+}
+
+int LabelEvery(const AxisTicks& ticks, const std::function<LabelSpan(const Tick&)>& span,
+               LabelSpan origin, int gap) {
+    for (int k = 1; k <= kMaxTicks; ++k) {
+        std::vector<LabelSpan> kept{origin};
+        for (const Tick& t : ticks.ticks)
+            if (t.t % k == 0) kept.push_back(span(t));
+        std::sort(kept.begin(), kept.end(), [](LabelSpan a, LabelSpan b) { return a.first < b.first; });
+        bool apart = true;
+        for (std::size_t i = 1; i < kept.size() && apart; ++i)
+            apart = kept[i].first - kept[i - 1].last - 1 >= gap;
+        if (apart) return k;
+    }
+    return kMaxTicks + 1;
 }
 
 bool IsLabelledPoint(int k, int count) {
@@ -271,16 +286,35 @@ Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
 
     // Labels of the horizontal ticks go above the axis in the upper half.
     const int label_y = a.y0 < round(Real(maxy) / Real(2)) ? a.y0 - 9 : a.y0 + 7;
-    for (const Tick& t : HorizontalTicks(r, a, style.full_labels).ticks) {
-        scr::line(t.at, a.y0 - 2, t.at, a.y0 + 2);
-        scr::outtextxy(t.at, label_y, t.label);
-    }
     const bool right = a.x0 >= 400;
-    scr::settextjustify(right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
     const int label_x = right ? a.x0 - 6 : a.x0 + 7;
-    for (const Tick& t : VerticalTicks(r, a, style.full_labels).ticks) {
+    // Labels too long for the distance between ticks would run into one
+    // band of digits: only every k-th is written, at least a blank apart
+    // along the axis and a pixel apart down it.  Spans as outtextxy places
+    // the text: centred, or beside the vertical axis.
+    const int height = scr::textheight("0");
+    auto across = [&](int centre) { return LabelSpan{centre - height / 2, centre - height / 2 + height - 1}; };
+    const int zero_width = scr::textwidth("0");
+    const LabelSpan zero_along = right ? LabelSpan{label_x - zero_width, label_x - 1}
+                                       : LabelSpan{label_x, label_x + zero_width - 1};
+    const AxisTicks horizontal = HorizontalTicks(r, a, style.full_labels);
+    const int every_x = LabelEvery(
+        horizontal,
+        [](const Tick& t) {
+            const int w = scr::textwidth(t.label);
+            return LabelSpan{t.at - w / 2, t.at - w / 2 + w - 1};
+        },
+        zero_along, scr::textwidth(" "));
+    for (const Tick& t : horizontal.ticks) {
+        scr::line(t.at, a.y0 - 2, t.at, a.y0 + 2);
+        if (t.t % every_x == 0) scr::outtextxy(t.at, label_y, t.label);
+    }
+    scr::settextjustify(right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
+    const AxisTicks vertical = VerticalTicks(r, a, style.full_labels);
+    const int every_y = LabelEvery(vertical, [&](const Tick& t) { return across(t.at - 1); }, across(label_y), 1);
+    for (const Tick& t : vertical.ticks) {
         scr::line(a.x0 - 2, t.at, a.x0 + 2, t.at);
-        scr::outtextxy(label_x, t.at - 1, t.label);
+        if (t.t % every_y == 0) scr::outtextxy(label_x, t.at - 1, t.label);
     }
     scr::outtextxy(label_x, label_y, "0");
     return a;

@@ -124,6 +124,7 @@ std::string TickLabel(Real v, bool negative, bool full_labels);
 struct Tick {
     int at;             // pixel column (horizontal axis) or row (vertical axis)
     std::string label;  // CP866
+    int t = 0;          // its number from the axis: 1, 2, ... on either side
 };
 struct AxisTicks {
     Real step, factor;
@@ -131,6 +132,14 @@ struct AxisTicks {
 };
 AxisTicks HorizontalTicks(const Ranges& r, const Axes& a, bool full_labels);
 AxisTicks VerticalTicks(const Ranges& r, const Axes& a, bool full_labels);
+// First and last pixel of a label along its axis.
+struct LabelSpan { int first, last; };
+// Which labels are written: those of the ticks whose number is a multiple of
+// the returned k, the smallest k at which every two neighbouring labels (the
+// origin's among them) stand at least `gap` pixels apart; the ticks are all
+// drawn.  Above kMaxTicks no label fits.
+int LabelEvery(const AxisTicks& ticks, const std::function<LabelSpan(const Tick&)>& span,
+               LabelSpan origin, int gap);
 // True when point k of a curve of count points gets a "w=" label.
 bool IsLabelledPoint(int k, int count);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -414,6 +415,61 @@ TEST_F(Graph, AdaptiveStyleLabelsInFull) {
     Reset();
     Show(curves, style);
     EXPECT_EQ(calls, 1);
+}
+
+// Tick labels longer than the distance between ticks would merge into one
+// band of digits: every k-th is written instead, the smallest k that keeps
+// a blank between neighbours; every tick mark stays.
+TEST_F(Graph, LongTickLabelsAreThinnedNotMerged) {
+    struct Case {
+        const char* what;
+        std::vector<double> x;
+        bool full_labels;
+        int every;  // which ticks keep their label (t a multiple of it)
+    } cases[] = {
+        {"short labels that fit", {0.5, 2}, false, 1},
+        {"powers of ten of both signs, 31 pixels apart", {-1.4e-4, 1.4e-4}, false, 2},
+        {"full labels of four decimals", {-1.4e-3, 1.4e-3}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        const Data d(c.x, {1, 2});  // the curve stays well above the labels
+        const Curve curves[] = {d.curve()};
+        GraphStyle style = TransientGraphStyle();
+        style.full_labels = c.full_labels;
+        const Axes a = AxesOf(curves, style);
+        const AxisTicks ticks = HorizontalTicks(CurveRanges(curves, false), a, c.full_labels);
+        ASSERT_GE(ticks.ticks.size(), 6u);
+        int widest = 0;
+        for (const Tick& t : ticks.ticks) {
+            EXPECT_EQ(scr::getpixel(t.at, a.y0 - 2), kAxis) << "tick at " << t.at;
+            EXPECT_EQ(scr::getpixel(t.at, a.y0 + 2), kAxis) << "tick at " << t.at;
+            widest = std::max(widest, scr::textwidth(t.label));
+        }
+        // The label row below the axis, split where a blank as wide as a
+        // space separates ink: each piece is one label (or the origin's 0).
+        const int blank = scr::textwidth(" ");
+        std::vector<std::pair<int, int>> pieces;
+        int gap = blank;
+        for (int x = 156; x < 615; ++x) {
+            const bool ink = x != a.x0 && Count(kAxis, x, a.y0 + 3, x, a.y0 + 14) > 0;
+            if (ink && gap >= blank) pieces.push_back({x, x});
+            if (ink) pieces.back().second = x, gap = 0;
+            else ++gap;
+        }
+        std::vector<int> labelled;
+        for (const Tick& t : ticks.ticks)
+            if (t.t % c.every == 0) labelled.push_back(t.at);
+        ASSERT_EQ(pieces.size(), labelled.size() + 1) << "the labels and the origin's 0, apart";
+        for (const auto& [first, last] : pieces) {
+            EXPECT_LE(last - first + 1, widest) << "merged labels at " << first;
+            const bool origin = first > a.x0 && first <= a.x0 + 8;
+            const bool on_tick = std::any_of(labelled.begin(), labelled.end(),
+                                             [&](int at) { return first < at && at < last; });
+            EXPECT_TRUE(origin || on_tick) << "a label at " << first << " under no labelled tick";
+        }
+    }
 }
 
 // A point without a value (a pole on the grid) is left out of the ranges,
