@@ -1,5 +1,7 @@
 #include "numerics/polynomial_roots.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,21 @@ constexpr int32_t kStartingValues = 5;
 constexpr int32_t kIterationLimit = 500;
 constexpr double kConvergence = 1.0E-5;  // absolute: |dx| + |dy|
 constexpr double kRealRatio = 1.0E-4;    // |Im| below this times |Re| counts as real
+// A set of roots that rebuilds the polynomial this closely is a full set
+// (see rebuild_error); rounding the roots to float gives about 1e-6 at most.
+constexpr double kRebuildTolerance = 1.0E-5;
+// Two roots this close (relative) are one root found twice.
+constexpr double kSameRoot = 1.0E-6;
+// Starting pairs of the searches made again, as factors of the first one:
+// turned a quarter at a time and ten, a hundred and a thousand times
+// farther out, so that the roots are met in another order.
+struct Turn {
+    double re, im;
+};
+constexpr Turn kRetryTurns[] = {
+    {10, 0},   {0, 10},   {-10, 0},   {0, -10},   {100, 0},  {0, 100},
+    {-100, 0}, {0, -100}, {1000, 0},  {0, 1000},  {-1000, 0}, {0, -1000},
+};
 
 [[noreturn]] void too_small(const char* what) {
     std::fprintf(stderr, "polynomial_roots: %s array too small for the degree\n", what);
@@ -55,31 +72,12 @@ Step newton_step(const Work& w, int32_t n, double& x, double& y) {
     return std::fabs(dx) + std::fabs(dy) < kConvergence ? Step::Converged : Step::Moved;
 }
 
-}  // namespace
-
-int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
-                         std::span<float> roots_re, std::span<float> roots_im) {
-    // The degree is judged before any element is read, so an out-of-range
-    // degree never indexes the caller's arrays.
-    if (degree >= 0 && degree <= kMaxRootDegree) {
-        if (coefficients.size() < std::size_t(degree) + 1) too_small("coefficients");
-        if (coefficients[std::size_t(degree)] == 0.0f) {
-            report_ier(4);
-            return 4;
-        }
-    }
-    if (degree < 1) {
-        report_ier(1);
-        return 1;
-    }
-    if (degree > kMaxRootDegree) {
-        report_ier(2);
-        return 2;
-    }
-    if (work.size() < std::size_t(degree) + 1) too_small("work");
-    if (roots_re.size() < std::size_t(degree)) too_small("roots_re");
-    if (roots_im.size() < std::size_t(degree)) too_small("roots_im");
-
+// One search for all the roots from the starting pair (start_x, start_y);
+// 0, or 3 when five starting values ran out for one root (nothing written
+// on the console: the caller reports).
+int32_t search(std::span<float> coefficients, std::span<float> work, int32_t degree,
+               std::span<float> roots_re, std::span<float> roots_im, double start_x,
+               double start_y) {
     // The algorithm is stated with 1-based arrays; these keep its indices.
     auto a = [&](int32_t k) -> float& { return coefficients[std::size_t(k - 1)]; };
     auto w = [&](int32_t k) -> float& { return work[std::size_t(k - 1)]; };
@@ -104,7 +102,7 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
     };
 
     while (n > 0) {
-        double xo = kStartX, yo = kStartY;
+        double xo = start_x, yo = start_y;
         int32_t in = 0;
         double x = 0.0, y = 0.0, xpr = 0.0, ypr = 0.0;
         bool zero_root = false;
@@ -117,7 +115,6 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
             if (in >= kStartingValues) {
                 // Restarts for a vanishing derivative count against the five
                 // starting values too, so the search always ends.
-                report_ier(3);
                 return 3;
             }
             const double keep = xo;
@@ -206,6 +203,130 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
         }
     }
     return 0;
+}
+
+}  // namespace
+
+double rebuild_error(std::span<const float> coefficients, int32_t degree,
+                     std::span<const float> roots_re, std::span<const float> roots_im) {
+    // q = prod (z - r) and its size s = prod (z + |r|), a pair taken as one
+    // real quadratic.  Long double holds the product of 36 factors of any
+    // float size, so nothing overflows while the traps are on.
+    std::array<long double, kMaxRootDegree + 1> q{}, s{};
+    q[0] = s[0] = 1.0L;
+    int32_t len = 1;  // coefficients of q and s so far
+    auto times = [&](long double c1, long double c0, long double d1, long double d0, int32_t k) {
+        // q *= z^2 + c1 z + c0 (k = 2) or z + c0 (k = 1); s likewise with d.
+        for (int32_t i = len - 1 + k; i >= 0; --i) {
+            long double qi = i >= k ? q[std::size_t(i - k)] : 0.0L;
+            long double si = i >= k ? s[std::size_t(i - k)] : 0.0L;
+            if (k == 2 && i >= 1 && i - 1 < len) {
+                qi += c1 * q[std::size_t(i - 1)];
+                si += d1 * s[std::size_t(i - 1)];
+            }
+            if (i < len) {
+                qi += c0 * q[std::size_t(i)];
+                si += d0 * s[std::size_t(i)];
+            }
+            q[std::size_t(i)] = qi;
+            s[std::size_t(i)] = si;
+        }
+        len += k;
+    };
+    for (int32_t k = 0; k < degree;) {
+        const long double x = roots_re[std::size_t(k)], y = roots_im[std::size_t(k)];
+        if (y != 0 && k + 1 < degree) {
+            const long double m2 = x * x + y * y;
+            times(-2 * x, m2, 2 * std::sqrt(m2), m2, 2);
+            k += 2;
+        } else {
+            times(0, -x, 0, std::fabs(x), 1);
+            k += 1;
+        }
+    }
+    const long double lead = coefficients[std::size_t(degree)];
+    long double worst = 0;
+    for (int32_t k = 0; k <= degree; ++k) {
+        const long double diff = std::fabs(lead * q[std::size_t(k)] - coefficients[std::size_t(k)]);
+        const long double size = std::fabs(lead) * s[std::size_t(k)];
+        if (diff == 0) continue;
+        if (!(size > 0)) return HUGE_VAL;
+        worst = std::max(worst, diff / size);
+    }
+    // Beyond the double range (tiny roots, a large coefficient) is a misfit
+    // all the same; the conversion must not overflow.
+    return worst > 1e300L ? HUGE_VAL : double(worst);
+}
+
+namespace {
+
+// A search lost a root when a polish pulled a root of the deflated
+// polynomial onto one found before: the set then holds one root twice and
+// fails to rebuild the polynomial.  Both are asked for.  A multiple root
+// (1/(s+1)^6) comes back as a scattered cluster that rebuilds the polynomial
+// loosely, but every root of it is there and no two coincide; an exact double
+// root comes back as two equal roots that do rebuild it.
+bool lost_root(std::span<const float> coefficients, int32_t degree, std::span<const float> roots_re,
+               std::span<const float> roots_im) {
+    bool twice = false;
+    for (int32_t i = 0; i < degree && !twice; ++i)
+        for (int32_t j = i + 1; j < degree && !twice; ++j) {
+            const double dre = double(roots_re[std::size_t(i)]) - roots_re[std::size_t(j)];
+            const double dim = double(roots_im[std::size_t(i)]) - roots_im[std::size_t(j)];
+            const double size = std::hypot(double(roots_re[std::size_t(i)]), double(roots_im[std::size_t(i)]));
+            twice = std::hypot(dre, dim) <= kSameRoot * size;
+        }
+    return twice && rebuild_error(coefficients, degree, roots_re, roots_im) > kRebuildTolerance;
+}
+
+}  // namespace
+
+int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
+                         std::span<float> roots_re, std::span<float> roots_im) {
+    // The degree is judged before any element is read, so an out-of-range
+    // degree never indexes the caller's arrays.
+    if (degree >= 0 && degree <= kMaxRootDegree) {
+        if (coefficients.size() < std::size_t(degree) + 1) too_small("coefficients");
+        if (coefficients[std::size_t(degree)] == 0.0f) {
+            report_ier(4);
+            return 4;
+        }
+    }
+    if (degree < 1) {
+        report_ier(1);
+        return 1;
+    }
+    if (degree > kMaxRootDegree) {
+        report_ier(2);
+        return 2;
+    }
+    if (work.size() < std::size_t(degree) + 1) too_small("work");
+    if (roots_re.size() < std::size_t(degree)) too_small("roots_re");
+    if (roots_im.size() < std::size_t(degree)) too_small("roots_im");
+
+    int32_t ier = search(coefficients, work, degree, roots_re, roots_im, kStartX, kStartY);
+    if (ier != 0) {
+        report_ier(ier);
+        return ier;
+    }
+    if (!lost_root(coefficients, degree, roots_re, roots_im)) return 0;
+
+    // A root was lost.  Search again from other starting pairs; the first set that rebuilds the polynomial is the
+    // answer.  If none does, the caller gets the first search's roots and
+    // IER = 5, a failure like any other.
+    const std::size_t n = std::size_t(degree);
+    std::array<float, kMaxRootDegree> first_re{}, first_im{};
+    std::copy_n(roots_re.begin(), n, first_re.begin());
+    std::copy_n(roots_im.begin(), n, first_im.begin());
+    for (const Turn& t : kRetryTurns) {
+        ier = search(coefficients, work, degree, roots_re, roots_im, kStartX * t.re - kStartY * t.im,
+                     kStartX * t.im + kStartY * t.re);
+        if (ier == 0 && !lost_root(coefficients, degree, roots_re, roots_im)) return 0;
+    }
+    std::copy_n(first_re.begin(), n, roots_re.begin());
+    std::copy_n(first_im.begin(), n, roots_im.begin());
+    report_ier(5);
+    return 5;
 }
 
 }  // namespace looplab::numerics

@@ -18,11 +18,23 @@ inline constexpr int32_t kMaxRootDegree = 36;
 // an imaginary part of exactly 0.
 // Returns IER: 0 success, 1 degree < 1, 2 degree > 36, 3 no convergence
 // from any of the five starting values (a vanishing derivative uses one up as
-// well; roots found so far stored), 4 zero leading coefficient.  On IER != 0 the
-// routine itself writes " IER=n" as one free-format console line.
+// well; roots found so far stored), 4 zero leading coefficient, 5 every
+// search ended with a set of roots that does not rebuild the polynomial (a
+// root found twice, another missed; the slots hold the first search's set).
+// On IER != 0 the routine itself writes " IER=n" as one free-format console
+// line.
 // The spans must be large enough for the degree when 0 <= degree <= 36;
 // a degree outside that range is refused without touching them.
 int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
                          std::span<float> roots_re, std::span<float> roots_im);
+
+// How far the roots fail to rebuild the polynomial: the largest difference
+// between a coefficient of coefficients[degree] * prod (z - r_k) and the
+// coefficient given, each relative to the same coefficient of
+// |coefficients[degree]| * prod (z + |r_k|), the size its terms have.  A
+// pair is the root with im != 0 and the slot after it.  Rounding the roots to
+// float alone moves this by about degree * 6e-8.
+double rebuild_error(std::span<const float> coefficients, int32_t degree,
+                     std::span<const float> roots_re, std::span<const float> roots_im);
 
 }  // namespace looplab::numerics

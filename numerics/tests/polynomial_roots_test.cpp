@@ -14,6 +14,7 @@
 namespace {
 
 using looplab::numerics::polynomial_roots;
+using looplab::numerics::rebuild_error;
 
 struct Result {
     int32_t ier;
@@ -198,6 +199,135 @@ TEST(PolynomialRoots, RandomPolynomialsUpToDegree36) {
             const double bound = 10.0 * attainable_error(a, z) + 1e-6 * std::abs(z);
             EXPECT_LE(best_error, bound) << "root " << z;
         }
+    }
+}
+
+// The roots of the float polynomial a, in long double: Aberth's iteration
+// started next to the roots it was made from.  All roots move at once and
+// repel one another, so none is found twice.
+std::vector<std::complex<double>> accurate_roots(const std::vector<float>& a,
+                                                 const std::vector<std::complex<double>>& near) {
+    using cl = std::complex<long double>;
+    const int n = int(a.size()) - 1;
+    std::vector<cl> z;
+    for (int k = 0; k < n; ++k) z.push_back(cl(near[k]) + cl(1e-9L * (k + 1), 1e-9L * (k % 3)));
+    for (int it = 0; it < 500; ++it) {
+        long double largest = 0;
+        for (int k = 0; k < n; ++k) {
+            cl p = a[n], dp = 0;
+            for (int i = n - 1; i >= 0; --i) {
+                dp = dp * z[k] + p;
+                p = p * z[k] + static_cast<long double>(a[i]);
+            }
+            if (std::abs(dp) == 0) continue;
+            cl repel = 0;
+            for (int j = 0; j < n; ++j)
+                if (j != k) repel += 1.0L / (z[k] - z[j]);
+            const cl ratio = p / dp;
+            const cl step = ratio / (1.0L - ratio * repel);
+            z[k] -= step;
+            largest = std::max(largest, std::abs(step) / (1 + std::abs(z[k])));
+        }
+        if (largest < 1e-17L) break;
+    }
+    return {z.begin(), z.end()};
+}
+
+// Each accurate root has its own found root within 1e-4 (relative): one
+// found twice leaves another root without one.
+void expect_every_root_found(const Result& r, const std::vector<std::complex<double>>& accurate) {
+    std::vector<bool> used(r.re.size(), false);
+    for (const auto& z : accurate) {
+        int best = -1;
+        double best_error = 1e300;
+        for (std::size_t k = 0; k < r.re.size(); ++k) {
+            const double e = std::abs(std::complex<double>(r.re[k], r.im[k]) - z);
+            if (!used[k] && e < best_error) best = int(k), best_error = e;
+        }
+        ASSERT_GE(best, 0);
+        used[std::size_t(best)] = true;
+        EXPECT_LE(best_error, 1e-4 * (1 + std::abs(z))) << "root " << z << " missed";
+    }
+}
+
+// The deflation can lose a root: a polish on the full polynomial pulls a root
+// of the deflated one onto a root found before.  Such a set is searched again
+// and never returned as a success.
+TEST(PolynomialRoots, LostRootIsSearchedAgain) {
+    // Found 4.687445 +- 0.040404j twice, 2.398 +- 1.302j and 4.962 +- 0.048j
+    // missed.  The roots (50 digits): -0.3285428495, 4.68744455 +- 0.04040389173j,
+    // 4.961886981 +- 0.04768964122j, 2.398131956 +- 1.302041269j.
+    const std::vector<float> a = {1323.65185546875f,   2078.078125f,         -4710.94775390625f,
+                                  3319.095458984375f,  -1183.5753173828125f, 231.72225952148438f,
+                                  -23.76638412475586f, 1.0f};
+    const std::vector<std::complex<double>> roots = {
+        {-0.3285428495, 0},           {4.68744455, -0.04040389173}, {4.68744455, 0.04040389173},
+        {4.961886981, 0.04768964122}, {4.961886981, -0.04768964122}, {2.398131956, -1.302041269},
+        {2.398131956, 1.302041269}};
+    const Result r = run(a, 7, 7);
+    ASSERT_EQ(r.ier, 0);
+    EXPECT_EQ(r.console, "");
+    EXPECT_TRUE(r.coefficients_unchanged);
+    expect_every_root_found(r, roots);
+}
+
+// Random objects of order 7 to 15 with poles in -3..0 (clustered, so the
+// deflation in single precision often loses one): every root is found.
+TEST(PolynomialRoots, RandomClusteredPolynomialsOfDegree7To15) {
+    std::mt19937 rng(20261223);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 500; ++trial) {
+        const int degree = 7 + trial % 9;
+        std::vector<std::complex<double>> roots;
+        const int pairs = int(unit(rng) * (degree / 2 + 1));
+        for (int k = 0; k < pairs; ++k) {
+            const std::complex<double> z(-0.05 - 3 * unit(rng), 2 * unit(rng));
+            roots.push_back(z);
+            roots.push_back(std::conj(z));
+        }
+        while (int(roots.size()) < degree) roots.push_back(-0.05 - 3 * unit(rng));
+        std::vector<float> a;
+        for (const auto& c : expand(roots)) a.push_back(float(c.real()));
+
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", degree " + std::to_string(degree));
+        const Result r = run(a, degree, std::size_t(degree));
+        ASSERT_EQ(r.ier, 0);
+        EXPECT_TRUE(r.coefficients_unchanged);
+        expect_every_root_found(r, accurate_roots(a, roots));
+    }
+}
+
+// A polynomial whose every search loses a root fails with IER = 5; the slots
+// hold the set of the first search.
+TEST(PolynomialRoots, EverySearchLosingARootIsIer5) {
+    const std::vector<float> a = {2304.23755f, 31381.709f, 160542.453f, 440273.781f, 757678.312f,
+                                  889636.188f, 747473.938f, 461548.781f, 212030.5f,  72488.4609f,
+                                  18222.6641f, 3275.41626f, 398.770233f, 29.482605f,  1.0f};
+    const Result r = run(a, 14, 14);
+    EXPECT_EQ(r.ier, 5);
+    EXPECT_EQ(r.console, " IER=5\n");
+    EXPECT_TRUE(r.coefficients_unchanged);
+    for (std::size_t k = 0; k < 14; ++k) EXPECT_NE(r.re[k], kUnset) << "slot " << k;
+    EXPECT_GT(rebuild_error(a, 14, r.re, r.im), 1e-5);
+}
+
+TEST(PolynomialRoots, RebuildError) {
+    struct Case {
+        const char* name;
+        std::vector<float> coefficients, re, im;
+        double lo, hi;
+    };
+    const std::vector<Case> cases = {
+        {"(z-1)(z-2)(z-3), exact", {-6, 11, -6, 1}, {1, 2, 3}, {0, 0, 0}, 0, 0},
+        {"2(z^2+1), a pair", {2, 0, 2}, {0, 0}, {-1, 1}, 0, 0},
+        // e1 = 5 instead of 6, against the size |1| + |2| + |3|.
+        {"root 2 twice, 3 missed", {-6, 11, -6, 1}, {1, 2, 2}, {0, 0, 0}, 1.0 / 6 - 1e-9, 2},
+        {"a root off by 1e-6", {-6, 11, -6, 1}, {1, 2, 3.000003f}, {0, 0, 0}, 5e-7, 2e-6},
+    };
+    for (const Case& c : cases) {
+        const double e = rebuild_error(c.coefficients, int32_t(c.re.size()), c.re, c.im);
+        EXPECT_GE(e, c.lo) << c.name;
+        EXPECT_LE(e, c.hi) << c.name;
     }
 }
 
