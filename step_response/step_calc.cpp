@@ -1,5 +1,6 @@
 #include "step_response/step_calc.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -46,11 +47,6 @@ constexpr double kCoincide = 1.0e-6;
 constexpr double kRange = 1.0e37;
 constexpr double kExpansionTolerance = 1.0e-5;
 
-struct Pole {
-    cd p;
-    std::vector<int32_t> members;  // root slots, in order
-};
-
 bool confirm_multiple(std::span<const cd> a, int32_t n, const std::vector<int32_t>& members,
                       const StepData& d, cd& p_out) {
     const int32_t g = int32_t(members.size());
@@ -91,18 +87,28 @@ bool confirm_multiple(std::span<const cd> a, int32_t n, const std::vector<int32_
     return true;
 }
 
-// Splits roots into poles: groups that are close at a coarse level are
-// tried as one multiple pole, and split at finer levels when they are not.
-// Roots that are exactly equal are always one pole, since no expansion for
-// simple poles can take them.
-void find_poles(std::span<const cd> a, int32_t n, const StepData& d,
-                const std::vector<int32_t>& group, int level, std::vector<Pole>& poles) {
-    static constexpr double kLevels[] = {0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0};
-    constexpr int kLast = int(std::size(kLevels)) - 1;
-    auto root = [&](int32_t k) { return cd(d.root_re[k], d.root_im[k]); };
+// Found roots grouped by closeness, from a coarse level to finer ones.  A
+// group that passes for one multiple root can be read as one pole at p, or
+// (like a group that does not) by its split at the next level that splits
+// it: the test for a multiple root also passes roots a few per cent apart,
+// and it cannot tell which reading is right; the check on the expansion
+// can.  A single root is a simple pole.  Roots that are exactly equal are
+// always one pole, since no expansion for simple poles can take them.
+struct Cluster {
+    std::vector<int32_t> members;  // root slots, in order
+    bool merged_reading = false;   // may be read as one pole at p
+    cd p;
+    std::vector<Cluster> finer;    // its split (none for one root or equal roots)
+};
 
-    // Single-linkage components of the group at this level.
-    const double tau = kLevels[level];
+constexpr double kLevels[] = {0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0};
+constexpr int kLastLevel = int(std::size(kLevels)) - 1;
+
+cd found_root(const StepData& d, int32_t k) { return cd(d.root_re[k], d.root_im[k]); }
+
+// Single-linkage components of a group of roots at one relative distance.
+std::vector<std::vector<int32_t>> components(const StepData& d, const std::vector<int32_t>& group,
+                                             double tau) {
     std::vector<int32_t> component(group.size(), -1);
     int32_t count = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
@@ -114,7 +120,7 @@ void find_poles(std::span<const cd> a, int32_t n, const StepData& d,
             stack.pop_back();
             for (std::size_t v = 0; v < group.size(); ++v) {
                 if (component[v] >= 0) continue;
-                const cd su = root(group[u]), sv = root(group[v]);
+                const cd su = found_root(d, group[u]), sv = found_root(d, group[v]);
                 if (std::abs(su - sv) <= tau * std::max(std::abs(su), std::abs(sv))) {
                     component[v] = count;
                     stack.push_back(v);
@@ -123,22 +129,82 @@ void find_poles(std::span<const cd> a, int32_t n, const StepData& d,
         }
         ++count;
     }
-    for (int32_t c = 0; c < count; ++c) {
-        std::vector<int32_t> members;
-        for (std::size_t i = 0; i < group.size(); ++i)
-            if (component[i] == c) members.push_back(group[i]);
-        if (members.size() == 1) {
-            poles.push_back({root(members[0]), members});
-            continue;
+    auto out = std::vector<std::vector<int32_t>>(std::size_t(count));
+    for (std::size_t i = 0; i < group.size(); ++i) out[std::size_t(component[i])].push_back(group[i]);
+    return out;
+}
+
+std::vector<Cluster> cluster_roots(std::span<const cd> a, int32_t n, const StepData& d,
+                                   const std::vector<int32_t>& group, int level) {
+    std::vector<Cluster> out;
+    for (std::vector<int32_t>& members : components(d, group, kLevels[level])) {
+        Cluster c{std::move(members), false, 0.0, {}};
+        c.p = found_root(d, c.members[0]);
+        if (c.members.size() > 1) {
+            c.merged_reading = confirm_multiple(a, n, c.members, d, c.p);
+            int next = level + 1;
+            while (next <= kLastLevel && components(d, c.members, kLevels[next]).size() == 1) ++next;
+            if (next <= kLastLevel) {
+                c.finer = cluster_roots(a, n, d, c.members, next);
+            } else if (!c.merged_reading) {
+                c.merged_reading = true;  // equal roots
+                c.p = found_root(d, c.members[0]);
+            }
         }
-        cd p;
-        if (confirm_multiple(a, n, members, d, p)) {
-            poles.push_back({p, members});
-        } else if (level < kLast) {
-            find_poles(a, n, d, members, level + 1, poles);
-        } else {
-            poles.push_back({root(members[0]), members});
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+// One reading of the roots: the groups taken as one pole each, at p (a
+// group of one is a simple pole at its root).
+struct PoleGroup {
+    std::vector<int32_t> members;
+    cd p;
+};
+using Reading = std::vector<PoleGroup>;
+
+// Enough for every split of the clusters a degree of 15 can hold in
+// practice; beyond it the finest reading is still tried.
+constexpr std::size_t kMaxReadings = 256;
+
+std::vector<Reading> readings_of(const std::vector<Cluster>& clusters);
+
+std::vector<Reading> readings_of(const Cluster& c) {
+    if (c.members.size() == 1) return {Reading{{c.members, c.p}}};
+    std::vector<Reading> out;
+    if (c.merged_reading) out.push_back(Reading{{c.members, c.p}});
+    if (!c.finer.empty())
+        for (Reading& r : readings_of(c.finer)) {
+            if (out.size() >= kMaxReadings) break;
+            out.push_back(std::move(r));
         }
+    return out;
+}
+
+// Every combination of the clusters' readings, the coarsest first.
+std::vector<Reading> readings_of(const std::vector<Cluster>& clusters) {
+    std::vector<Reading> acc{Reading{}};
+    for (const Cluster& c : clusters) {
+        const std::vector<Reading> own = readings_of(c);
+        std::vector<Reading> next;
+        for (const Reading& head : acc)
+            for (const Reading& tail : own) {
+                if (next.size() >= kMaxReadings) break;
+                Reading r = head;
+                r.insert(r.end(), tail.begin(), tail.end());
+                next.push_back(std::move(r));
+            }
+        acc = std::move(next);
+    }
+    return acc;
+}
+
+// The finest reading: every cluster split as far as it splits.
+void finest_reading(const std::vector<Cluster>& clusters, Reading& out) {
+    for (const Cluster& c : clusters) {
+        if (c.finer.empty()) out.push_back({c.members, c.p});
+        else finest_reading(c.finer, out);
     }
 }
 
@@ -186,14 +252,14 @@ std::vector<double> scaled_initial_derivatives(const StepData& d, double kx, dou
 // Compares the first 2N derivatives at 0+ of H0 + sum of the pole terms
 // c_i t^(i-1)/(i-1)! exp(p t) with the exact ones, on the time scale of the
 // fastest pole (2N values fix N poles and N coefficients).
-bool expansion_matches(const StepData& d, float kx, float h0, const std::vector<cd>& pole,
+bool expansion_matches(const StepData& d, float kx, double h0, const std::vector<cd>& pole,
                        const std::vector<std::vector<cd>>& coefficients) {
     const int32_t count = 2 * d.N;
     double sigma = 0.0;
     for (const cd& p : pole) sigma = std::max(sigma, std::abs(p));
     if (!(sigma > 0.0)) return false;
     const std::vector<double> y = scaled_initial_derivatives(d, kx, sigma, count);
-    double size = std::fabs(double(h0));
+    double size = std::fabs(h0);
     for (int32_t j = 0; j < count; ++j) size = std::max(size, std::fabs(y[j]));
     for (int32_t j = 0; j < count; ++j) {
         cd mu = j == 0 ? cd(h0) : cd(0.0);
@@ -236,40 +302,61 @@ bool float_residue_fits(const StepData& d, cd s, double kx) {
 }
 
 // KX*B'(s)/(s*A'(s)) at a simple root, in double: used when the
-// single-precision residues lose too much to cancellation in A'(s).
-cd precise_residue(const StepData& d, cd root, double kx) {
-    cd num = double(d.b_work[d.M_work]), den = double(d.N) * double(d.a[d.N]);  // D = s A'(s)
-    for (int32_t i = d.M_work - 1; i >= 0; --i) num = num * root + double(d.b_work[i]);
-    for (int32_t i = d.N - 1; i >= 0; --i) den = den * root + double(i) * double(d.a[i]);
-    return kx * num / den;
+// single-precision residues lose too much to cancellation in A'(s).  Both
+// polynomials are evaluated in long double: at a root inside a cluster
+// A'(s) is small against its terms, and double would lose half its digits
+// there.  None when A'(s) all but vanishes (found roots of a multiple root
+// read as simple poles): tested before dividing, so the quotient stays far
+// inside the double range.
+std::optional<cd> precise_residue(const StepData& d, cd root, double kx) {
+    using cl = std::complex<long double>;
+    const cl s(root.real(), root.imag());
+    cl num = (long double)d.b_work[d.M_work];
+    cl den = (long double)d.N * (long double)d.a[d.N];  // D = s A'(s)
+    for (int32_t i = d.M_work - 1; i >= 0; --i) num = num * s + (long double)d.b_work[i];
+    for (int32_t i = d.N - 1; i >= 0; --i) den = den * s + (long double)i * (long double)d.a[i];
+    if (!(std::fabs(kx) * std::abs(num) < 1e250L * std::abs(den))) return std::nullopt;
+    const cl r = (long double)kx * num / den;
+    return cd(double(r.real()), double(r.imag()));
 }
 
 // The roots come back in single precision.  Where simple roots crowd (a
-// chain of lags 1, 2, ... 6 s) the expansion magnifies their rounding far
-// beyond the table's digits, so the double path first refines each root by
-// Newton's method on A(s) in double.  A step that would carry it halfway to
-// another found root is not taken: the root is kept as found.
+// chain of lags 1, 2, ... 6 s, or a double root that the rounding of its
+// coefficients split) the expansion magnifies their rounding far beyond the
+// table's digits, so the double path first refines each root by Newton's
+// method on A(s), in long double: near two close roots A(s) is flat, and
+// its rounding in double alone would move them by 1e-12.  A step that would
+// carry a root halfway to another found root is not taken: the root is kept
+// as found.
 cd refined_root(const StepData& d, int32_t slot) {
+    using cl = std::complex<long double>;
     const cd found(d.root_re[slot], d.root_im[slot]);
     if (d.N < 2) return found;  // a lone root is as exact as its float
-    double nearest = 1e300;
+    long double nearest = 1e300L;
     for (int32_t k = 0; k < d.N; ++k)
-        if (k != slot) nearest = std::min(nearest, std::abs(cd(d.root_re[k], d.root_im[k]) - found));
-    cd s = found;
+        if (k != slot)
+            nearest = std::min(nearest, (long double)std::abs(cd(d.root_re[k], d.root_im[k]) - found));
+    const cl start(found.real(), found.imag());
+    cl s = start;
+    long double last_step = 1e300L;
     for (int iter = 0; iter < 20; ++iter) {
-        cd p = double(d.a[d.N]), dp = 0.0;
+        cl p = (long double)d.a[d.N], dp = 0.0L;
         for (int32_t i = d.N - 1; i >= 0; --i) {
             dp = dp * s + p;
-            p = p * s + double(d.a[i]);
+            p = p * s + (long double)d.a[i];
         }
         // Tested before dividing, so that no quotient can overflow.
-        if (!(std::abs(p) < 0.3 * nearest * std::abs(dp))) return found;
-        const cd step = p / dp;
+        if (!(std::abs(p) < 0.3L * nearest * std::abs(dp))) return found;
+        const cl step = p / dp;
         s -= step;
-        if (!(std::abs(s - found) < 0.3 * nearest)) return found;
-        if (std::abs(step) <= 1e-15 * std::abs(s)) break;
+        if (!(std::abs(s - start) < 0.3L * nearest)) return found;
+        // Converged, or down to the rounding of A(s): the step no longer
+        // shrinks (near two close roots it halves at each step before that).
+        const long double size = std::abs(step);
+        if (size <= 1e-18L * std::abs(s) || size >= last_step) break;
+        last_step = size;
     }
-    return s;
+    return cd(double(s.real()), double(s.imag()));
 }
 
 // The expansion of the response: the final value and one term per pole,
@@ -283,10 +370,15 @@ struct Term {
 
 struct Expansion {
     float h0 = 0;
+    double h0_precise = 0;  // the same quotient in double, for the double path
     std::vector<Term> terms;
     // Residues and table in double (else the simple poles' residues and
     // terms are single precision).
     bool precise = false;
+};
+
+struct Table {
+    std::array<float, kMaxPoints> T{}, H{};
 };
 
 // The residue at s = 0, KX*b'0/a0: the final value.  Its product is sized
@@ -318,35 +410,26 @@ StepResult find_roots(StepData& d) {
     return {};
 }
 
-// The poles the roots make: one term per pole, a multiple pole with its
-// coefficients c1..cg already formed (in double), a simple pole with its
-// residue still to be taken.  Records each root's multiplicity.
-std::vector<Term> poles_of_roots(StepData& d) {
+// The terms of one reading: a merged group with its coefficients c1..cg
+// (in double), a simple pole with its residue still to be taken.
+std::vector<Term> terms_of(const StepData& d, const Reading& reading) {
     const int32_t n = d.N, m = d.M_work;
     std::array<cd, kCoefficients> a{}, bw{};
     for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];
     for (int32_t i = 0; i <= m; ++i) bw[i] = d.b_work[i];
-    const std::span<const cd> as(a.data(), std::size_t(n) + 1);
-    std::vector<int32_t> all;
-    for (int32_t k = 0; k < n; ++k) all.push_back(k);
-    std::vector<Pole> poles;
-    find_poles(as, n, d, all, 0, poles);
-
     const double kx = d.KY * d.X0;
     std::vector<Term> terms;
-    for (const Pole& pole : poles) {
-        const int32_t g = int32_t(pole.members.size());
-        for (int32_t k : pole.members) d.multiplicity[k] = g;
-        if (g == 1) {
-            const int32_t k = pole.members[0];
-            terms.push_back({cd(d.root_re[k], d.root_im[k]), {cd(0.0)}, pole.members});
+    for (const PoleGroup& g : reading) {
+        if (g.members.size() == 1) {
+            terms.push_back({g.p, {cd(0.0)}, g.members});
             continue;
         }
-        terms.push_back({pole.p,
+        terms.push_back({g.p,
                          multiple_pole_coefficients(
-                             as, n, std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx,
-                             pole.p, g),
-                         pole.members});
+                             std::span<const cd>(a.data(), std::size_t(n) + 1), n,
+                             std::span<const cd>(bw.data(), std::size_t(m) + 1), m, kx, g.p,
+                             int32_t(g.members.size())),
+                         g.members});
     }
     return terms;
 }
@@ -370,15 +453,18 @@ bool single_precision_residues(const StepData& d, std::vector<Term>& terms) {
     return true;
 }
 
-// The double path: each simple root refined on A(s) in double, and its
-// residue taken there in double.
-void double_precision_residues(const StepData& d, std::vector<Term>& terms) {
+// The double path: each simple root refined on A(s), and its residue taken
+// there, beyond single precision.  False when one cannot be taken.
+bool double_precision_residues(const StepData& d, std::vector<Term>& terms) {
     const double kx = d.KY * d.X0;
     for (Term& t : terms) {
         if (!t.simple()) continue;
         t.p = refined_root(d, t.slots[0]);
-        t.c[0] = precise_residue(d, t.p, kx);
+        const std::optional<cd> r = precise_residue(d, t.p, kx);
+        if (!r) return false;
+        t.c[0] = *r;
     }
+    return true;
 }
 
 // Whether the expansion reproduces the derivatives of the response at
@@ -390,20 +476,15 @@ bool reproduces_initial_derivatives(const StepData& d, const Expansion& e) {
         pole.push_back(t.p);
         coefficients.push_back(t.c);
     }
-    return expansion_matches(d, d.KY * d.X0, e.h0, pole, coefficients);
+    return expansion_matches(d, d.KY * d.X0, e.precise ? e.h0_precise : double(e.h0), pole,
+                             coefficients);
 }
 
-// The residue slots are single precision: false when a coefficient would
-// not fit one.  A multiple pole fills its slots with c1..cg in root order.
-bool store_residues(StepData& d, const Expansion& e) {
+// The residue slots are single precision.
+bool residues_fit(const Expansion& e) {
     for (const Term& t : e.terms)
         for (const cd& c : t.c)
             if (!(std::fabs(c.real()) < kRange && std::fabs(c.imag()) < kRange)) return false;
-    for (const Term& t : e.terms)
-        for (std::size_t i = 0; i < t.slots.size(); ++i) {
-            d.residue_re[t.slots[i]] = float(t.c[i].real());
-            d.residue_im[t.slots[i]] = float(t.c[i].imag());
-        }
     return true;
 }
 
@@ -448,46 +529,132 @@ bool table_fits(const StepData& d, const Expansion& e) {
     return true;
 }
 
-// The table: T from T0 by DT, H = 0 before the delay, else the final value
-// plus every term at t' = t - TAU (a running sum of its own).  Simple poles
-// on the single-precision path take the stored float root and residue and
-// the complex exponential of floats; multiple poles, and every pole on the
+// H at t' = t - TAU >= 0: the final value plus every term.  Simple poles on
+// the single-precision path take their float root and residue and the
+// complex exponential of floats; multiple poles, and every pole on the
 // double path, sum c_i t^(i-1)/(i-1)! times exp(p t) in double.
-void tabulate(StepData& d, const Expansion& e) {
+float response_at(const Expansion& e, float t_shifted) {
+    float h = e.h0;
+    double h_precise = e.h0_precise;
+    const std::complex<float> tc(t_shifted, 0.0f);
+    for (const Term& term : e.terms) {
+        if (term.simple() && !e.precise) {
+            const std::complex<float> s(float(term.p.real()), float(term.p.imag()));
+            const std::complex<float> r(float(term.c[0].real()), float(term.c[0].imag()));
+            h += (r * std::exp(tc * s)).real();
+            continue;
+        }
+        const double tt = t_shifted;
+        cd sum = 0.0;
+        double power = 1.0;
+        for (std::size_t j = 0; j < term.c.size(); ++j) {
+            sum += term.c[j] * power;
+            power *= tt / double(j + 1);
+        }
+        const double v = (sum * std::exp(term.p * tt)).real();
+        if (e.precise) h_precise += v;
+        else h += float(v);
+    }
+    return e.precise ? float(h_precise) : h;
+}
+
+// The table: T from T0 by DT, H = 0 before the delay; t' = t - TAU is a
+// running sum of its own.
+void tabulate(const StepData& d, const Expansion& e, Table& table) {
     float t = d.T0;
     float t_shifted = d.T0 - d.TAU;
     for (int32_t i = 0; i < d.NT; ++i) {
-        d.T[i] = t;
-        if (t_shifted < 0.0f) {
-            d.H[i] = 0.0f;
-        } else {
-            float h = e.h0;
-            double h_precise = e.h0;
-            const std::complex<float> tc(t_shifted, 0.0f);
-            for (const Term& term : e.terms) {
-                if (term.simple() && !e.precise) {
-                    const int32_t k = term.slots[0];
-                    const std::complex<float> s(d.root_re[k], d.root_im[k]);
-                    const std::complex<float> r(d.residue_re[k], d.residue_im[k]);
-                    h += (r * std::exp(tc * s)).real();
-                    continue;
-                }
-                const double tt = t_shifted;
-                cd sum = 0.0;
-                double power = 1.0;
-                for (std::size_t j = 0; j < term.c.size(); ++j) {
-                    sum += term.c[j] * power;
-                    power *= tt / double(j + 1);
-                }
-                const double v = (sum * std::exp(term.p * tt)).real();
-                if (e.precise) h_precise += v;
-                else h += float(v);
-            }
-            d.H[i] = e.precise ? float(h_precise) : h;
-        }
+        table.T[i] = t;
+        table.H[i] = t_shifted < 0.0f ? 0.0f : response_at(e, t_shifted);
         t += d.DT;
         t_shifted += d.DT;
     }
+}
+
+// Half a unit of the table's last printed decimal: an error below it
+// cannot show.
+constexpr double kPrintedResolution = 5e-7;
+
+// The derivatives at 0+ are compared on the scale of the terms, which can
+// be far above the response itself (terms of 80 cancelling to a response of
+// 0.03): the expansion, in the arithmetic of the table, must also start at
+// the response's initial value (y(0) with initial values, else 0, plus
+// KX*b'N/aN when the numerator is as long as the denominator) to within the
+// table's own scale.
+bool starts_at_initial_value(const StepData& d, const Expansion& e, const Table& table) {
+    const double expected = scaled_initial_derivatives(d, d.KY * d.X0, 1.0, 1)[0];
+    double scale = std::fabs(expected);
+    for (int32_t i = 0; i < d.NT; ++i) scale = std::max(scale, std::fabs(double(table.H[i])));
+    const double error = std::fabs(double(response_at(e, 0.0f)) - expected);
+    return error <= std::max(kExpansionTolerance * scale, kPrintedResolution);
+}
+
+enum class Verdict { Accepted, Rejected, OutOfRange };
+
+// Checks one expansion and, when it holds, tabulates it.  A table or a
+// residue beyond the float range refuses the data (any right expansion
+// would meet the same values).
+Verdict try_expansion(const StepData& d, const Expansion& e, Table& table) {
+    if (!reproduces_initial_derivatives(d, e)) return Verdict::Rejected;
+    if (!residues_fit(e) || !table_fits(d, e)) return Verdict::OutOfRange;
+    tabulate(d, e, table);
+    return starts_at_initial_value(d, e, table) ? Verdict::Accepted : Verdict::Rejected;
+}
+
+// Finds an expansion that holds: the roots read as the test for multiple
+// roots groups them, in single precision, then in double; then, in double,
+// the finest reading (every cluster as simple poles) and every other.
+// Roots that single precision cannot separate (yet not one multiple root),
+// or roots the search got wrong, fail every reading: no table rather than a
+// wrong one.
+Verdict expand(const StepData& d, Expansion& e, Table& table) {
+    std::array<cd, kCoefficients> a{};
+    for (int32_t i = 0; i <= d.N; ++i) a[i] = d.a[i];
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k < d.N; ++k) all.push_back(k);
+    const std::vector<Cluster> clusters =
+        cluster_roots(std::span<const cd>(a.data(), std::size_t(d.N) + 1), d.N, d, all, 0);
+    std::vector<Reading> readings = readings_of(clusters);
+    Reading finest;
+    finest_reading(clusters, finest);
+    auto same = [](const Reading& x, const Reading& y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].members != y[i].members) return false;
+        return true;
+    };
+    std::vector<Reading> order{readings[0]};
+    if (!same(finest, readings[0])) order.push_back(finest);
+    for (std::size_t r = 1; r < readings.size(); ++r)
+        if (!same(readings[r], finest)) order.push_back(readings[r]);
+
+    e.terms = terms_of(d, order[0]);
+    e.precise = false;
+    if (single_precision_residues(d, e.terms)) {
+        const Verdict v = try_expansion(d, e, table);
+        if (v != Verdict::Rejected) return v;
+    }
+    for (const Reading& reading : order) {
+        e.terms = terms_of(d, reading);
+        e.precise = true;
+        if (!double_precision_residues(d, e.terms)) continue;
+        const Verdict v = try_expansion(d, e, table);
+        if (v != Verdict::Rejected) return v;
+    }
+    return Verdict::Rejected;
+}
+
+// Stores the accepted expansion: residues (a multiple pole fills its slots
+// with c1..cg in root order), multiplicities and the table.
+void store(StepData& d, const Expansion& e, const Table& table) {
+    for (const Term& t : e.terms)
+        for (std::size_t i = 0; i < t.slots.size(); ++i) {
+            d.residue_re[t.slots[i]] = float(t.c[i].real());
+            d.residue_im[t.slots[i]] = float(t.c[i].imag());
+            d.multiplicity[t.slots[i]] = int32_t(t.slots.size());
+        }
+    std::copy_n(table.T.begin(), d.NT, d.T.begin());
+    std::copy_n(table.H.begin(), d.NT, d.H.begin());
 }
 
 }  // namespace
@@ -534,25 +701,24 @@ StepResult step_response(StepData& d) {
     d.multiplicity = {};
     const std::optional<float> h0 = final_value(d);
     if (!h0) return {StepStatus::OutOfRange};
-    Expansion e{*h0, {}, false};
-    if (d.N >= 1) {
+    Expansion e{*h0, double(d.KY * d.X0) * double(d.b_work[0]) / double(d.a[0]), {}, false};
+    Table table;
+    if (d.N == 0) {
+        if (!table_fits(d, e)) return {StepStatus::OutOfRange};
+        tabulate(d, e, table);
+    } else {
         if (const StepResult roots = find_roots(d); roots.status != StepStatus::Tabulated)
             return roots;
-        e.terms = poles_of_roots(d);
-        // Single-precision residues of a higher-order object can fail the
-        // check (A'(s) cancels); then residues and table are taken in double.
-        // Roots that single precision cannot separate (yet not one multiple
-        // root), or roots the search got wrong, fail it either way: no table
-        // rather than a wrong one.
-        if (!single_precision_residues(d, e.terms) || !reproduces_initial_derivatives(d, e)) {
-            e.precise = true;
-            double_precision_residues(d, e.terms);
-            if (!reproduces_initial_derivatives(d, e)) return {StepStatus::Unreliable};
+        switch (expand(d, e, table)) {
+        case Verdict::Accepted:
+            break;
+        case Verdict::Rejected:
+            return {StepStatus::Unreliable};
+        case Verdict::OutOfRange:
+            return {StepStatus::OutOfRange};
         }
-        if (!store_residues(d, e)) return {StepStatus::OutOfRange};
     }
-    if (!table_fits(d, e)) return {StepStatus::OutOfRange};
-    tabulate(d, e);
+    store(d, e, table);
     return {};
 }
 

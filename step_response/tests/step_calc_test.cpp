@@ -8,8 +8,19 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
+
+namespace looplab::step_tf {
+// Failures name the status.
+void PrintTo(StepStatus s, std::ostream* os) {
+    static constexpr const char* kNames[] = {"Tabulated", "RootsNotFound", "RootSearchOverflow",
+                                             "Unreliable", "OutOfRange"};
+    *os << kNames[int(s)];
+}
+}  // namespace looplab::step_tf
 
 namespace {
 
@@ -346,6 +357,84 @@ TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
         EXPECT_EQ(mult, c.multiplicities);
         expect_table(d, c.object, c.exact);
     }
+}
+
+// A cluster of found roots is read both ways, as one multiple pole and as
+// simple poles refined in double, and the reading that reproduces the
+// response is kept: a real double root typed with exact coefficients, which
+// float rounding splits into two roots 1e-3 apart (only the simple reading
+// is right), and distinct roots 5 % apart that pass for one double pole.
+TEST(StepResponse, ClustersOfRootsTakeTheReadingThatReproducesTheResponse) {
+    struct Cluster {
+        const char* name;
+        Object object;
+    };
+    const std::vector<Cluster> cases = {
+        {"(1.37s+1)^2 (2s+1)", {{1}, {1, 4.74f, 7.3569f, 3.7538f}, 1, 0, 1, {}, 41, 0, 0.5f}},
+        {"order 7, roots 5 % apart",
+         {{2.0f, 1.463013f, -1.342544f},
+          {1.0f, 16.05123f, 85.75579f, 209.0211f, 268.7407f, 189.5936f, 69.54794f, 10.38096f},
+          4.92f, 0, 1, {}, 41, 0, 0.2f}},
+    };
+    for (const Cluster& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepData d = make(c.object);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        expect_table(d, c.object, exact_series(c.object));
+    }
+}
+
+// Objects of order 7 to 10 with simple real and complex roots at least 5 %
+// apart, as a class tries them (a fixed seed): every one is tabulated, and
+// right.
+TEST(StepResponse, HigherOrderObjectsWithDistinctRootsAreTabulated) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int c = 0; c < 40; ++c) {
+        const int n = 7 + c % 4;
+        std::vector<cd> roots;
+        while (int(roots.size()) < n) {
+            const bool pair = int(roots.size()) + 1 < n && u(rng) < 0.4;
+            const cd r(-0.2 - 1.8 * u(rng), pair ? 0.1 + 1.4 * u(rng) : 0.0);
+            bool apart = true;
+            for (const cd& q : roots)
+                apart = apart && std::abs(q - r) >= 0.05 * std::max(std::abs(q), std::abs(r));
+            if (!apart) continue;
+            roots.push_back(r);
+            if (pair) roots.push_back(std::conj(r));
+        }
+        std::vector<cd> p{1.0};
+        for (const cd& r : roots) {
+            std::vector<cd> q(p.size() + 1, 0.0);
+            for (std::size_t j = 0; j < p.size(); ++j) {
+                q[j + 1] += p[j];
+                q[j] -= r * p[j];
+            }
+            p = q;
+        }
+        Object o{{float(0.5 + u(rng)), float(u(rng) - 0.5)}, {}, float(0.5 + 4 * u(rng)), 0, 1, {}, 31, 0, 0.2f};
+        // Free term 1, as a chain of lags is usually written.
+        for (const cd& x : p) o.a.push_back(float(x.real() / p[0].real()));
+        SCOPED_TRACE("object " + std::to_string(c) + ", order " + std::to_string(n));
+        StepData d = make(o);
+        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        expect_table(d, o, exact_series(o));
+    }
+}
+
+// A tenth-order unstable object whose terms (some of size 80) cancel to a
+// response of size 0.035: in single precision the table starts 7e-4 off the
+// zero it must start at, within the tolerance of the derivatives but 2 % of
+// the table.  The table starts at the initial value, and is right.
+TEST(StepResponse, TableStartsAtTheInitialValue) {
+    const Object o{{0.5f},
+                   {0.001407295f, -0.00417724f, -0.4168496f, -3.35489f, -10.53469f, -12.97474f,
+                    4.863982f, 32.31604f, 28.43041f, 9.186316f, 1.0f},
+                   0.23f, 0, 1, {}, 180, 0, 0.03f};
+    StepData d = make(o);
+    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    EXPECT_NEAR(d.H[0], 0.0f, 1e-7);
+    expect_table(d, o, exact_series(o));
 }
 
 // An unstable object over a long span would leave the float range part way
