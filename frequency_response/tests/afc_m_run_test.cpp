@@ -67,6 +67,16 @@ TEST_F(AfcM, CalculationAtOnceOnTheDefaults) {
     }
 }
 
+// PrtSc in the graph keeps its picture as afc_m-1.png in the current folder.
+TEST_F(AfcM, PrtScKeepsThePictureOfTheGraph) {
+    ASSERT_EQ(run(std::string(kCompute) + "Enter\n@dump graph\nPrtSc Enter Enter Esc\n"), 0) << err();
+    looplab::screen::detail::Frame saved;
+    std::string error;
+    ASSERT_TRUE(looplab::screen::detail::read_png((dir_ / "afc_m-1.png").string(), saved, &error)) << error;
+    EXPECT_TRUE(saved.pixels == picture("graph").pixels);
+    EXPECT_EQ(err(), "");
+}
+
 // Each plot kind, and both printouts byte for byte, into out.prn (the last
 // one) and to the printer (both, one after the other).
 TEST_F(AfcM, EachPlotKindAndBothPrintouts) {
