@@ -1,9 +1,11 @@
 // The calculation and what follows it: the task written and the core run,
 // the results menu, and the graph of the setting curve.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "control_law/control_law.h"
 #include "platform/dos/dos.h"
@@ -129,47 +131,93 @@ void axis_pointer(float min_abc, float max_ord, float prise_abc, float prise_ord
     gprintf(X(80), 16, "%s", name_y);
 }
 
-// One sweep of ticks from 0 in steps of `step` while `more`(F) holds.
+// One sweep of ticks from 0 in steps of `step` while `more`(F) holds; draw
+// gets F and the tick's number n (F = n * step).
 // Bounded: a step too small for F to grow, or an absurd count, ends it.
 template <class More, class Draw>
 void sweep(float step, More more, Draw draw) {
     float f = 0;
     for (int n = 0; more(f) && n < 100000; ++n) {
-        draw(f);
+        draw(f, n);
         const float next = f + step;
         if (next == f) break;
         f = next;
     }
 }
 
+// A tick label's first and last pixel along its axis, and the tick's number.
+struct LabelSpan { int n, first, last; };
+
+// Labels too long for the distance between ticks would run into one band of
+// digits: an axis writes the labels of the ticks whose number is a multiple
+// of k, the smallest k at which neighbours stand `gap` pixels apart.
+int label_every(std::vector<LabelSpan> spans, int gap) {
+    std::sort(spans.begin(), spans.end(), [](const LabelSpan& a, const LabelSpan& b) { return a.first < b.first; });
+    int most = 1;
+    for (const LabelSpan& l : spans) most = std::max(most, l.n);
+    for (int k = 1; k < most; ++k) {
+        int last = 0;
+        bool first = true, apart = true;
+        for (const LabelSpan& l : spans) {
+            if (l.n % k != 0) continue;
+            apart = apart && (first || l.first - last - 1 >= gap);
+            last = l.last;
+            first = false;
+        }
+        if (apart) return k;
+    }
+    return most;
+}
+
 void axis_p(const Scaling& s) {
     font(4);
-    auto tick_x = [&](float f, int label_dx) {
+    // A first pass measures the labels, the second draws.
+    bool measuring = true;
+    std::vector<LabelSpan> along_x, along_y;
+    int every_x = 1, every_y = 1;
+    auto tick_x = [&](float f, int n, int label_dx) {
         const int x = to_pixel(f / s.prise_abc + float(s.null_abc));
         if (x < -100 || x > 740) return;
+        char label[32];
+        std::snprintf(label, sizeof label, "%g", double(f));
+        if (measuring) {
+            if (n != 0) along_x.push_back({n, x + label_dx, x + label_dx + sc::textwidth(label) - 1});
+            return;
+        }
         sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
         sc::bar(x, s.null_ord - 1, x, s.null_ord + 1);
         if (f == 0) return;
         sc::setcolor(8);
         for (int y = 30; y < 330; y += 10) sc::line(x, y, x, y + 3);
         sc::setcolor(sc::MAGENTA);
-        gprintf(x + label_dx, s.null_ord + 3, "%g", double(f));
+        if (n % every_x == 0) gprintf(x + label_dx, s.null_ord + 3, "%s", label);
     };
-    auto tick_y = [&](float f) {
+    auto tick_y = [&](float f, int n) {
         const int y = to_pixel(float(s.null_ord) - f / s.prise_ord);
         if (y < -100 || y > 450) return;
+        if (measuring) {
+            if (n != 0) along_y.push_back({n, y - 5, y - 5 + sc::textheight("0") - 1});
+            return;
+        }
         sc::setfillstyle(sc::SOLID_FILL, sc::MAGENTA);
         sc::bar(s.null_abc - 1, y, s.null_abc + 1, y);
         if (f == 0) return;
         sc::setcolor(8);
         for (int x = 60; x < 580; x += 13) sc::line(x, y, x + 5, y);
         sc::setcolor(sc::MAGENTA);
-        gprintf(s.null_abc + 5, y - 5, "%g", double(f));
+        if (n % every_y == 0) gprintf(s.null_abc + 5, y - 5, "%g", double(f));
     };
-    sweep(s.step_abc, [&](float f) { return f < s.max_abc; }, [&](float f) { tick_x(f, -5); });
-    sweep(s.step_ord, [&](float f) { return f < s.max_ord; }, tick_y);
-    sweep(-s.step_ord, [&](float f) { return f > s.min_ord; }, tick_y);
-    sweep(-s.step_abc, [&](float f) { return f > s.min_abc; }, [&](float f) { tick_x(f, -10); });
+    auto sweeps = [&] {
+        sweep(s.step_abc, [&](float f) { return f < s.max_abc; }, [&](float f, int n) { tick_x(f, n, -5); });
+        sweep(s.step_ord, [&](float f) { return f < s.max_ord; }, tick_y);
+        sweep(-s.step_ord, [&](float f) { return f > s.min_ord; }, tick_y);
+        sweep(-s.step_abc, [&](float f) { return f > s.min_abc; }, [&](float f, int n) { tick_x(f, n, -10); });
+    };
+    sweeps();
+    every_x = label_every(along_x, sc::textwidth(" "));
+    every_y = label_every(along_y, 1);
+    measuring = false;
+    sweeps();
     sc::setcolor(sc::MAGENTA);
 }
 

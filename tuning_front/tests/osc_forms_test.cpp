@@ -1,6 +1,7 @@
 // The field editor and the four forms, in-process on the headless screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -265,6 +266,45 @@ TEST_F(GraphScreen, NoRowsStillShowAxesAndPoints) {
     EXPECT_EQ(sc::getpixel(320, 100), 5) << "vertical axis in the middle";
     EXPECT_EQ(sc::getpixel(100, 175), 5) << "horizontal axis in the middle";
     EXPECT_EQ(sc::getpixel(322, 175), 5) << "the points' circle around (0, 0)";
+}
+
+// Gains in the millions have labels wider than the distance between ticks:
+// every other label is written, apart from its neighbours, and every tick
+// and grid line stays.
+TEST_F(GraphScreen, LongTickLabelsAreThinnedNotMerged) {
+    osc.CONTR = 1;
+    osc.N_W = 15;
+    for (int i = 0; i < 15; ++i) {
+        osc.k1[i] = 2e5f * float(i);  // K1 from 0 to 2.8e6 along the axis
+        osc.k0[i] = 1;                // the curve along the top, clear of the labels
+        osc.w[i] = 0.1f * float(i);
+    }
+    EXPECT_TRUE(run(paint_grafik));
+    const Scaling& s = osc.scale;
+    // Tick marks stand out below the axis; grid lines run up from them.
+    std::vector<int> ticks;
+    for (int x = s.null_abc + 3; x < 585; ++x)
+        if (sc::getpixel(x, s.null_ord + 1) == sc::MAGENTA) ticks.push_back(x);
+    ASSERT_GE(ticks.size(), 12u);
+    for (int x : ticks) EXPECT_EQ(sc::getpixel(x, 30), 8) << "grid line at " << x;
+    // The label row, split where a blank as wide as a space separates ink.
+    sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, 4);
+    const int blank = sc::textwidth(" "), widest = sc::textwidth("2.8e+06");
+    std::vector<std::pair<int, int>> labels;
+    int gap = blank;
+    for (int x = s.null_abc + 3; x < 585; ++x) {  // the axis name "K1" beyond
+        const bool ink = count_color(x, s.null_ord + 3, x, s.null_ord + 12, sc::MAGENTA) > 0;
+        if (ink && gap >= blank) labels.push_back({x, x});
+        if (ink) labels.back().second = x, gap = 0;
+        else ++gap;
+    }
+    ASSERT_GE(labels.size(), 5u);
+    EXPECT_LE(labels.size(), ticks.size() / 2 + 1) << "every other tick labelled";
+    for (const auto& [first, last] : labels) {
+        EXPECT_LE(last - first + 1, widest) << "labels merged from " << first << " to " << last;
+        // Each label starts 5 pixels left of its tick.
+        EXPECT_NE(std::find(ticks.begin(), ticks.end(), first + 5), ticks.end()) << "a label at " << first;
+    }
 }
 
 TEST_F(GraphScreen, ExtremeResultsAreDrawnWithoutHanging) {
