@@ -3,8 +3,10 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <complex>
 
 #include "control_law/control_law.h"
+#include "platform/dos/fp_traps.h"
 #include "platform/text/cp866.h"
 #include "transient_shared/final_values.h"
 
@@ -129,6 +131,55 @@ FinalValues final_values(const Loop& L) {
     return f;
 }
 
+// ---- Poles on the imaginary axis -----------------------------------------
+//
+// A harmonic on such a pole has no response (the float division meets 0/0).
+// Checked in double, as a value that cancels down to the rounding of its
+// terms: the float computation may hit the pole exactly or miss it by a few
+// units of rounding, and a miss gives a response of rounding noise.
+
+using cdouble = std::complex<double>;
+constexpr double kPoleTolerance = 1e-5;
+
+// P(s) and the sum of its terms' magnitudes at s = j*omega.
+struct Value {
+    cdouble v;
+    double terms = 0;
+};
+
+Value polynomial_at(std::span<const float> c, int32_t degree, double omega) {
+    Value out;
+    cdouble sk = 1;
+    for (int32_t k = 0; k <= degree; ++k) {
+        out.v += double(c[k]) * sk;
+        out.terms += std::fabs(double(c[k])) * std::abs(sk);
+        sk *= cdouble(0, omega);
+    }
+    return out;
+}
+
+bool cancels(const Value& x) { return x.terms > 0 && std::abs(x.v) <= kPoleTolerance * x.terms; }
+
+Refusal::Kind pole_at(const Loop& L, bool open_loop, double omega) {
+    const Value A = polynomial_at(L.A, L.N, omega);
+    if (cancels(A)) return Refusal::ObjectPole;
+    if (open_loop) return Refusal::None;
+    if (L.KV != 0 && cancels(polynomial_at(L.AV, L.NV, omega))) return Refusal::DisturbancePole;
+    // The closed loop's denominator times A: s*A + G*R with integral action,
+    // A + G*R without, G = KY*B*e^(-TAU s).
+    const cdouble s(0, omega);
+    const Value B = polynomial_at(L.B, L.M, omega);
+    const cdouble G = double(L.KY) * B.v * std::exp(-double(L.TAU) * s);
+    cdouble D = double(L.K2) * s;  // the derivative action, lagged when real
+    if (L.real_differentiator) D /= 1.0 + double(0.125f * L.K2 / L.K1) * s;
+    const cdouble R = L.K0 != 0 ? double(L.K0) + double(L.K1) * s + D * s : double(L.K1) + D;
+    const cdouble own = L.K0 != 0 ? s * A.v : A.v;
+    const Value den{own + G * R, std::abs(own) + std::abs(G * R)};
+    return cancels(den) ? Refusal::ClosedLoopPole : Refusal::None;
+}
+
+bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
+
 // Amp*(final value/2 + 2/pi * harmonic sum), or 0 when there is no final value.
 float point(float amplitude, float final_value, bool unbounded, float sum) {
     if (unbounded) return 0;
@@ -144,34 +195,58 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
                                float TAU, float TAUV, float& D, float& DV, std::span<float> HY,
                                std::span<float> HB, std::span<float> HE, float& DT,
                                int32_t controller_code, int32_t differentiator_code,
-                               TransientExchange& exchange) {
+                               TransientExchange& exchange, Refusal* refusal) {
+    Refusal none;
+    Refusal& why = refusal ? *refusal : none;
+    why = {};
     if (D == 0) D = 1;
     if (DV == 0) DV = 1;
-    const float DW = FR / 7;
-    const float TR = kPi / (float(NT) * DW);
-    DT = exchange.ask_step(TR);
-
     const Loop L{A,  AV, B,  BV, M,  N,    MV,   NV, K0, K1, K2, KY, KV, TAU, TAUV, controller_code,
                  differentiator_code == 2};
-    const FinalValues f = final_values(L);
     const bool open_loop = K0 == 0 && K1 == 0 && K2 == 0;
+
+    // The frequency responses do not depend on t: once per harmonic, before
+    // the step is asked, so that a frequency with no response is refused
+    // first.  Numbers beyond the float range end the run with a refusal
+    // instead of a run-time error.
+    std::array<float, kHarmonics> omega{};
+    std::array<Complex, kHarmonics> F{};
+    std::array<Phi, kHarmonics> phi{};
+    float TR = 0;
+    {
+        const dos::FpTrapsHeld held;
+        const float DW = FR / 7;
+        TR = kPi / (float(NT) * DW);
+        bool finite_all = std::isfinite(TR);
+        for (int h = 0; h < kHarmonics; ++h) {
+            omega[h] = float(2 * h + 1) * DW;
+            if (const Refusal::Kind pole = pole_at(L, open_loop, omega[h])) {
+                why = {pole, 2 * h + 1, omega[h]};
+                return {};
+            }
+            if (open_loop) {
+                F[h] = control_channel(L, omega[h]);
+                finite_all = finite_all && finite(F[h]);
+            } else {
+                phi[h] = closed_loop(L, omega[h]);
+                finite_all = finite_all && finite(phi[h].Y) && finite(phi[h].B) && finite(phi[h].E);
+            }
+        }
+        if (held.faulted() || !finite_all) {
+            why.kind = Refusal::OutOfRange;
+            return {};
+        }
+    }
+    DT = exchange.ask_step(TR);
+
+    const FinalValues f = final_values(L);
     if (open_loop)
         exchange.say(" Переходный процесс в разомкнутой системе"_cp);
     else if (K0 == 0 && K1 == 0)
         exchange.say("                        ЖДИТЕ РЕШЕНИЯ"_cp);
 
-    // The frequency responses do not depend on t: once per harmonic.
-    std::array<float, kHarmonics> omega{};
-    std::array<Complex, kHarmonics> F{};
-    std::array<Phi, kHarmonics> phi{};
-    for (int h = 0; h < kHarmonics; ++h) {
-        omega[h] = float(2 * h + 1) * DW;
-        if (open_loop)
-            F[h] = control_channel(L, omega[h]);
-        else
-            phi[h] = closed_loop(L, omega[h]);
-    }
-
+    const dos::FpTrapsHeld held;
+    bool finite_all = true;
     for (int32_t I = 1; I <= NT; ++I) {
         const float t = float(I - 1) * DT;
         float SY = 0, SB = 0, SE = 0;
@@ -188,16 +263,27 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
             }
         }
         HY[I - 1] = point(D, f.HY, f.HY_unbounded, SY);
+        finite_all = finite_all && std::isfinite(HY[I - 1]);
         if (!open_loop) {
             HB[I - 1] = point(DV, f.HB, f.HB_unbounded, SB);
             HE[I - 1] = point(D, f.HE, f.HE_unbounded, SE);
+            finite_all = finite_all && std::isfinite(HB[I - 1]) && std::isfinite(HE[I - 1]);
         }
     }
 
+    // At t = 0 a strictly proper object has not moved yet, a biproper one
+    // jumps to KY*bM/aN at once, unless its delay holds the step back.  The
+    // degrees are the ones the polynomials really have: a zero typed as the
+    // leading coefficient must not become the divisor.
     if (open_loop && !f.HY_unbounded && NT >= 1) {
-        if (const auto first = transient_shared::open_loop_first_point(A, N, B, M, KY, TAU))
-            HY[0] = *first;
+        int32_t n = N, m = M;
+        while (n > 0 && A[n] == 0) --n;
+        while (m >= 0 && B[m] == 0) --m;
+        if (m < 0 || n > m) HY[0] = 0;
+        else if (n == m && A[n] != 0) HY[0] = TAU > 0 ? 0 : KY * B[m] / A[n];
+        finite_all = finite_all && std::isfinite(HY[0]);
     }
+    if (held.faulted() || !finite_all) why.kind = Refusal::OutOfRange;
     return f;
 }
 

@@ -36,6 +36,17 @@ struct FinalValues {
     bool HY_unbounded = false, HB_unbounded = false, HE_unbounded = false;
 };
 
+// Why a run was not computed.  A harmonic k*FR/7 on a pole on the imaginary
+// axis (of the object's control channel, the disturbance channel or the
+// closed loop) is found before the step is asked; numbers beyond the float
+// range anywhere in the run end it after.  HY, HB, HE are then not results.
+struct Refusal {
+    enum Kind { None, ObjectPole, DisturbancePole, ClosedLoopPole, OutOfRange };
+    Kind kind = None;
+    int32_t harmonic = 0;  // k of the harmonic on the pole: 1, 3, ..., 31
+    float omega = 0;       // its frequency k*FR/7
+};
+
 // HY: output after a setpoint step of D; HB: output after a disturbance step
 // of DV through its own channel; HE: control error after the setpoint step.
 // With K0 = K1 = K2 = 0 only HY is computed, as the open object's step
@@ -53,6 +64,6 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
                                float TAU, float TAUV, float& D, float& DV, std::span<float> HY,
                                std::span<float> HB, std::span<float> HE, float& DT,
                                int32_t controller_code, int32_t differentiator_code,
-                               TransientExchange& exchange);
+                               TransientExchange& exchange, Refusal* refusal = nullptr);
 
 }  // namespace looplab::transient_text

@@ -1,5 +1,6 @@
 #include "transient_text/trans_tx.h"
 
+#include <cfloat>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -74,8 +75,15 @@ std::string_view check_degree(int32_t degree) {
                                                : " Порядок полинома должен быть от 0 до 9"_cp;
 }
 
-std::string_view check_positive_frequency(float FR) {
-    return FR > 0 ? "" : " Рабочая частота должна быть больше нуля"_cp;
+// The harmonics of FR reach 31*FR/7 and the recommended step is 7*pi/(NT*FR):
+// a frequency whose harmonics or step leave the float range is refused.
+bool frequency_in_range(double FR) {
+    return FR >= 7 * double(FLT_MIN) && FR <= 7 * double(FLT_MAX) / 31;
+}
+
+std::string_view check_frequency(float FR) {
+    if (!(FR > 0)) return " Рабочая частота должна быть больше нуля"_cp;
+    return frequency_in_range(FR) ? "" : " Рабочая частота слишком мала или велика для расчета"_cp;
 }
 
 bool all_zero(std::span<const float> c) {
@@ -158,7 +166,10 @@ void read_header(TransTx& st) {
 
 void read_open_object(TransTx& st) {
     const float TP = ask_real("(A\\)", " Введите время переходного процесса "_cp, [](float TP) {
-        return TP > 0 ? "" : " Время переходного процесса должно быть больше нуля"_cp;
+        if (!(TP > 0)) return " Время переходного процесса должно быть больше нуля"_cp;
+        return frequency_in_range(2 * double(kPi) / (3 * double(TP)))
+                   ? ""
+                   : " Время переходного процесса слишком мало или велико для расчета"_cp;
     });
     st.FR = 2 * kPi / (3 * TP);
     st.NT = ask_integer("(A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
@@ -291,17 +302,42 @@ void read_controller(TransTx& st) {
 }
 
 void read_frequency(TransTx& st) {
-    st.FR = ask_real("(//A\\)", " Рабочая частота "_cp, check_positive_frequency);
+    st.FR = ask_real("(//A\\)", " Рабочая частота "_cp, check_frequency);
+}
+
+// " Гармоника 7*FR/7 = 1.000000 попадает на полюс замкнутой системы", or
+// the line of numbers beyond the float range.
+void say_refusal(const Refusal& r) {
+    std::string_view whose;
+    switch (r.kind) {
+    case Refusal::ObjectPole: whose = " попадает на полюс объекта"_cp; break;
+    case Refusal::DisturbancePole: whose = " попадает на полюс канала возмущения"_cp; break;
+    case Refusal::ClosedLoopPole: whose = " попадает на полюс замкнутой системы"_cp; break;
+    case Refusal::OutOfRange:
+        refuse(" Числа расчета выходят за пределы диапазона - введите данные заново"_cp);
+        return;
+    case Refusal::None: return;
+    }
+    console::write_list({" Гармоника"_cp, r.harmonic, "*FR/7 =", r.omega, whose});
 }
 
 // The console side of the computation: recommended step, DT, messages.
 struct ConsoleExchange final : TransientExchange {
+    int32_t NT;
+    float FR;
+    ConsoleExchange(int32_t NT, float FR) : NT(NT), FR(FR) {}
+
     float ask_step(float TR) override {
         console::write("(/A,F12.4)", {" Расчетный шаг по времени         T="_cp, TR});
+        // The last point's time and the top harmonic's phase there stay floats.
+        const double last = double(NT - 1), top = 31 * double(FR) / 7;
         const float DT = ask_real("(A\\)", " Введите шаг по времени,округлив расчетный "_cp,
-                                  [](float DT) {
-                                      return DT > 0 ? ""
-                                                    : " Шаг по времени должен быть больше нуля"_cp;
+                                  [&](float DT) {
+                                      if (!(DT > 0)) return " Шаг по времени должен быть больше нуля"_cp;
+                                      const double t = last * DT;
+                                      return t <= FLT_MAX && t * top <= FLT_MAX
+                                                 ? ""
+                                                 : " Шаг по времени слишком велик для расчета"_cp;
                                   });
         console::write("(//A//)", {"                    ЖДИТЕ РЕШЕНИЯ"_cp});
         return DT;
@@ -309,16 +345,23 @@ struct ConsoleExchange final : TransientExchange {
     void say(std::string_view line) override { console::write_list({line}); }
 };
 
-void compute(TransTx& st) {
-    ConsoleExchange exchange;
+// Computes the table, or says in one line why it cannot be and returns why.
+Refusal compute(TransTx& st) {
+    ConsoleExchange exchange(st.NT, st.FR);
+    Refusal refusal;
     const FinalValues f = akulshin_transient(
         st.NT, st.FR, st.A, st.AV, st.B, st.BV, st.K0, st.K1, st.K2, st.M, st.N, st.MV, st.NV,
         st.KY, st.KV, st.TAU, st.TAUV, st.D, st.DV, st.HY, st.HB, st.HE, st.DT,
-        st.controller_code, st.differentiator_code, exchange);
+        st.controller_code, st.differentiator_code, exchange, &refusal);
+    if (refusal.kind != Refusal::None) {
+        say_refusal(refusal);
+        return refusal;
+    }
     st.finals.HY = f.HY;
     st.finals.HY_unbounded = f.HY_unbounded;
     // The open object leaves HB and HE as they were, and what is known of them.
     if (st.K0 != 0 || st.K1 != 0 || st.K2 != 0) st.finals = f;
+    return refusal;
 }
 
 // ---- Table and report ----
@@ -419,16 +462,43 @@ std::string controller_title(int32_t controller_code, float K0, float K1, float 
     return padded;
 }
 
-void run_trans_tx(TransTx& st) {
-    read_header(st);
-    const bool open_object = st.mode != 1;
-    if (open_object) {
+namespace {
+
+void read_object(TransTx& st) {
+    if (st.mode != 1) {
         read_open_object(st);
     } else {
         read_control_channel(st);
         read_disturbance_channel(st);
     }
-    bool enter_controller = !open_object;
+}
+
+// A harmonic on a pole asks for another frequency; numbers beyond the float
+// range go back to the whole entry (object, then controller and frequency
+// where the loop has them), since any of them may be the cause.
+void compute_until_done(TransTx& st) {
+    for (;;) {
+        const Refusal r = compute(st);
+        if (r.kind == Refusal::None) return;
+        if (r.kind != Refusal::OutOfRange) {
+            read_frequency(st);
+            continue;
+        }
+        const bool controller = st.mode == 1 || st.K0 != 0 || st.K1 != 0 || st.K2 != 0;
+        read_object(st);
+        if (controller) {
+            read_controller(st);
+            read_frequency(st);
+        }
+    }
+}
+
+}  // namespace
+
+void run_trans_tx(TransTx& st) {
+    read_header(st);
+    read_object(st);
+    bool enter_controller = st.mode == 1;
     for (;;) {
         if (enter_controller) {
             read_controller(st);
@@ -436,7 +506,7 @@ void run_trans_tx(TransTx& st) {
         }
         enter_controller = true;
         for (;;) {
-            compute(st);
+            compute_until_done(st);
             show_table(st);
             if (!yes("(/A\\)", {" Хотите изменить рабочую частоту ? "_cp}, st)) break;
             read_frequency(st);

@@ -48,6 +48,7 @@ struct Result {
     FinalValues f;
     float DT = 0, D = 0, DV = 0;
     ScriptedExchange ex;
+    Refusal refusal;
 };
 
 Result run(const Loop& c, float DT = 0, float fill = 0) {
@@ -68,7 +69,7 @@ Result run(const Loop& c, float DT = 0, float fill = 0) {
     r.f = akulshin_transient(c.NT, c.FR, A, AV, B, BV, c.K0, c.K1, c.K2, int32_t(c.B.size()) - 1,
                              int32_t(c.A.size()) - 1, int32_t(c.BV.size()) - 1,
                              int32_t(c.AV.size()) - 1, c.KY, c.KV, c.TAU, c.TAUV, r.D, r.DV, r.HY,
-                             r.HB, r.HE, r.DT, c.code, c.diff, r.ex);
+                             r.HB, r.HE, r.DT, c.code, c.diff, r.ex, &r.refusal);
     return r;
 }
 
@@ -303,6 +304,85 @@ TEST(AkulshinTransient, UnboundedFinalValueLeavesOnlyThatColumnOut) {
             }
         }
     }
+}
+
+// A harmonic k*FR/7 on a pole on the imaginary axis has no response: the run
+// is refused before the step is asked, naming the harmonic and whose pole it
+// is.  Rounding may put the float harmonic a hair off the pole; a loop that is
+// merely lightly damped there is computed.
+TEST(AkulshinTransient, HarmonicOnAnImaginaryAxisPoleIsRefused) {
+    struct Case {
+        const char* what;
+        Loop loop;
+        Refusal::Kind kind;
+        int32_t harmonic;
+    };
+    Loop p_control;  // 1/(s(s+1)^2) with K1 = 2: closed-loop poles at +-j
+    p_control.A = {0, 1, 2, 1};
+    p_control.B = {1};
+    p_control.AV = p_control.A;
+    p_control.BV = p_control.B;
+    p_control.K1 = 2;
+    p_control.code = 2;
+    Loop oscillator;  // 1/(1+s^2) under PI control: the object's poles at +-j
+    oscillator.A = {1, 0, 1};
+    oscillator.B = {1};
+    oscillator.AV = {1, 1};
+    oscillator.BV = {1};
+    oscillator.K0 = 0.5f;
+    oscillator.K1 = 1;
+    oscillator.code = 1;
+    oscillator.FR = 7;
+    Loop disturbance = loops()[1];  // a disturbance channel 1/(4+s^2), poles at +-2j
+    disturbance.AV = {4, 0, 1};
+    disturbance.BV = {1};
+    disturbance.FR = 14.0f / 3;  // 3*FR/7 = 2
+    Loop open = oscillator;  // the open object
+    open.K0 = open.K1 = 0;
+    open.FR = 7.0f / 3;  // 3*FR/7 = 1
+    Loop damped = oscillator;  // 1/(1+0.01s+s^2): near, not on, the axis
+    damped.A = {1, 0.01f, 1};
+    const Case cases[] = {
+        {"closed-loop pole", p_control, Refusal::ClosedLoopPole, 7},
+        {"closed-loop pole, real differentiator", [&] { Loop l = p_control; l.K2 = 0; l.diff = 2; return l; }(),
+         Refusal::ClosedLoopPole, 7},
+        {"object pole", oscillator, Refusal::ObjectPole, 1},
+        {"disturbance pole", disturbance, Refusal::DisturbancePole, 3},
+        {"open object's pole", open, Refusal::ObjectPole, 3},
+        {"lightly damped", damped, Refusal::None, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run(c.loop);
+        EXPECT_EQ(r.refusal.kind, c.kind);
+        EXPECT_EQ(r.refusal.harmonic, c.harmonic);
+        if (c.kind == Refusal::None) continue;
+        EXPECT_FLOAT_EQ(r.refusal.omega, float(c.harmonic) * (c.loop.FR / 7));
+        EXPECT_EQ(r.ex.shown_TR, -1) << "no step asked";
+    }
+}
+
+// Numbers beyond the float range end the run with a refusal, not with
+// infinities in the table (or a run-time error where the traps are armed).
+TEST(AkulshinTransient, NumbersBeyondTheFloatRangeAreRefused) {
+    const struct {
+        const char* what;
+        void (*edit)(Loop&);
+        bool step_asked;
+    } cases[] = {
+        {"gain 1e38 times B0 = 10", [](Loop& l) { l.KY = 1e38f; l.B = {10}; }, false},
+        {"coefficient 1e38 at a high harmonic", [](Loop& l) { l.B = {1, 1e38f}; l.FR = 70; }, false},
+        {"amplitude 3e38", [](Loop& l) { l.D = 3e38f; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loop l = loops()[1];
+        c.edit(l);
+        const Result r = run(l);
+        EXPECT_EQ(r.refusal.kind, Refusal::OutOfRange);
+        EXPECT_EQ(r.ex.shown_TR != -1, c.step_asked);
+    }
+    EXPECT_EQ(run(loops()[1]).refusal.kind, Refusal::None);
 }
 
 TEST(AkulshinTransient, RecommendedStepCoversHalfTheBasePeriod) {

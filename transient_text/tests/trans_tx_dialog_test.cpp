@@ -124,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         // "2,5", "2,1", "1,0", "0,5" at one-value prompts (the gain, the
         // controller's code, K1, the frequency): refused, asked again
         Dialog{"decimal_comma", 0},
+        // 1/(s(s+1)^2) under P control with K1 = 2 at FR = 1: the harmonic
+        // 7*FR/7 falls on the closed loop's pole j1, refused, FR asked again
+        Dialog{"edge_of_stability", 0},
+        // open object: TP = 1e-40, a run overflowing with KY = 1e38 (back to
+        // the object), DT = 1e37 for 40 points, FR = 1e-40 and 1e38, refused
+        Dialog{"float_range", 0},
+        // closed loop overflowing with KY = 1e38: back to the whole entry
+        Dialog{"closed_float_range", 0},
         // stdin closed in the middle of the coefficients
         Dialog{"end_of_input", 2}),
     [](const testing::TestParamInfo<Dialog>& info) { return std::string(info.param.name); });
