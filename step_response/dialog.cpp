@@ -93,6 +93,7 @@ bool ask_yes(Program& p) {
 
 void title(Program& p) {
     console::write("(18X,A/18x,A,2(/))"_cp,
+                   // The two blanks after "ПО" are the title's own.
                    {" РАСЧЕТ ПЕРЕХОДНОЙ КРИВОЙ"_cp, " ПО  ПЕРЕДАТОЧНОЙ ФУНКЦИИ"_cp});
     p.data = StepData{};
 }
@@ -106,6 +107,7 @@ void enter_transfer_function(Program& p) {
         // Coefficients above the degree count as zero, also after a re-entry
         // with a lower degree.
         d.b = Coefficients{};
+        // The blank before the colon is the program's own (also below).
         say("           Полином числителя :"_cp);
         for (int32_t i = 0; i <= d.M; ++i)
             d.b[i] = ask_real([i] { console::write("(20X,A,I1,A\\)"_cp, {" B(", i, ")= "}); });
@@ -227,6 +229,7 @@ std::string parameter_display(const StepData& d) {
     out += console::format(
         "(/10x,' Степень полинома знаменателя  N=',I2/                10x,' Полином знаменателя:'/                                      (15x,2(:'A(',i2,')=',F15.6,2X)))"_cp,
         items);
+    // "TAY" for the delay TAU: the listing has always named it so.
     out += console::format(
         "(/10x,' Коэффициент усиления  KY=',F15.6/                    10x,' Запаздывание         TAY=',F15.6)"_cp,
         {d.KY, d.TAU});

@@ -194,6 +194,7 @@ void read_control_channel(TransTx& st) {
     console::write_list({"                           ВВЕДИТЕ ИСХОДНЫЕ ДАННЫЕ"_cp});
     st.NT = ask_integer("(//A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
     for (;;) {
+        // "П.Ф.канала" without the blank the other prompts have: shown so.
         st.M = ask_integer("(A\\)", " Порядок полинома числителя П.Ф.канала управления "_cp,
                            check_degree);
         console::write_list({" Полином числителя П.Ф. канала управления "_cp});
@@ -264,6 +265,7 @@ void read_controller(TransTx& st) {
     clear_screen();
     for (;;) {
         console::write_list({" Введите код регулятора"_cp});
+        // The blanks line the codes up in a column; the lines are shown so.
         console::write_list({"        ПИ -   регулятор     1     "_cp});
         console::write_list({"        ПД -   регулятор     2     "_cp});
         console::write_list({"        ПИД -  регулятор     3     "_cp});
@@ -283,6 +285,7 @@ void read_controller(TransTx& st) {
         for (;;) {
             console::write_list({" Введите код типа дифференциатора"_cp});
             console::write_list({" Идеальный дифференциатор       1"_cp});
+            // Two blanks after "Реальный", so that the codes line up.
             console::write_list({" Реальный  дифференциатор       2"_cp});
             if (!read_one(st.differentiator_code)) continue;
             if (st.differentiator_code != 1 && st.differentiator_code != 2) {
@@ -445,6 +448,9 @@ bool yes(std::string_view fmt, std::initializer_list<Item> question, TransTx& st
 std::string controller_title(int32_t controller_code, float K0, float K1, float K2,
                              int32_t differentiator_code) {
     const bool real = differentiator_code == 2;
+    // Set before " РЕГУЛЯТОРОМ" in the table's title, padded to its width;
+    // "РЕМ." marks the real differentiator.  The leading blanks and the blank
+    // before the last dash of some are the titles as the table shows them.
     std::string_view title;
     if (K0 == 0) {
         title = "    ПД-"_cp;

@@ -79,8 +79,9 @@ extern OscState osc;
 // ---- pure parts -----------------------------------------------------------
 
 // The task of the forms as the exchange file carries it (the degrees kept
-// to the forms' limits), and its text (CR LF line ends).
+// to the forms' limits).
 tuning_exchange::Task exchange_task(const OscState& s);
+// That task's text (CR LF line ends).
 std::string task_text(const OscState& s);
 
 // Reads the result table (up to 500 numbers, row after row of five) from the
@@ -92,24 +93,29 @@ int read_results(std::string_view text, OscState& s);
 // `status` says the result table is in the file.
 std::string core_failure_text(int status);
 
-// The two printed reports (CP866, tabs, LF line ends).
+// The two printed reports (CP866, tabs, LF line ends): the source data ...
 std::string print_data_text(const OscState& s);
+// ... and the results table.
 std::string print_res_text(const OscState& s);
+// Blanks after a value of the results report, so that its column's star
+// stays in place: 4 up to 10, one fewer for a sign and per power of ten above.
 int probel_calc(float x);
 
 // Tick step for a range so that it gets about `count` ticks.
 double step_find(double max, double min, int count);
 
-// Extremes of k0 (0), k1 (1) or k2 (2) over all 100 rows.
+// Smallest of k0 (i 0), k1 (1) or k2 (2) over all 100 rows.
 float find_min(const OscState& s, int i);
+// Largest of k0 (i 0), k1 (1) or k2 (2) over all 100 rows.
 float find_max(const OscState& s, int i);
 
 // The graph's quantities and scale as paint_grafik chooses them; a range of
 // zero width is widened around its value so that it can still be drawn.
 Scaling graph_scaling(const OscState& s);
 
-// Pixel of a value on the graph (clamped to what a pixel can hold).
+// Pixel column of a value on the graph (clamped to what a pixel can hold).
 int pixel_x(const Scaling& sc, float v);
+// Pixel row of a value on the graph (clamped likewise).
 int pixel_y(const Scaling& sc, float v);
 // A float pixel position truncated as an integer assignment does, clamped.
 int16_t to_pixel(float v);
@@ -118,8 +124,9 @@ int16_t to_pixel(float v);
 // file may be extreme, and scaling them for the screen must not end the run.
 using QuietFp = dos::FpTrapsHeld;
 
-// Rows of the results table per page, and the rows the table lists.
+// Rows of the results table per page.
 inline constexpr int kTableRowsPerPage = 26;
+// Rows the table and the report list: rows 1 .. N_W - 1 of the result.
 int table_row_count(const OscState& s);
 
 // ---- screens --------------------------------------------------------------
@@ -129,6 +136,7 @@ struct Piece {
     int x, y, size, color;
     std::string text;  // CP866
 };
+// Draws the pieces, each in its size and colour.
 void draw(const std::vector<Piece>& pieces);
 
 // The texts made of pieces, each placed after the measured width of the
@@ -145,10 +153,16 @@ std::vector<Piece> calcul_labels();
 // ... and the controller form's "Выбран ПИ-регулятор" for the law `contr`.
 std::vector<Piece> contr_status(int contr);
 
+// Starts the 640x350 graphics with the Cyrillic font; a start-up error says
+// "GraphResult = N" and its message and ends the program (status 1).
 void init_of_graf();
+// Clears the screen to the background: the border and the title.
 void back_main();
+// Draws the main menu with `item` (0..5) lit.
 void main_menu(int16_t item);
+// Draws one item of the main menu, lit when `active` is TRUE.
 void punkt_menu(int16_t item, int16_t active);
+// Leaves graphics and deletes the exchange file.
 void end_of_graphik();
 // Deletes the exchange file (never a folder of that name) at every end of the
 // program: a normal one, the key script run out, the window closed or lost.
@@ -156,28 +170,50 @@ void remove_exchange_file_at_exit();
 // The file stays after all: the core could not be started.
 void keep_exchange_file();
 
+// The fill of item i's box: dark grey when it is lit, light grey otherwise.
 void set_fill(int i, int highlighted);
+// The colour of item i's text: light grey when it is lit, dark grey otherwise.
 void set_color(int i, int highlighted);
+// Erases the area of the forms.
 void close_punkt();
 
+// The object form: the degrees m and n, the coefficients, K and the delay.
 void programm_in_Wob();
+// The controller form: the law and, for laws 3 to 5, ALFA.
 void programm_in_contr();
+// The criterion form: index M or Me and its value.
 void programm_in_crit();
+// The calculation-parameters form: W0, DELTA_W and N_W.
 void programm_in_calcul();
 
+// The integer editor over the bar at (left, top): digits from (x0, y), at
+// most `width` of them, `key` the first when it is one; sets `move` from the
+// key that ended the edit and returns the value (at most 32767).
 int16_t record_int(int left, int top, int x0, int y, int width, int key);
+// The real editor likewise, taking '+', '-' and '.' as well; returns the
+// number the text starts with (0 when none).
 float record_float(int left, int top, int x0, int y, int width, int key);
+// Draws a typed digit, sign or point at (x, y); other keys draw nothing.
 void char_to_monitor(int x, int y, int ch);
+// The value of a digit's code; any other code as it is.
 int int_to_ch(int ch);
 
+// The calculation: writes the task, runs the core, reads the rows back and
+// shows the graph and the results menu, or the line saying why not.
 void programm_calcul_osc();
 // Erases the line a failed calculation left under the main menu.
 void clear_message();
+// Draws the results menu with `item` (0..3) lit and remembers it.
 void sub_menu(int16_t item);
+// The results menu's key loop, until "В основное меню" is chosen.
 void serch_sub_menu();
+// The results table, page after page, over the graph.
 void show_hide_frec();
+// The graph of the setting curve, point by point.
 void paint_grafik();
+// Prints the source data; a failure is said over the results menu.
 void print_data();
+// Prints the results table; a failure is said likewise.
 void print_res();
 
 }  // namespace looplab::osc

@@ -155,6 +155,7 @@ std::string print_data_text(const OscState& s) {
         case control_law::kPD: put(t, "\tРасчет для ПД-регулятора\n"_cp); break;
         case control_law::kPID: put(t, "\tРасчет для ПИД-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
         case control_law::kPI_D: put(t, "\tРасчет для ПИ-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
+        // "ИП-Д" for I-PD: the report has always spelt it so.
         case control_law::kI_PD: put(t, "\tРасчет для ИП-Д-регулятора,  alfa=%g\n"_cp.data(), double(s.ALFA)); break;
         default: break;
     }
@@ -186,6 +187,7 @@ std::string print_res_text(const OscState& s) {
         case control_law::kPI: put(t, "\t\t       ПИ-регулятора"_cp); break;
         case control_law::kPD: put(t, "\t\t       ПД-регулятора"_cp); break;
         case control_law::kPID: put(t, "\t\t\t ПИД-регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
+        // The blank before "-регулятора" is the report's own, as on the screen.
         case control_law::kPI_D: put(t, "\t\t\tПИ-Д -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
         case control_law::kI_PD: put(t, "\t\t\tИ-ПД -регулятора (alfa=%g)"_cp.data(), double(s.ALFA)); break;
         default: break;

@@ -13,10 +13,11 @@ namespace {
 // A report that was not printed is said in red over the results menu until
 // the next key, which only brings the menu back.
 void tell_not_printed(std::string_view cp866) {
-    font(4);
-    fill(0, 330, 640, 350, sc::LIGHTGRAY);
+    const auto& menu = screens::kResultsMenu;
+    font(menu.size);
+    fill(menu.area, sc::LIGHTGRAY);
     sc::setcolor(sc::RED);
-    gprintf(20, 335, "%s", std::string(cp866).c_str());
+    gprintf(menu.notice_x, menu.notice_y, "%s", std::string(cp866).c_str());
     if (sc::getch() == 0) sc::getch();  // an extended key comes as 0 and its scan code
     sub_menu(osc.sub_punkt);
 }

@@ -268,6 +268,8 @@ struct ResultsMenu {
     Box area;               // erased before the menu is drawn
     int frame_margin_x, frame_margin_y;   // a frame around each item's box
     Item items[4];
+    // Where a report that was not printed is said, in place of the menu.
+    int notice_x, notice_y;
 };
 
 inline constexpr ResultsMenu kResultsMenu = {
@@ -280,6 +282,7 @@ inline constexpr ResultsMenu kResultsMenu = {
         {{340, 335, 460, 345}, {345, 335, "Печать исх.данных"_cp}},
         {{500, 335, 620, 345}, {515, 335, "В основное меню"_cp}},
     },
+    20, 335,
 };
 
 // The columns of the table for one kind of law: the rule and the header's

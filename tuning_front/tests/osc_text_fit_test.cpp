@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/exit_status.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
@@ -111,6 +112,8 @@ std::vector<Fit> screen_texts() {
 
     const auto& menu = screens::kResultsMenu;
     for (const Item& item : menu.items) add(fits, menu.size, item);
+    fits.push_back({s(looplab::dos::kReportNotPrinted), menu.size, menu.notice_x, menu.notice_y,
+                    menu.area.x2, menu.area.y2});
 
     // The table: a value ends before the next column's star.
     const auto& t = screens::kResultsTable;
