@@ -62,6 +62,18 @@ void run_form(Draw draw, Last last_item, Typed typed) {
 
 void close_punkt() { fill(screens::kFormArea, sc::LIGHTGRAY); }
 
+namespace {
+
+// A form's frame and its heading.
+void open_form(const screens::Box& box, int size, const screens::Text& heading) {
+    frame(box, 8);
+    font(size);
+    sc::setcolor(8);
+    text(heading);
+}
+
+}  // namespace
+
 // ---- object form ---------------------------------------------------------------
 
 namespace {
@@ -169,10 +181,7 @@ void output_menu_W_ob(int item, bool edit, int key) {
 
 void programm_in_Wob() {
     const auto& form = screens::kObjectForm;
-    frame(form.frame, 8);
-    font(form.size);
-    sc::setcolor(8);
-    text(form.heading);
+    open_form(form.frame, form.size, form.heading);
     const Formula f = object_formula();
     draw(f.pieces);
     fill(f.mark1, 73, f.mark1 + 1, 73, 8);
@@ -235,10 +244,7 @@ void output_menu_contr(int& item, bool edit, int key) {
 
 void programm_in_contr() {
     const auto& form = screens::kControllerForm;
-    frame(form.frame, 8);
-    font(form.heading_size);
-    sc::setcolor(8);
-    text(form.heading);
+    open_form(form.frame, form.heading_size, form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_contr(item, edit, key); }, contr_last,
              [](int item, int last) { return item == last - 1; });
 }
@@ -288,10 +294,7 @@ void output_menu_in_crit(int& item, bool edit, int key) {
 
 void programm_in_crit() {
     const auto& form = screens::kCriterionForm;
-    frame(form.frame, 8);
-    font(form.size);
-    sc::setcolor(8);
-    text(form.heading);
+    open_form(form.frame, form.size, form.heading);
     // Its values are read at once by their own editors: no typed starts.
     run_form([](int& item, bool edit, int key) { output_menu_in_crit(item, edit, key); },
              [] { return 2; }, [](int, int) { return false; });
@@ -354,10 +357,7 @@ void output_menu_in_calcul(int item, bool edit, int key) {
 
 void programm_in_calcul() {
     const auto& form = screens::kParametersForm;
-    frame(form.frame, 8);
-    font(form.size);
-    sc::setcolor(8);
-    text(form.heading);
+    open_form(form.frame, form.size, form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_in_calcul(item, edit, key); },
              [] { return 3; }, [](int item, int last) { return item != last; });
 }
