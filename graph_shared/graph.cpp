@@ -388,6 +388,24 @@ bool AskQuestion(const GraphStyle& style) {
 
 }  // namespace
 
+namespace {
+
+// The notes, the question, and the answer while the graph still shows.
+bool Finish(const GraphStyle& style) {
+    scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
+    scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
+    for (std::size_t i = 0; i < style.notes.size(); ++i) {
+        scr::setcolor(style.notes[i].color);
+        scr::outtextxy(65, kFirstNoteY + kNoteSpacing * int(i), style.notes[i].text);
+    }
+    const bool yes = AskQuestion(style);
+    if (style.on_answer) style.on_answer(yes);
+    scr::closegraph();
+    return yes;
+}
+
+}  // namespace
+
 bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption, const GraphStyle& style) {
     int driver = 0, mode = 0;
@@ -406,9 +424,7 @@ bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
         scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
         scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
         scr::outtextxy((kFrameLeft + kFrameRight) / 2, maxy / 2, kNoPoints);
-        const bool yes = AskQuestion(style);
-        scr::closegraph();
-        return yes;
+        return Finish(style);
     }
 
     const Axes axes = DrawAxes(curves, x_caption, y_caption, style);
@@ -451,9 +467,7 @@ bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
             scr::circle(p.x, p.y, 2);
         }
     }
-    const bool yes = AskQuestion(style);
-    scr::closegraph();
-    return yes;
+    return Finish(style);
 }
 
 GraphStyle TransientGraphStyle() {

@@ -86,7 +86,21 @@ struct GraphStyle {
     // Draws curve i (0-based) in its colour instead of the polyline, for an
     // adaptive curve; markers and labels follow as usual.
     std::function<void(int index, const Curve& curve, const Axes& axes)> draw_curve;
+    // Lines in the left panel below the buttons (at most 16 characters of
+    // CP866 each), each in its colour: for example that a curve is left out
+    // of the graph and why.
+    struct Note {
+        std::string text;
+        int color = 4;
+    };
+    std::vector<Note> notes;
+    // Called with the answer while the graph is still shown, before text
+    // mode comes back (to save the picture, say).
+    std::function<void(bool yes)> on_answer;
 };
+// Where the notes start, and their spacing, in pixels.
+inline constexpr int kFirstNoteY = 290;
+inline constexpr int kNoteSpacing = 12;
 
 // The programs' forms.
 GraphStyle TransientGraphStyle();

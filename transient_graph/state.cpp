@@ -1,5 +1,6 @@
 #include "transient_graph/state.h"
 
+#include "control_law/control_law.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::transient_graph {
@@ -33,9 +34,9 @@ TransGr FreshState() {
 
 std::string_view ControllerName(Controller c) {
     switch (c) {
-        case kPID: return "ПИД"_cp;
-        case kPI_D: return "ПИ-Д"_cp;
-        case kI_PD: return "И-ПД"_cp;
+        case kPID: return control_law::name(control_law::kPID);
+        case kPI_D: return control_law::name(control_law::kPI_D);
+        case kI_PD: return control_law::name(control_law::kI_PD);
     }
     return {};
 }

@@ -553,3 +553,34 @@ TEST(GraphDeathTest, GraphicsStartFailureEndsTheProgram) {
 
 }  // namespace
 }  // namespace looplab::graph_shared
+
+namespace looplab::graph_shared {
+namespace {
+
+TEST_F(Graph, NotesInThePanelAndTheAnswerWhileTheGraphShows) {
+    const Data d({0, 1}, {0, 1});
+    const Curve curves[] = {d.curve()};
+    GraphStyle style = TransientGraphStyle();
+    style.notes = {{"Note", 4}, {"two", 2}};
+    Show(curves, style);
+    EXPECT_GT(Count(4, 1, kFirstNoteY - 4, 134, kFirstNoteY + 4), 10) << "the first note, in red";
+    EXPECT_GT(Count(2, 1, kFirstNoteY + kNoteSpacing - 4, 134, kFirstNoteY + kNoteSpacing + 4), 10);
+    EXPECT_EQ(Count(2, 1, kFirstNoteY - 4, 134, kFirstNoteY + 4), 0) << "each in its own colour";
+
+    Reset();
+    int calls = 0;
+    bool shown = false, given = false;
+    style.on_answer = [&](bool yes) {
+        ++calls;
+        given = yes;
+        shown = scr::in_graphics_mode() && scr::getpixel(0, 0) == 15;
+    };
+    Keys("Right Enter");
+    EXPECT_TRUE(GraphWindow(curves, "x", "y", style));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(given);
+    EXPECT_TRUE(shown) << "called before text mode comes back";
+}
+
+}  // namespace
+}  // namespace looplab::graph_shared

@@ -121,6 +121,13 @@ unsigned imagesize(int x1, int y1, int x2, int y2);
 void getimage(int x1, int y1, int x2, int y2, std::vector<uint8_t>& buffer);
 void putimage(int x, int y, const std::vector<uint8_t>& buffer, int op);
 
+// ---- pictures ----------------------------------------------------------------
+// Saves what the display shows now (the framebuffer in graphics mode, the
+// 640x400 text screen otherwise) as a new PNG file at path, in a window as
+// headless.  An existing file of that name is never replaced (kExists).
+enum class PictureSave { kSaved, kExists, kFailed };
+PictureSave save_picture(const std::string& path, std::string* error);
+
 // ---- read-back ---------------------------------------------------------------
 struct Rgb { uint8_t r, g, b; };
 Rgb ega_rgb(int color);          // the standard RGB of the 16 colours

@@ -1,10 +1,13 @@
 // Rendering of text cells and framebuffer into RGB pixels; PNG files.
 #include "platform/screen/render.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,11 +132,22 @@ bool write_png(const std::string& path, const Frame& f, std::string* error) {
     // Encoded in memory, then put in place whole by the platform's atomic
     // replace (unsynced: a picture only has to be whole when it is read).
     std::string bytes;
+    if (!encode_png(f, bytes)) {
+        *error = path + ": cannot write PNG";
+        return false;
+    }
+    if (!looplab::dos::write_file_atomic(path, bytes, false)) {
+        *error = path + ": write failed";
+        return false;
+    }
+    return true;
+}
+
+bool encode_png(const Frame& f, std::string& bytes) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        *error = path + ": cannot write PNG";
         return false;
     }
     png_set_write_fn(png, &bytes, append_to_string, no_flush);
@@ -152,10 +166,6 @@ bool write_png(const std::string& path, const Frame& f, std::string* error) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (!looplab::dos::write_file_atomic(path, bytes, false)) {
-        *error = path + ": write failed";
-        return false;
-    }
     return true;
 }
 
@@ -183,3 +193,47 @@ bool read_png(const std::string& path, Frame& f, std::string* error) {
 }
 
 }  // namespace looplab::screen::detail
+
+// ---- pictures the programs save ------------------------------------------------
+
+namespace looplab::screen {
+
+PictureSave save_picture(const std::string& path, std::string* error) {
+    using namespace detail;
+    Frame frame;
+    std::string why, bytes;
+    if (!render_frame(display(), true, frame, &why) || !encode_png(frame, bytes)) {
+        if (error) *error = why.empty() ? "cannot encode the picture" : why;
+        return PictureSave::kFailed;
+    }
+    // Written whole under a hidden name, then linked to its own: a link never
+    // replaces a file, and the name never shows a half-written picture.
+    const std::filesystem::path target(path);
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return PictureSave::kFailed;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += std::size_t(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    PictureSave result = PictureSave::kSaved;
+    if (!ok) {
+        if (error) *error = std::strerror(errno);
+        result = PictureSave::kFailed;
+    } else if (::link(tmp.c_str(), path.c_str()) != 0) {
+        if (error) *error = std::strerror(errno);
+        result = errno == EEXIST ? PictureSave::kExists : PictureSave::kFailed;
+    }
+    ::unlink(tmp.c_str());
+    return result;
+}
+
+}  // namespace looplab::screen

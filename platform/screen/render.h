@@ -28,6 +28,8 @@ bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* er
 void scale_frame(const Frame& frame, int scale, uint32_t* out, int pitch);
 
 bool write_png(const std::string& path, const Frame& frame, std::string* error);
+// The PNG file of a frame, in memory.
+bool encode_png(const Frame& frame, std::string& bytes);
 // Reads an 8-bit RGB or RGBA PNG (tests compare screenshots with dumps).
 bool read_png(const std::string& path, Frame& frame, std::string* error);
 
