@@ -1,0 +1,120 @@
+#include "transient_graph/report.h"
+
+#include "platform/text/cp866.h"
+
+namespace looplab::transient_graph {
+
+using namespace looplab::text::literals;
+using looplab::real::format_fixed;
+
+namespace {
+
+std::string S(std::string_view cp866) { return std::string(cp866); }
+
+std::string Fixed(Real v, int w, int d) { return format_fixed(v, w, d); }
+
+}  // namespace
+
+std::string ResponseField(Real v, bool unbounded, int width, int decimals) {
+    return unbounded ? std::string(std::size_t(width), '*') : format_fixed(v, width, decimals);
+}
+
+std::vector<std::string> TableHeader(Controller second) {
+    return {
+        S("┌─────────┬─────────────────────────┬─────────┬─────────────────────────┐"_cp),
+        S("│         │   Переходные процессы   │         │   Переходные процессы   │"_cp),
+        S("│    t    ├────────────┬────────────┤    t    ├────────────┬────────────┤"_cp),
+        second == kI_PD ? S("│         │  Hз (ПИД)  │  Hв (ПИД)  │         │  Hз (И-ПД) │  Hв (И-ПД) │"_cp)
+                        : S("│         │  Hз (ПИД)  │  Hв (ПИД)  │         │  Hз (ПИ-Д) │  Hв (ПИ-Д) │"_cp),
+        S("├─────────┼────────────┼────────────┼─────────┼────────────┼────────────┤"_cp),
+    };
+}
+
+std::string TableRow(const TransGr& st, Controller second, int i) {
+    const std::size_t k = std::size_t(i - 1);
+    const TransientResult& p = st.results[kPID];
+    const TransientResult& q = st.results[std::size_t(second)];
+    const std::string bar = S(" │ "_cp);
+    return S("│ "_cp) + Fixed(p.TimeAxis[k], 7, 3) + bar +
+           ResponseField(p.SetpointResponse[k], p.setpoint_unbounded, 10, 5) + bar +
+           ResponseField(p.DisturbanceResponse[k], p.disturbance_unbounded, 10, 5) + bar +
+           Fixed(q.TimeAxis[k], 7, 3) + bar +
+           ResponseField(q.SetpointResponse[k], q.setpoint_unbounded, 10, 5) + bar +
+           ResponseField(q.DisturbanceResponse[k], q.disturbance_unbounded, 10, 5) + S(" │"_cp);
+}
+
+std::string UnboundedColumnsLine(const TransGr& st, Controller second) {
+    std::vector<std::string> names;
+    for (Controller c : {kPID, second}) {
+        const TransientResult& r = st.results[std::size_t(c)];
+        const std::string name = S(" ("_cp) + S(ControllerName(c)) + ")";
+        if (r.setpoint_unbounded) names.push_back(S("Hз"_cp) + name);
+        if (r.disturbance_unbounded) names.push_back(S("Hв"_cp) + name);
+    }
+    if (names.empty()) return {};
+    std::string line = names.size() == 1 ? S("Растет неограниченно, столбец не рассчитан: "_cp)
+                                         : S("Растут неограниченно: "_cp);
+    for (std::size_t i = 0; i < names.size(); ++i) line += (i ? ", " : "") + names[i];
+    return line;
+}
+
+std::string ReportText(const TransGr& st, Controller c) {
+    const TransferFunction& w = st.object;
+    const ControllerSettings& s = st.settings[std::size_t(c)];
+    const TransientResult& r = st.results[std::size_t(c)];
+    std::string out;
+    auto line = [&](const std::string& text) { out += text + "\n"; };
+    line(S("  РАСЧЕТ ПЕРЕХОДНЫХ ПРОЦЕССОВ ПО МЕТОДУ АКУЛЬШИНА"_cp));
+    line(c == kPID    ? S("           В СИСТЕМЕ С ПИД-РЕГУЛЯТОРОМ"_cp)
+         : c == kPI_D ? S("          В СИСТЕМЕ С ПИ-Д-РЕГУЛЯТОРОМ"_cp)
+                      : S("          В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ"_cp));
+    line("");
+    line(S("                 ИСХОДНЫЕ ДАННЫЕ"_cp));
+    line("");
+    line(S("  ПАРАМЕТРЫ ОБЪЕКТА ПО КАНАЛАМ ЗАДАНИЯ И ВОЗМУЩЕНИЯ"_cp));
+    line(S("   Степень полинома числителя M = "_cp) + std::to_string(w.m));
+    line(S("   Полином числителя, начиная с нулевого члена:"_cp));
+    std::string b;
+    for (int k = 0; k <= w.m; ++k) b += "  " + Fixed(w.b[std::size_t(k)], 8, 4);
+    line(b);
+    line(S("   Полином знаменателя, начиная с нулевого члена:"_cp));
+    std::string a;
+    for (int k = 0; k <= w.n; ++k) a += "  " + Fixed(w.a[std::size_t(k)], 8, 4);
+    line(a);
+    line(S("  Коэффициент усиления Ky = "_cp) + Fixed(w.Ky, 6, 4));
+    line(S("  Запаздывание TAU = "_cp) + Fixed(w.TAU, 6, 4));
+    line("");
+    line(S("  Входной сигнал по заданию    D1 = "_cp) + Fixed(st.params.d1, 6, 4));
+    line(S("  Входной сигнал по возмущению D2 = "_cp) + Fixed(st.params.d2, 6, 4));
+    line("");
+    const bool pid = c == kPID;
+    line(S("  Параметры регулятора: "_cp) + (pid ? "C0=" : "K0=") + Fixed(s.K0, 7, 5) +
+         (pid ? " C1=" : " K1=") + Fixed(s.K1, 7, 5) + (pid ? " C2=" : " K2=") + Fixed(s.K2, 7, 5));
+    line(S("  Рабочая частота Wp="_cp) + Fixed(s.WorkingFrequency, 6, 4));
+    line("");
+    line("");
+    line(S("                   РЕЗУЛЬТАТЫ РАСЧЕТА"_cp));
+    line("");
+    const std::string stars = "  **************************************************";
+    line(stars);
+    line(S("  *         *        Переходные процессы           *"_cp));
+    line(S("  *  Время  ****************************************"_cp));
+    line(S("  *    t    *     по заданию    *   по возмущению  *"_cp));
+    line(stars);
+    for (int i = 1; i <= st.params.nt && i <= kMaxPoints; ++i) {
+        const std::size_t k = std::size_t(i - 1);
+        line("  * " + Fixed(r.TimeAxis[k], 7, 4) + " *   " +
+             ResponseField(r.SetpointResponse[k], r.setpoint_unbounded, 10, 5) + "      *   " +
+             ResponseField(r.DisturbanceResponse[k], r.disturbance_unbounded, 10, 5) + "     *");
+    }
+    line(stars);
+    if (r.setpoint_unbounded)
+        line(S("  Процесс по заданию растет неограниченно (нет установившегося значения): столбец не рассчитан"_cp));
+    if (r.disturbance_unbounded)
+        line(S("  Процесс по возмущению растет неограниченно (нет установившегося значения): столбец не рассчитан"_cp));
+    line("");
+    line("");
+    return out;
+}
+
+}  // namespace looplab::transient_graph

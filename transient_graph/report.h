@@ -1,0 +1,34 @@
+// What trans_gr shows and prints of a run: the rows of the result table and
+// the printed report of one controller (CP866).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/cp866.h"
+#include "transient_graph/state.h"
+
+namespace looplab::transient_graph {
+
+// A response value in a field of width w with d decimals, written wider when
+// it does not fit; asterisks across the field for a response without a
+// final value.
+std::string ResponseField(Real v, bool unbounded, int width, int decimals);
+
+// The header of the result table (five lines of 73 characters), for the
+// second controller shown beside the PID (PI-D or I-PD).
+std::vector<std::string> TableHeader(Controller second);
+// Row i (1-based) of the result table, without its new line.
+std::string TableRow(const TransGr& st, Controller second, int i);
+inline constexpr std::string_view kTablePrompt = [] {
+    using namespace looplab::text::literals;
+    return "                    Для продолжения нажмите <Enter>"_cp;
+}();
+// The line above the table saying which columns have no final value
+// (CP866), empty when none.
+std::string UnboundedColumnsLine(const TransGr& st, Controller second);
+
+// The report of one controller, line by line, every line ended with '\n'.
+std::string ReportText(const TransGr& st, Controller c);
+
+}  // namespace looplab::transient_graph

@@ -1,0 +1,393 @@
+#include "transient_graph/trans_gr.h"
+
+#include <string>
+#include <vector>
+
+#include "graph_shared/form.h"
+#include "graph_shared/graph.h"
+#include "graph_shared/kit.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
+#include "platform/text/cp866.h"
+#include "transient_graph/files.h"
+#include "transient_graph/report.h"
+#include "transient_graph/runs.h"
+
+namespace looplab::transient_graph {
+
+using namespace looplab::text::literals;
+namespace gs = looplab::graph_shared;
+namespace scr = looplab::screen;
+using gs::MenuItems;
+
+TransGr st;
+
+namespace {
+
+std::string S(std::string_view cp866) { return std::string(cp866); }
+
+// Lines for the work-order screen: what start-up, a file written or a
+// report printed had to say, shown when the screen is drawn next.
+std::vector<std::string> pending;
+// Where the run's graphs were saved, shown under the results menu.
+std::vector<std::string> picture_lines;
+
+constexpr int kMessageRow = 14;  // the work-order screen's lines, below the menu
+constexpr int kMostMessages = 8;
+
+// The value column of the calculation parameters is 10 wide: a value
+// reaching its last cell would wrap onto the next row.
+std::string NarrowRealText(Real v) {
+    for (int decimals = 5; decimals >= 1; --decimals) {
+        std::string s = looplab::real::format_fixed(v, 4, decimals);
+        if (s.size() <= 9) return s;
+    }
+    std::string s = looplab::real::format_exp(v, 10);  // " d.dddE+dd"
+    if (s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+// ---- work-order screen -------------------------------------------------------
+
+void DrawWorkOrder() {
+    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД ИСХОДНЫХ ДАННЫХ "_cp);
+    gs::FramedWindow(45, 3, 76, 11, 5, 15, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
+}
+
+// Lines in red on the work-order screen, below the menu; the menu's window
+// and colours are taken back afterwards.
+void SayOnWorkOrder(const std::vector<std::string>& lines, int first = 0) {
+    const scr::TextWindow w = scr::current_window();
+    const int attr = scr::gettextattr();
+    scr::window(1, 1, 80, 25);
+    for (std::size_t i = 0; i < lines.size() && first + int(i) < kMostMessages; ++i) {
+        scr::gotoxy(3, kMessageRow + first + int(i));
+        gs::SetColors(7, 4);
+        scr::cputs(lines[i].substr(0, 76));
+    }
+    scr::window(w.x1, w.y1, w.x2, w.y2);
+    scr::textattr(attr);
+}
+
+void ClearWorkOrderLines() {
+    const scr::TextWindow w = scr::current_window();
+    const int attr = scr::gettextattr();
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(7, 0);
+    for (int i = 0; i < kMostMessages; ++i) {
+        scr::gotoxy(3, kMessageRow + i);
+        scr::cputs(std::string(76, ' '));
+    }
+    scr::window(w.x1, w.y1, w.x2, w.y2);
+    scr::textattr(attr);
+}
+
+void FillWorkItems() {
+    MenuItems[1] = S("  Параметры Wз(s)=Wв(s)     "_cp);
+    MenuItems[2] = S("√ Настройки ПИД-регулятора  "_cp);
+    MenuItems[3] = st.PI_D_enabled ? S("√ Настройки ПИ,Д-регулятора "_cp) : S("  Настройки ПИ,Д-регулятора "_cp);
+    MenuItems[4] = st.I_PD_enabled ? S("√ Настройки И,ПД-регулятора "_cp) : S("  Настройки И,ПД-регулятора "_cp);
+    MenuItems[5] = S("  Параметры расчета         "_cp);
+    MenuItems[6] = S("  РАСЧЕТ                    "_cp);
+    MenuItems[7] = S("  Выход из программы        "_cp);
+}
+
+void EscHint() {
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(4, 15);
+    scr::gotoxy(22, 25);
+    scr::cputs(" <Esc> - выход в меню \"ПОРЯДОК РАБОТЫ\" "_cp);
+}
+
+void Remember(const std::optional<std::string>& line) {
+    if (line) pending.push_back(*line);
+}
+
+// ---- the run ----------------------------------------------------------------
+
+struct RunWindow final : TransientOutput {
+    void Line(std::string_view cp866) override {
+        scr::cputs(cp866);
+        scr::putch('\n');
+    }
+    void Counter(int point) override {
+        scr::gotoxy(70, 1);
+        scr::cputs(S("Цикл="_cp) + std::to_string(point));
+        scr::putch('\n');
+    }
+};
+
+// Saves the graph on the screen as trans_gr-<name>-N.png, N the first free.
+void SavePicture(std::string_view name) {
+    for (int n = 1; n < 10000; ++n) {
+        const std::string file = "trans_gr-" + std::string(name) + "-" + std::to_string(n) + ".png";
+        std::string why;
+        const scr::PictureSave r = scr::save_picture(file, &why);
+        if (r == scr::PictureSave::kExists) continue;
+        picture_lines.push_back(r == scr::PictureSave::kSaved
+                                    ? S("График сохранен в файле "_cp) + file
+                                    : S("График не сохранен: не удалось записать файл "_cp) + file);
+        return;
+    }
+    picture_lines.push_back(S("График не сохранен: в папке нет свободного имени"_cp));
+}
+
+void Graph(bool setpoint) {
+    std::vector<gs::Curve> curves;
+    gs::GraphStyle style = gs::TransientGraphStyle();
+    auto add = [&](Controller c) {
+        const TransientResult& r = st.results[std::size_t(c)];
+        const bool unbounded = setpoint ? r.setpoint_unbounded : r.disturbance_unbounded;
+        const Points& y = setpoint ? r.SetpointResponse : r.DisturbanceResponse;
+        // A response without a final value keeps its place (and the others
+        // their colours) but shows no points; the panel says why.
+        curves.push_back({r.TimeAxis, y, unbounded ? 0 : int(st.params.nt)});
+        if (unbounded) {
+            const int color = gs::CurveColors[curves.size() - 1];
+            style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});
+            style.notes.push_back({S("неограниченно"_cp), color});
+        }
+    };
+    add(kPID);
+    if (st.PI_D_enabled) add(kPI_D);
+    if (st.I_PD_enabled) add(kI_PD);
+    style.on_answer = [setpoint](bool yes) {
+        if (yes) SavePicture(setpoint ? "Hz" : "Hv");
+    };
+    gs::GraphWindow(curves, "t", setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, style);
+}
+
+// Work-order item 6.  False when the run is refused (the line is shown).
+bool CalculationRun() {
+    PrepareRun(st);
+    if (const auto why = RefuseRun(st)) {
+        ClearWorkOrderLines();
+        SayOnWorkOrder({*why});
+        return false;
+    }
+    scr::window(1, 1, 80, 25);
+    gs::SetColors(0, 7);
+    scr::clrscr();
+    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " РАСЧЕТ "_cp);
+    RunWindow out;
+    bool first = true;
+    for (const PlannedRun& r : PlanRuns(st)) {
+        if (!first) scr::clrscr();
+        first = false;
+        MakeRun(st, r, out);
+    }
+    picture_lines.clear();
+    Graph(true);
+    Graph(false);
+    ShowResultTable(st.I_PD_enabled ? kI_PD : kPI_D);
+    return true;
+}
+
+// ---- results menu --------------------------------------------------------------
+
+// What the results menu leads to.
+enum class After { kWorkOrder, kExit };
+
+After ResultsMenu() {
+    gs::FramedWindow(1, 1, 80, 25, 0, 0, 0, 5, {});
+    for (std::size_t i = 0; i < picture_lines.size(); ++i) {
+        scr::window(1, 1, 80, 25);
+        gs::SetColors(0, 15);
+        const std::string& line = picture_lines[i];
+        scr::gotoxy(int(41 - line.size() / 2), 17 + int(i));
+        scr::cputs(line);
+    }
+    gs::FramedWindow(20, 8, 61, 15, 3, 0, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
+    MenuItems[1] = S(" Напечатать результаты расчета (ПИД)  "_cp);
+    MenuItems[2] = S(" Напечатать результаты расчета (ПИ-Д) "_cp);
+    MenuItems[3] = S(" Напечатать результаты расчета (И-ПД) "_cp);
+    MenuItems[4] = S(" Изменить параметры объекта           "_cp);
+    MenuItems[5] = S(" Изменить параметры расчета           "_cp);
+    MenuItems[6] = S(" Выход из программы                   "_cp);
+    const int choice = gs::Menu(6, st.result_item, 0x030E, 0x040F);
+    auto print = [](Controller c) {
+        looplab::dos::print_report(ReportText(st, c), [](std::string_view line) {
+            pending.push_back(S(line));
+        });
+    };
+    switch (choice) {
+        case 1: print(kPID); st.result_item = 2; return After::kWorkOrder;
+        case 2: print(kPI_D); st.result_item = 3; return After::kWorkOrder;
+        case 3: print(kI_PD); st.result_item = 3; return After::kWorkOrder;
+        case 4: st.work_item = 1; st.result_item = 1; return After::kWorkOrder;
+        case 5: st.work_item = 5; st.result_item = 1; return After::kWorkOrder;
+        default: return After::kExit;
+    }
+}
+
+}  // namespace
+
+// ---- input screens -----------------------------------------------------------------
+
+void EditControllerSettings(Controller kind, ControllerSettings& s) {
+    const std::string_view titles[] = {" НАСТРОЙКИ ПИД-РЕГ.  "_cp, " НАСТРОЙКИ ПИ-Д-РЕГ. "_cp,
+                                       " НАСТРОЙКИ И-ПД-РЕГ. "_cp};
+    gs::FramedWindow(6, 3, 45, 10, 7, 0, 0, 3, titles[kind]);
+    int field = 0;
+    gs::FramedWindow(7, 4, 44, 9, 7, 0, 0, 5, {});
+    scr::cputs(" Рабочая частота fр = \n"_cp);
+    scr::cputs(" Интегр. часть   K0 = \n"_cp);
+    scr::cputs(" Пропорц. часть  K1 = \n"_cp);
+    scr::cputs(" Диффер. часть   K2 = "_cp);
+    Real* values[] = {&s.WorkingFrequency, &s.K0, &s.K1, &s.K2};
+    do {
+        for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = gs::FormRealText(*values[i]);
+        gs::FramedWindow(30, 4, 44, 9, 7, 0, 0, 5, {});
+        field = field >= 4 ? 1 : field + 1;
+        field = gs::FieldChooser(4, field, 0x0700, 0x010E, gs::LastFieldKey);
+        if (field >= 1 && field <= 4) {
+            Real& v = *values[field - 1];
+            v = gs::ReadReal(1, field, 10, 0x040F, gs::LastFieldKey, v);
+        }
+    } while (field != 0);
+    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+}
+
+void EditTransientParameters() {
+    TransientParameters& p = st.params;
+    gs::FramedWindow(6, 3, 43, 12, 7, 0, 0, 3, " ПАРАМЕТРЫ РАСЧЕТА "_cp);
+    int field = 0;
+    gs::FramedWindow(7, 4, 42, 11, 7, 0, 0, 5, {});
+    scr::cputs(" Число точек        nt = \n"_cp);
+    scr::cputs(" Число точек (ПИД)  np = \n"_cp);
+    scr::cputs(" Число точек (ПИ-Д) npi= \n"_cp);
+    scr::cputs(" Число точек (И-ПД) ni = \n"_cp);
+    scr::cputs(" Воздейст. по зад.  d1 = \n"_cp);
+    scr::cputs(" Воздейст. по воз.  d2 = "_cp);
+    int16_t* counts[] = {&p.nt, &p.np, &p.npi, &p.ni};
+    Real* steps[] = {&p.d1, &p.d2};
+    do {
+        for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = std::to_string(*counts[i]);
+        for (int i = 0; i < 2; ++i) MenuItems[std::size_t(i + 5)] = NarrowRealText(*steps[i]);
+        gs::FramedWindow(31, 4, 42, 11, 7, 0, 0, 5, {});
+        field = field >= 6 ? 1 : field + 1;
+        field = gs::FieldChooser(6, field, 0x0700, 0x010E, gs::LastFieldKey);
+        if (field >= 1 && field <= 4) {
+            int16_t& v = *counts[field - 1];
+            v = gs::ReadInteger(1, field, 3, 0x040F, gs::LastFieldKey, v);
+        } else if (field >= 5) {
+            Real& v = *steps[field - 5];
+            v = gs::ReadReal(1, field, 10, 0x040F, gs::LastFieldKey, v);
+        }
+    } while (field != 0);
+    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+}
+
+// ---- result table ----------------------------------------------------------------
+
+namespace {
+
+// Waits for Enter, the end of the line the user is asked for.
+void WaitForEnter() {
+    for (;;) {
+        const int ch = scr::getch();
+        if (ch == 0) scr::getch();
+        else if (ch == scr::kEnter) return;
+    }
+}
+
+}  // namespace
+
+void ShowResultTable(Controller second) {
+    gs::FramedWindow(1, 1, 80, 25, 3, 15, 0, 1, " РЕЗУЛЬТАТЫ РАСЧЕТА "_cp);
+    gs::FramedWindow(2, 2, 79, 24, 3, 0, 0, 5, {});
+    if (const std::string why = UnboundedColumnsLine(st, second); !why.empty()) {
+        // On the blank row above the header.
+        scr::window(3, 2, 78, 2);
+        gs::SetColors(3, 15);
+        scr::cputs(why.substr(0, 75));
+        scr::window(3, 3, 78, 23);
+        gs::SetColors(3, 0);
+    }
+    for (const std::string& line : TableHeader(second)) {
+        scr::cputs(line);
+        scr::putch('\n');
+    }
+    scr::window(3, 8, 79, 24);
+    scr::clrscr();
+    const int nt = std::min<int>(st.params.nt, kMaxPoints);
+    for (int first = 1; first <= nt; first += 15) {
+        const int last = std::min(nt, first + 14);
+        for (int i = first; i <= last; ++i) {
+            scr::cputs(TableRow(st, second, i));
+            scr::putch('\n');
+        }
+        if (last < nt) {
+            scr::putch('\n');
+            scr::cputs(kTablePrompt);
+            WaitForEnter();
+            scr::clrscr();
+        } else {
+            scr::cputs("└─────────┴────────────┴────────────┴─────────┴────────────┴────────────┘"_cp);
+            scr::putch('\n');
+            scr::cputs(kTablePrompt);
+            WaitForEnter();
+        }
+    }
+}
+
+// ---- the program -------------------------------------------------------------------
+
+int RunTransGr() {
+    scr::open_display();
+    scr::clrscr();
+    st = FreshState();
+    pending = LoadFiles(st);
+    bool redraw = true;
+    for (;;) {
+        if (redraw) {
+            DrawWorkOrder();
+            SayOnWorkOrder(pending);
+            pending.clear();
+            redraw = false;
+        }
+        FillWorkItems();
+        bool space = false;
+        const int item = gs::MenuWithSpace(7, st.work_item, 0x050E, 0x010F, space);
+        st.work_item = item;
+        if (space) {
+            if (item == 3) st.PI_D_enabled = !st.PI_D_enabled;
+            if (item == 4) st.I_PD_enabled = !st.I_PD_enabled;
+            continue;
+        }
+        if (item >= 1 && item <= 5) EscHint();
+        switch (item) {
+            case 1: {
+                TransferFunction& w = st.object;
+                gs::EditTransferFunction({w.m, std::span<Real>(w.b).first(7), w.n,
+                                          std::span<Real>(w.a).first(7), w.Ky, w.TAU});
+                Remember(SaveObject(st));
+                break;
+            }
+            case 2:
+            case 3:
+            case 4: {
+                const Controller c = Controller(item - 2);
+                EditControllerSettings(c, st.settings[std::size_t(c)]);
+                Remember(SaveSettings(st, c));
+                break;
+            }
+            case 5: EditTransientParameters(); break;
+            case 6:
+                if (!CalculationRun()) continue;
+                if (ResultsMenu() == After::kExit) {
+                    scr::window(1, 1, 80, 25);
+                    gs::SetColors(0, 7);
+                    scr::clrscr();
+                    return 0;
+                }
+                break;
+            case 7: return 1;
+            default: continue;
+        }
+        redraw = true;
+    }
+}
+
+}  // namespace looplab::transient_graph
