@@ -1,0 +1,253 @@
+// trans_gr as a user runs it: the real program, headless, with key scripts,
+// its dumps, its files and its printouts.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/text/cp866.h"
+#include "transient_graph/tests/run_support.h"
+
+namespace trans_gr_test {
+namespace {
+
+using looplab::text::to_utf8;
+
+class TransGr : public TransGrRun {
+protected:
+    // Work-order items 1..7 stand at column 47 of rows 4..10, results-menu
+    // items 1..6 at column 22 of rows 9..14.
+    int work_item(const std::string& dump) const { return highlighted(dump, 4, 47, 7, "1f"); }
+    int result_item(const std::string& dump) const { return highlighted(dump, 9, 22, 6, "4f"); }
+    int highlighted(const std::string& dump, int first_row, int column, int count, const std::string& attr) const {
+        int found = 0;
+        for (int k = 1; k <= count; ++k)
+            if (attrs(dump, first_row + k - 1, column, column) == attr) found = found ? -1 : k;
+        return found;
+    }
+    // Rows of the result table on a table dump, and whether it is closed.
+    struct Page {
+        int rows = 0;
+        bool closed = false, prompt = false;
+        std::string first;
+    };
+    Page page(const std::string& dump) const {
+        static const std::regex row("│ +-?[0-9.]+ │ +(-?[0-9.]+|\\*+) │ +(-?[0-9.]+|\\*+) │ +-?[0-9.]+ │");
+        Page p;
+        for (const std::string& line : text(dump)) {
+            if (std::regex_search(line, row)) {
+                if (p.rows++ == 0) p.first = line;
+            }
+            p.closed = p.closed || line.find("└─────────┴") != std::string::npos;
+            p.prompt = p.prompt || line.find("Для продолжения нажмите <Enter>") != std::string::npos;
+        }
+        return p;
+    }
+    // The keys through the graphs and a table of nt rows, dumping each.
+    static std::string through_results(int nt, const std::string& graph_keys = "Enter", const std::string& tag = "") {
+        std::string s = "@dump graph_z" + tag + "\n" + graph_keys + "\n@dump graph_v" + tag + "\n" + graph_keys + "\n";
+        for (int p = 1; p <= (nt + 14) / 15; ++p) s += "@dump table" + std::to_string(p) + tag + "\nEnter\n";
+        return s + "@dump results" + tag + "\n";
+    }
+};
+
+const std::string kRun = "Down*5 Enter\n";  // "РАСЧЕТ" from item 1
+
+TEST_F(TransGr, MarksAndSpace) {
+    ASSERT_EQ(run("@dump start\nDown Down Space\n@dump marked\nSpace\n@dump unmarked\nSpace Enter\n"
+                  "@dump pi_d\nEsc\n@dump back\nDown*4 Enter\n"),
+              1)
+        << err();
+    auto mark = [&](const std::string& dump, int item) { return row(dump, 3 + item); };
+    EXPECT_NE(mark("start", 2).find("║ √ Настройки ПИД-регулятора   ║"), std::string::npos) << screen("start");
+    EXPECT_NE(mark("start", 3).find("║   Настройки ПИ,Д-регулятора  ║"), std::string::npos);
+    EXPECT_NE(mark("marked", 3).find("║ √ Настройки ПИ,Д-регулятора  ║"), std::string::npos) << screen("marked");
+    EXPECT_NE(mark("unmarked", 3).find("║   Настройки ПИ,Д-регулятора  ║"), std::string::npos);
+    EXPECT_EQ(work_item("marked"), 3) << "Space chooses and the menu stays on the item";
+    // Enter opens the PI-D settings with its initial values, and leaves the mark.
+    const std::string s = screen("pi_d");
+    EXPECT_NE(s.find("НАСТРОЙКИ ПИ-Д-РЕГ."), std::string::npos) << s;
+    for (const char* v : {"3.60000", "2.00150", "2.96156", "0.22949"}) EXPECT_NE(s.find(v), std::string::npos) << v;
+    EXPECT_NE(s.find(" <Esc> - выход в меню \"ПОРЯДОК РАБОТЫ\" "), std::string::npos);
+    EXPECT_NE(mark("back", 3).find("√ Настройки ПИ,Д"), std::string::npos) << screen("back");
+    // Leaving the screen wrote its file, unchanged values and all.
+    EXPECT_EQ(file("PI_D.dat"), " 3.6000000000E+00\n 2.0015000000E+00\n 2.9615600000E+00\n 2.2949000000E-01\n");
+    EXPECT_FALSE(fs::exists(dir_ / "PID.dat"));
+}
+
+// Curve colours by position in the list: PID blue, the next one red.
+TEST_F(TransGr, RunWithPidOnlyAndWithIPdOnly) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* header;
+        bool red;
+    } cases[] = {{"PID only", kRun, "│  Hз (ПИ-Д) │  Hв (ПИ-Д) │", false},
+                 {"PID and I-PD", "Down*3 Space Down Down Enter\n", "│  Hз (И-ПД) │  Hв (И-ПД) │", true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.keys + through_results(20) + "Esc\n"), 0) << c.what << ": " << err();
+        EXPECT_EQ(err(), "");
+        for (const char* g : {"graph_z", "graph_v"}) {
+            const Picture p = picture(g);
+            ASSERT_EQ(p.width, 640);
+            ASSERT_EQ(p.height, 480);
+            EXPECT_GT(p.count(1, 156, 11, 614, 470), 200) << c.what << " " << g;
+            EXPECT_EQ(p.count(4, 156, 11, 614, 470) > 100, c.red) << c.what << " " << g;
+            EXPECT_EQ(p.count(2, 156, 11, 614, 470), 0) << c.what << " " << g << ": no third curve";
+        }
+        EXPECT_NE(screen("table1").find(c.header), std::string::npos) << screen("table1");
+        const Page p = page("table1");
+        EXPECT_EQ(p.rows, 15);
+        // The second controller's columns: zeros when it never ran.
+        const bool zeros = p.first.find("│   0.000 │    0.00000 │    0.00000 │") != std::string::npos;
+        EXPECT_EQ(zeros, !c.red) << p.first;
+    }
+}
+
+TEST_F(TransGr, TablePagesOf15) {
+    struct Case {
+        int nt;
+        std::vector<int> rows;
+    } cases[] = {{20, {15, 5}}, {15, {15}}, {31, {15, 15, 1}}};
+    for (const Case& c : cases) {
+        const std::string nt = c.nt == 20 ? "" : "Down*4 Enter \"" + std::to_string(c.nt) + "\" Enter Esc Up*4\n";
+        ASSERT_EQ(run(nt + kRun + through_results(c.nt) + "Esc\n"), 0) << c.nt << ": " << err();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const Page p = page("table" + std::to_string(i + 1));
+            EXPECT_EQ(p.rows, c.rows[i]) << c.nt << " page " << i + 1;
+            EXPECT_EQ(p.closed, i + 1 == c.rows.size()) << c.nt << " page " << i + 1;
+            EXPECT_TRUE(p.prompt);
+        }
+        // The points span nt steps of DT = 0.39.
+        if (c.nt == 31) {
+            // 31 points of DT = 0.25 (pi/12.4 rounded): the last at 7.5.
+            EXPECT_NE(page("table3").first.find("│   7.500 │"), std::string::npos) << page("table3").first;
+        }
+    }
+}
+
+TEST_F(TransGr, RefusedRunKeepsTheMenu) {
+    ASSERT_EQ(run("Down*4 Enter \"0\" Enter Esc Down Enter\n@dump refused\nDown Enter\n"), 1) << err();
+    EXPECT_NE(row("refused", 14).find("Число точек nt должно быть от 1 до 100"), std::string::npos) << screen("refused");
+    EXPECT_EQ(attrs("refused", 14, 3, 3), "74") << "red on the work-order grey";
+    EXPECT_EQ(work_item("refused"), 6);
+    EXPECT_NE(screen("refused").find("ПОРЯДОК РАБОТЫ"), std::string::npos);
+}
+
+// After a report the next one is highlighted; the two "Изменить" items lead
+// back to their work-order items.
+TEST_F(TransGr, NextHighlightRules) {
+    auto results = [](const char* tag) { return through_results(20, "Enter", tag); };
+    ASSERT_EQ(run(kRun + results("a") + "Enter\n@dump work1\nEnter\n" + results("b") + "Enter\nEnter\n" +
+                  results("c") + "Enter\nEnter\n" + results("d") + "Down Enter\n@dump work4\nDown*5 Enter\n" +
+                  results("e") + "Down*4 Enter\n@dump work5\nDown Enter\n" + results("f") + "Esc\n"),
+              0)
+        << err();
+    EXPECT_EQ(work_item("work1"), 6) << "a report goes back to the work-order menu as it was";
+    const std::pair<const char*, int> highlights[] = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 3}, {"e", 1}, {"f", 1}};
+    for (auto [tag, item] : highlights) EXPECT_EQ(result_item(std::string("results") + tag), item) << tag;
+    EXPECT_EQ(work_item("work4"), 1);
+    EXPECT_EQ(work_item("work5"), 5);
+    const std::string printed = to_utf8(file("printer.txt"));
+    const std::regex title("В СИСТЕМЕ С ([^ ]+)-РЕГУЛЯТОРОМ");
+    std::vector<std::string> order;
+    for (auto it = std::sregex_iterator(printed.begin(), printed.end(), title); it != std::sregex_iterator(); ++it)
+        order.push_back((*it)[1]);
+    EXPECT_EQ(order, (std::vector<std::string>{"ПИД", "ПИ-Д", "И-ПД"}));
+}
+
+TEST_F(TransGr, YesSavesTheGraphAsANewPicture) {
+    ASSERT_EQ(run(kRun + through_results(20, "Right Enter") + "Esc\n"), 0) << err();
+    EXPECT_EQ(file("printer.txt"), "") << "the answer prints nothing";
+    ASSERT_TRUE(fs::exists(dir_ / "trans_gr-Hz-1.png"));
+    ASSERT_TRUE(fs::exists(dir_ / "trans_gr-Hv-1.png"));
+    const std::string first = file("trans_gr-Hz-1.png");
+    // A second run that says "ДА" again writes the next number, the first stays.
+    ASSERT_EQ(run(kRun + "@dump graph_z\nRight Enter\nEnter\nEnter\nEnter\n@dump results\nEsc\n"), 0) << err();
+    EXPECT_TRUE(fs::exists(dir_ / "trans_gr-Hz-2.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "trans_gr-Hv-2.png")) << "НЕТ saves nothing";
+    EXPECT_EQ(file("trans_gr-Hz-1.png"), first);
+    EXPECT_NE(screen("results").find("График сохранен в файле trans_gr-Hz-2.png"), std::string::npos)
+        << screen("results");
+    // The picture is the graph as shown, the answer's button aside.
+    const Picture saved = LoadPicture(dir_ / "trans_gr-Hz-2.png"), shown = picture("graph_z");
+    ASSERT_EQ(saved.width, 640);
+    int differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (!(x >= 25 && x <= 105 && y >= 245 && y <= 265)) differ += saved.color(x, y) != shown.color(x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(saved.count(4, 70, 250, 100, 260), 0) << "ДА selected in the picture";
+}
+
+TEST_F(TransGr, BothExitsWithTheirCodes) {
+    ASSERT_EQ(run("Down*6\n@dump before\nEnter\n"), 1) << err();
+    EXPECT_EQ(screen("exit"), screen("before")) << "the screen is left as it was";
+    ASSERT_EQ(run(kRun + through_results(20) + "Esc\n"), 0) << err();
+    for (const std::string& line : text("exit")) EXPECT_EQ(line.find_first_not_of(' '), std::string::npos) << line;
+    std::string grey;
+    for (int x = 0; x < 80; ++x) grey += "07";
+    for (int y = 1; y <= 25; ++y) EXPECT_EQ(attrs("exit", y, 1, 80), grey) << y;
+    EXPECT_EQ(attrs("exit", 12, 1, 1), "07");
+    EXPECT_EQ(attrs("exit", 25, 80, 80), "07");
+    // "Выход из программы" in the results menu is the same as Esc.
+    ASSERT_EQ(run(kRun + through_results(20) + "Down*5 Enter\n"), 0) << err();
+}
+
+// Each report byte for byte (CP866) on the default object after a run with
+// all three controllers.
+TEST_F(TransGr, ReportsByteForByte) {
+    const std::string results = through_results(20);
+    ASSERT_EQ(run("Down*2 Space Down Space Down Down Enter\n" + results + "Enter\nEnter\n" + results +
+                  "Enter\nEnter\n" + results + "Enter\nEnter\n" + results + "Esc\n"),
+              0)
+        << err();
+    const std::string printed = file("printer.txt");
+    const std::string want = fixture("report_pid.txt") + fixture("report_pi_d.txt") + fixture("report_i_pd.txt");
+    EXPECT_EQ(to_utf8(printed), want);
+    EXPECT_EQ(printed.find('\r'), std::string::npos);
+}
+
+TEST_F(TransGr, SettingsAreThereAtTheNextStart) {
+    ASSERT_EQ(run("Down Enter Down \"4.5\" Enter Esc Up Enter \"1\" Enter \"2\" Enter Esc Down*6 Enter\n"), 1)
+        << err();
+    ASSERT_EQ(run("Down Enter\n@dump pid\nEsc Up Enter\n@dump object\nEsc Down*6 Enter\n"), 1) << err();
+    EXPECT_NE(screen("pid").find("K0 =  4.50000"), std::string::npos) << screen("pid");
+    EXPECT_NE(screen("object").find("Степень числителя     m = 1"), std::string::npos) << screen("object");
+    EXPECT_NE(screen("object").find("b0 = 2.00000"), std::string::npos) << screen("object");
+}
+
+TEST_F(TransGr, AMalformedFileIsSaidAtStartAndLeftAlone) {
+    write("PID.dat", "2.8\nfoo\n");
+    ASSERT_EQ(run("@dump start\nDown Enter\n@dump pid\nEsc\n@dump back\nDown*5 Enter\n"), 1) << err();
+    EXPECT_NE(row("start", 14).find("Файл PID.dat не прочитан (ошибка в строке 2): взяты значения по умолчанию"),
+              std::string::npos)
+        << screen("start");
+    EXPECT_NE(screen("pid").find("3.35000"), std::string::npos) << "the defaults stay";
+    EXPECT_EQ(row("back", 14).find("Файл"), std::string::npos) << "said once";
+    // Leaving the screen then writes the values in memory.
+    EXPECT_EQ(file("PID.dat"), " 2.8000000000E+00\n 3.3500000000E+00\n 2.3300000000E+00\n 2.5000000000E-01\n");
+}
+
+// D alone on an integrating object: the disturbance response has no final
+// value.  Its curve is left out with a note, its columns are asterisks.
+TEST_F(TransGr, AResponseWithoutAFinalValue) {
+    write("w.dat", "0\n1\n1\n0\n1\n1\n0\n");
+    write("PID.dat", "2.8\n0\n0\n0.5\n");
+    ASSERT_EQ(run(kRun + through_results(20) + "Enter\n@dump work\nDown Enter\n"), 1) << err();
+    const Page p = page("table1");
+    EXPECT_EQ(p.rows, 15);
+    EXPECT_NE(p.first.find("│ ********** │"), std::string::npos) << p.first;
+    EXPECT_NE(row("table1", 2).find("Растет неограниченно, столбец не рассчитан: Hв (ПИД)"), std::string::npos)
+        << screen("table1");
+    const Picture z = picture("graph_z"), v = picture("graph_v");
+    EXPECT_GT(z.count(1, 156, 11, 614, 470), 200) << "the setpoint response is drawn";
+    EXPECT_LT(v.count(1, 156, 11, 614, 470), 20) << "the disturbance response is left out";
+    EXPECT_GT(v.count(1, 1, 280, 134, 310), 20) << "and the panel says so in its colour";
+    const std::string printed = to_utf8(file("printer.txt"));
+    EXPECT_NE(printed.find("*   **********     *"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  Процесс по возмущению растет неограниченно"), std::string::npos);
+    EXPECT_EQ(printed.find("9.7"), std::string::npos) << "no stand-in value";
+}
+
+}  // namespace
+}  // namespace trans_gr_test
