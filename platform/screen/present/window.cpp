@@ -2,6 +2,7 @@
 // framebuffer, enlarged by an integer factor; keys and typed text become PC
 // keys; the tone plays through SDL audio.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,30 @@ constexpr Uint32 kBlinkHalfMs = 267;
 // program's floating-point traps are held off while they run.  Threads they
 // start meanwhile (audio) begin with the traps off, too.
 using QuietFloatingPoint = dos::FpTrapsHeld;
+
+// A lost display (the X server gone, or an error on the connection) ends the
+// program as a closed window does, exit hooks and all, not with Xlib's own
+// exit status 1.  Xlib is reached through the copy SDL has loaded.
+int on_lost_display(void*) {
+    std::fprintf(stderr, "%s: the display was lost; stopping.\n", looplab::dos::program_name().c_str());
+    std::fflush(stderr);
+    std::exit(looplab::dos::kExitWindowClosed);
+}
+int on_display_error(void* display, void*) { return on_lost_display(display); }
+
+void treat_lost_display_as_closed() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using IoHandler = int (*)(void*);
+    using ErrorHandler = int (*)(void*, void*);
+    if (auto set_io = reinterpret_cast<IoHandler (*)(IoHandler)>(dlsym(xlib, "XSetIOErrorHandler")))
+        set_io(on_lost_display);
+    if (auto set_error = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(xlib, "XSetErrorHandler")))
+        set_error(on_display_error);
+    dlclose(xlib);  // SDL keeps it loaded
+}
 
 int env_scale() {
     const char* s = std::getenv("LOOPLAB_SCALE");
@@ -86,6 +111,7 @@ public:
             return false;
         }
         SDL_StartTextInput();
+        treat_lost_display_as_closed();
         return true;
     }
 
