@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dos/dos.h"
 #include "platform/screen/fonts.h"
@@ -30,33 +32,37 @@ void frame_size(const Display& d, int& width, int& height) {
     else { width = kColumns * 8; height = kRows * 16; }
 }
 
-void render_text(const TextState& t, const BitmapFont& font, bool blink_on, uint32_t* out, int pitch) {
+namespace {
+
+// The drawing of both pixel kinds: 0x00RRGGBB for the window (pal the RGB
+// of each colour) and palette indices for the dumps (pal the identity).
+template <class Pixel>
+void draw_text(const TextState& t, const BitmapFont& font, bool blink_on, const Pixel (&pal)[16], Pixel* out,
+               int pitch) {
     // Each glyph row byte as eight all-ones or all-zeros pixel masks.
     static const auto masks = [] {
-        std::array<std::array<uint32_t, 8>, 256> m{};
+        std::array<std::array<Pixel, 8>, 256> m{};
         for (int b = 0; b < 256; ++b)
-            for (int x = 0; x < 8; ++x) m[size_t(b)][size_t(x)] = (b >> (7 - x)) & 1 ? ~0u : 0u;
+            for (int x = 0; x < 8; ++x) m[size_t(b)][size_t(x)] = (b >> (7 - x)) & 1 ? Pixel(~Pixel(0)) : Pixel(0);
         return m;
     }();
     const int fh = std::min(font.height, 16);
-    uint32_t pal[16];
-    for (int i = 0; i < 16; ++i) pal[i] = palette(i);
-    uint32_t bg[kColumns], diff[kColumns];
+    Pixel bg[kColumns], diff[kColumns];
     const uint8_t* glyph[kColumns];
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kColumns; ++col) {
             const Cell c = t.cells[size_t(row * kColumns + col)];
             bg[col] = pal[(c.attr >> 4) & 7];
             const bool hidden = (c.attr & 0x80) && !blink_on;
-            diff[col] = (hidden ? bg[col] : pal[c.attr & 15]) ^ bg[col];
+            diff[col] = Pixel((hidden ? bg[col] : pal[c.attr & 15]) ^ bg[col]);
             glyph[col] = font.glyph(c.ch);
         }
         // Scan line by scan line, so the pixels are written in memory order.
         for (int y = 0; y < 16; ++y) {
-            uint32_t* p = out + size_t(row * 16 + y) * size_t(pitch);
+            Pixel* p = out + size_t(row * 16 + y) * size_t(pitch);
             for (int col = 0; col < kColumns; ++col, p += 8) {
                 const auto& m = masks[y < fh ? glyph[col][y] : 0];
-                for (int x = 0; x < 8; ++x) p[x] = bg[col] ^ (diff[col] & m[size_t(x)]);
+                for (int x = 0; x < 8; ++x) p[x] = Pixel(bg[col] ^ (diff[col] & m[size_t(x)]));
             }
         }
     }
@@ -67,23 +73,40 @@ void render_text(const TextState& t, const BitmapFont& font, bool blink_on, uint
         if (last <= 7) { first *= 2; last = last * 2 + 1; }
         last = std::min(last, 15);
         const Cell c = t.cells[size_t(t.cy * kColumns + t.cx)];
-        const uint32_t fg = palette(c.attr & 15);
+        const Pixel fg = pal[c.attr & 15];
         for (int y = first; y <= last; ++y) {
-            uint32_t* p = out + size_t(t.cy * 16 + y) * size_t(pitch) + size_t(t.cx * 8);
+            Pixel* p = out + size_t(t.cy * 16 + y) * size_t(pitch) + size_t(t.cx * 8);
             for (int x = 0; x < 8; ++x) p[x] = fg;
         }
     }
 }
 
-void render_graphics(const GraphState& g, uint32_t* out, int pitch) {
-    uint32_t pal[16];
-    for (int i = 0; i < 16; ++i) pal[i] = palette(i);
-    pal[0] = palette(g.bkcolor);
+template <class Pixel>
+void draw_graphics(const GraphState& g, const Pixel (&pal)[16], Pixel* out, int pitch) {
     for (int y = 0; y < g.height; ++y) {
         const uint8_t* src = g.fb.data() + size_t(y) * size_t(g.width);
-        uint32_t* dst = out + size_t(y) * size_t(pitch);
+        Pixel* dst = out + size_t(y) * size_t(pitch);
         for (int x = 0; x < g.width; ++x) dst[x] = pal[src[x] & 15];
     }
+}
+
+void ega_palette(uint32_t (&pal)[16]) {
+    for (int i = 0; i < 16; ++i) pal[i] = palette(i);
+}
+
+}  // namespace
+
+void render_text(const TextState& t, const BitmapFont& font, bool blink_on, uint32_t* out, int pitch) {
+    uint32_t pal[16];
+    ega_palette(pal);
+    draw_text(t, font, blink_on, pal, out, pitch);
+}
+
+void render_graphics(const GraphState& g, uint32_t* out, int pitch) {
+    uint32_t pal[16];
+    ega_palette(pal);
+    pal[0] = palette(g.bkcolor);
+    draw_graphics(g, pal, out, pitch);
 }
 
 bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* error) {
@@ -96,6 +119,25 @@ bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* er
     const BitmapFont* font = text_font(error);
     if (!font) return false;
     render_text(d.text, *font, blink_on, frame.pixels.data(), frame.width);
+    return true;
+}
+
+bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::string* error) {
+    frame_size(d, frame.width, frame.height);
+    frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
+    ega_palette(frame.palette);
+    if (d.gfx.active) {
+        // The framebuffer holds the colour numbers already.
+        frame.palette[0] = palette(d.gfx.bkcolor);
+        std::transform(d.gfx.fb.begin(), d.gfx.fb.begin() + std::ptrdiff_t(frame.pixels.size()), frame.pixels.begin(),
+                       [](uint8_t c) { return uint8_t(c & 15); });
+        return true;
+    }
+    const BitmapFont* font = text_font(error);
+    if (!font) return false;
+    uint8_t identity[16];
+    for (int i = 0; i < 16; ++i) identity[i] = uint8_t(i);
+    draw_text(d.text, *font, blink_on, identity, frame.pixels.data(), frame.width);
     return true;
 }
 
@@ -120,19 +162,125 @@ void scale_frame(const Frame& f, int scale, uint32_t* out, int pitch) {
 
 namespace {
 
+constexpr int kPaletteMax = 16;
+
+// Palette indices of colours, the two last ones at hand: a text cell or a
+// line alternates between two colours, so most lookups stop at the first.
+class PaletteLookup {
+public:
+    explicit PaletteLookup(std::vector<uint32_t>& colours) : colours_(colours) { colours_.clear(); }
+    // The index of p, the colour added when new; -1 for a 17th colour.
+    int operator()(uint32_t p) {
+        if (i0_ >= 0 && p == c0_) return i0_;
+        if (i1_ >= 0 && p == c1_) {
+            std::swap(c0_, c1_);
+            std::swap(i0_, i1_);
+            return i0_;
+        }
+        auto it = std::find(colours_.begin(), colours_.end(), p);
+        if (it == colours_.end()) {
+            if (colours_.size() == kPaletteMax) return -1;
+            it = colours_.insert(it, p);
+        }
+        c1_ = c0_;
+        i1_ = i0_;
+        c0_ = p;
+        i0_ = int(it - colours_.begin());
+        return i0_;
+    }
+
+private:
+    std::vector<uint32_t>& colours_;
+    uint32_t c0_ = 0, c1_ = 0;
+    int i0_ = -1, i1_ = -1;
+};
+
+// The frame as 4-bit palette indices, two pixels a byte, when it has at most
+// 16 colours (every picture of the display); false otherwise.
+bool to_indexed(const Frame& f, std::vector<uint32_t>& colours, std::vector<png_byte>& packed) {
+    const std::size_t stride = (std::size_t(f.width) + 1) / 2;
+    packed.resize(stride * std::size_t(f.height));
+    PaletteLookup index(colours);
+    for (int y = 0; y < f.height; ++y) {
+        const uint32_t* src = f.pixels.data() + std::size_t(y) * std::size_t(f.width);
+        png_byte* dst = packed.data() + std::size_t(y) * stride;
+        int x = 0;
+        for (; x + 1 < f.width; x += 2) {
+            const int a = index(src[x]), b = index(src[x + 1]);
+            if (a < 0 || b < 0) return false;
+            *dst++ = png_byte(a << 4 | b);
+        }
+        if (x < f.width) {
+            const int a = index(src[x]);
+            if (a < 0) return false;
+            *dst = png_byte(a << 4);
+        }
+    }
+    return true;
+}
+
+// Two colour numbers a byte, the left pixel in the high nibble.
+void pack_nibbles(const uint8_t* src, int width, png_byte* dst) {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight pixels at a time: pair the bytes in each 16-bit lane, then
+        // close up the lanes.
+        for (; x + 8 <= width; x += 8, dst += 4) {
+            uint64_t v;
+            std::memcpy(&v, src + x, 8);
+            v &= 0x0F0F0F0F0F0F0F0FULL;
+            v = ((v & 0x00FF00FF00FF00FFULL) << 4 | (v >> 8)) & 0x00FF00FF00FF00FFULL;
+            v = (v | v >> 8) & 0x0000FFFF0000FFFFULL;
+            v = (v | v >> 16) & 0x00000000FFFFFFFFULL;
+            const uint32_t four = uint32_t(v);
+            std::memcpy(dst, &four, 4);
+        }
+    }
+    for (; x + 1 < width; x += 2) *dst++ = png_byte((src[x] & 15) << 4 | (src[x + 1] & 15));
+    if (x < width) *dst = png_byte((src[x] & 15) << 4);
+}
+
 void append_to_string(png_structp png, png_bytep data, png_size_t n) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 
 void no_flush(png_structp) {}
 
-}  // namespace
+// The PNG of width x height pixels: with colours, a palette image of packed
+// 4-bit rows; without (colours == 0), RGB rows.  Unfiltered and at the
+// fastest compression: the pictures are made often (every dump of every
+// graded run) and read rarely.
+bool encode_rows(int width, int height, const uint32_t* palette, int colours,
+                const std::function<const png_byte*(int)>& row, std::string& bytes) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &bytes, append_to_string, no_flush);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), colours ? 4 : 8,
+                 colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colours) {
+        png_color entries[kPaletteMax];
+        for (int i = 0; i < colours; ++i)
+            entries[i] = {png_byte(palette[i] >> 16), png_byte(palette[i] >> 8), png_byte(palette[i])};
+        png_set_PLTE(png, info, entries, colours);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, row(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
-bool write_png(const std::string& path, const Frame& f, std::string* error) {
-    // Encoded in memory, then put in place whole by the platform's atomic
-    // replace (unsynced: a picture only has to be whole when it is read).
-    std::string bytes;
-    if (!encode_png(f, bytes)) {
+// Puts the bytes in place whole, through the platform's atomic replace
+// (unsynced: a picture only has to be whole when it is read).
+bool store_png(const std::string& path, bool encoded, const std::string& bytes, std::string* error) {
+    if (!encoded) {
         *error = path + ": cannot write PNG";
         return false;
     }
@@ -143,30 +291,45 @@ bool write_png(const std::string& path, const Frame& f, std::string* error) {
     return true;
 }
 
+}  // namespace
+
 bool encode_png(const Frame& f, std::string& bytes) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+    // A picture of the display has 16 colours at most and goes out as a
+    // palette image; anything else (a window's screenshot) as RGB.
+    std::vector<uint32_t> colours;
+    std::vector<png_byte> packed;
+    if (to_indexed(f, colours, packed)) {
+        const std::size_t stride = (std::size_t(f.width) + 1) / 2;
+        return encode_rows(f.width, f.height, colours.data(), int(colours.size()),
+                           [&](int y) { return packed.data() + std::size_t(y) * stride; }, bytes);
     }
-    png_set_write_fn(png, &bytes, append_to_string, no_flush);
-    png_set_IHDR(png, info, png_uint_32(f.width), png_uint_32(f.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(f.width) * 3);
-    for (int y = 0; y < f.height; ++y) {
+    std::vector<png_byte> rgb(size_t(f.width) * 3);
+    return encode_rows(f.width, f.height, nullptr, 0, [&](int y) {
         for (int x = 0; x < f.width; ++x) {
             const uint32_t p = f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
-            row[size_t(x) * 3] = png_byte(p >> 16);
-            row[size_t(x) * 3 + 1] = png_byte(p >> 8);
-            row[size_t(x) * 3 + 2] = png_byte(p);
+            rgb[size_t(x) * 3] = png_byte(p >> 16);
+            rgb[size_t(x) * 3 + 1] = png_byte(p >> 8);
+            rgb[size_t(x) * 3 + 2] = png_byte(p);
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+        return rgb.data();
+    }, bytes);
+}
+
+bool write_png(const std::string& path, const Frame& f, std::string* error) {
+    std::string bytes;
+    const bool encoded = encode_png(f, bytes);
+    return store_png(path, encoded, bytes, error);
+}
+
+bool write_png(const std::string& path, const IndexedFrame& f, std::string* error) {
+    const std::size_t stride = (std::size_t(f.width) + 1) / 2;
+    std::vector<png_byte> row(stride);
+    std::string bytes;
+    const bool encoded = encode_rows(f.width, f.height, f.palette, kPaletteMax, [&](int y) {
+        pack_nibbles(f.pixels.data() + std::size_t(y) * std::size_t(f.width), f.width, row.data());
+        return row.data();
+    }, bytes);
+    return store_png(path, encoded, bytes, error);
 }
 
 bool read_png(const std::string& path, Frame& f, std::string* error) {

@@ -17,6 +17,14 @@ struct Frame {
     std::vector<uint32_t> pixels;
 };
 
+// The display as colour numbers, one a pixel, and the RGB of each: what a
+// dump needs (the picture in 16 colours) without making RGB pixels first.
+struct IndexedFrame {
+    int width = 0, height = 0;
+    uint32_t palette[16] = {};
+    std::vector<uint8_t> pixels;
+};
+
 // Text mode is 640x400 (8x16 cells), graphics the mode's size.
 void frame_size(const Display& d, int& width, int& height);
 // blink_on: blinking characters and the cursor are in their visible phase.
@@ -24,13 +32,20 @@ void render_text(const TextState& t, const BitmapFont& font, bool blink_on, uint
 void render_graphics(const GraphState& g, uint32_t* out, int pitch);
 // The whole display at scale 1; false (and *error) when the text font is missing.
 bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* error);
+// The same as colour numbers.
+bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::string* error);
 // Copies a frame enlarged by an integer factor into out (pitch in pixels).
 void scale_frame(const Frame& frame, int scale, uint32_t* out, int pitch);
 
+// PNG files, put in place whole (replacing any file of that name).  A frame
+// of at most 16 colours is written as a palette image, 4 bits a pixel,
+// other frames as RGB.
 bool write_png(const std::string& path, const Frame& frame, std::string* error);
-// The PNG file of a frame, in memory.
+bool write_png(const std::string& path, const IndexedFrame& frame, std::string* error);
+// The PNG file of a frame, in memory (a palette image when it can be).
 bool encode_png(const Frame& frame, std::string& bytes);
-// Reads an 8-bit RGB or RGBA PNG (tests compare screenshots with dumps).
+// Reads a PNG of any colour type as RGB (tests compare screenshots with
+// dumps, and dumps with expected colours).
 bool read_png(const std::string& path, Frame& frame, std::string* error);
 
 }  // namespace looplab::screen::detail

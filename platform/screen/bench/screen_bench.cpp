@@ -1,6 +1,11 @@
 // How long the screen takes: a whole text screen written and turned into
-// window pixels, and a menu's texts drawn in the stroked font.
+// window pixels, a menu's texts drawn in the stroked font, and the PNG dumps
+// of a headless run.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/screen/fonts.h"
 #include "platform/screen/graphics.h"
@@ -85,3 +90,61 @@ void BM_TextWriteOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TextWriteOnly)->Unit(benchmark::kMicrosecond);
 }
+
+namespace {
+
+// One dump as a headless run makes it: the display rendered as colour
+// numbers, PNG-encoded and put in place as a new file of its folder.
+void Dump(benchmark::State& state) {
+    std::string err;
+    detail::IndexedFrame frame;
+    const auto dir = std::filesystem::temp_directory_path() / ("looplab-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    int n = 0;
+    for (auto _ : state) {
+        detail::render_indexed(detail::raw_display(), true, frame, &err);
+        if (!detail::write_png((dir / ("dump" + std::to_string(n++) + ".png")).string(), frame, &err)) {
+            state.SkipWithError(err.c_str());
+            break;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void BM_DumpTextScreen(benchmark::State& state) {
+    reset_screen();
+    const std::string row = looplab::text::to_cp866(
+        std::string("║ Расчет переходных процессов: 0.12345 │ ░▒▓ ═══ ") + std::string(31, ' ')).substr(0, 80);
+    for (int y = 1; y <= 24; ++y) {
+        gotoxy(1, y);
+        textattr(0x10 | (y & 15));
+        cputs(row);
+    }
+    Dump(state);
+}
+BENCHMARK(BM_DumpTextScreen)->Unit(benchmark::kMicrosecond);
+
+// A graph screen of the programs: frame, grid, a curve and labels (640x350).
+void BM_DumpGraphicsScreen(benchmark::State& state) {
+    reset_screen();
+    int driver = VGA, mode = VGAMED;
+    initgraph(driver, mode, "");
+    if (graphresult() != grOk) { state.SkipWithError("no graphics"); return; }
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, 639, 349);
+    setfillstyle(SOLID_FILL, LIGHTGRAY);
+    bar(40, 30, 600, 320);
+    setcolor(DARKGRAY);
+    for (int x = 40; x <= 600; x += 56) line(x, 30, x, 320);
+    for (int y = 30; y <= 320; y += 29) line(40, y, 600, y);
+    setcolor(RED);
+    for (int x = 40; x < 600; ++x) line(x, 300 - (x - 40) * (x - 40) / 1200, x + 1, 300 - (x - 39) * (x - 39) / 1200);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    setcolor(WHITE);
+    for (int k = 0; k < 10; ++k) outtextxy(44 + 56 * k, 325, "0.123"_cp);
+    outtextxy(200, 10, "Кривая настроек регулятора"_cp);
+    Dump(state);
+}
+BENCHMARK(BM_DumpGraphicsScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

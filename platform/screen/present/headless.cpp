@@ -114,9 +114,9 @@ public:
             write_text(base + ".txt", txt);
             write_text(base + ".attr", attr);
         }
-        Frame frame;
+        IndexedFrame frame;
         std::string err;
-        if (render_frame(d, true, frame, &err)) {
+        if (render_indexed(d, true, frame, &err)) {
             if (!write_png(base + ".png", frame, &err)) warn(err);
         } else if (!warned_font) {
             warned_font = true;

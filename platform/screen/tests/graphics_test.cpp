@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/screen/fonts.h"
+#include "platform/screen/render.h"
 #include "platform/screen/tests/screen_fixture.h"
 #include "platform/text/cp866.h"
 
@@ -413,6 +414,96 @@ TEST(FontParsers, RejectMalformedData) {
     ASSERT_TRUE(glyphs) << err;
     ASSERT_EQ(glyphs->size(), 2u);
     EXPECT_EQ((*glyphs)[1].strokes[0].size(), 2u);
+}
+
+// ---- PNG files ---------------------------------------------------------------
+
+// Bit depth and colour type from the IHDR chunk, which follows the signature.
+std::pair<int, int> png_kind(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[26] = {};
+    in.read(head, sizeof head);
+    return {static_cast<unsigned char>(head[24]), static_cast<unsigned char>(head[25])};
+}
+
+constexpr std::pair<int, int> kPalette4{4, 3}, kRgb8{8, 2};
+
+// A dump is a 4-bit palette image, and a PNG reader gets back exactly the
+// pixels the window shows, on the text screen (blink, cursor, the sixteen
+// colours) and on graphics drawn over a background colour.
+TEST_F(Graphics, DumpsArePaletteImagesOfTheShownPixels) {
+    TempDir dir;
+    const auto check = [&](const char* name) {
+        std::string err;
+        detail::Frame shown, read;
+        ASSERT_TRUE(detail::render_frame(detail::raw_display(), true, shown, &err)) << err;
+        detail::IndexedFrame indexed;
+        ASSERT_TRUE(detail::render_indexed(detail::raw_display(), true, indexed, &err)) << err;
+        const std::string path = (dir.path() / (std::string(name) + ".png")).string();
+        ASSERT_TRUE(detail::write_png(path, indexed, &err)) << err;
+        EXPECT_EQ(png_kind(path), kPalette4) << name;
+        ASSERT_TRUE(detail::read_png(path, read, &err)) << err;
+        EXPECT_EQ(read.width, shown.width) << name;
+        EXPECT_EQ(read.height, shown.height) << name;
+        EXPECT_TRUE(read.pixels == shown.pixels) << name;
+    };
+    for (int c = 0; c < 16; ++c) {
+        textattr(c << 4 | (15 - c) | (c == 3 ? BLINK : 0));
+        cputs("Ж░▒▓█"_cp);
+    }
+    gotoxy(7, 3);
+    check("text");
+    start_graphics(VGAMED);
+    setbkcolor(CYAN);
+    for (int c = 1; c < 16; ++c) {
+        setfillstyle(SOLID_FILL, c);
+        bar(40 * c, 10, 40 * c + 30, 300);
+    }
+    setcolor(YELLOW);
+    outtextxy(3, 320, "Экран 640x350"_cp);
+    check("graphics");
+}
+
+// Any frame: one of at most 16 colours as a palette image, others as RGB;
+// odd widths keep their last pixel.
+TEST(Png, FramesComeBackAsWritten) {
+    TempDir dir;
+    const auto frame = [](int width, int height, int colours) {
+        detail::Frame f;
+        f.width = width;
+        f.height = height;
+        for (int i = 0; i < width * height; ++i) f.pixels.push_back(uint32_t(i % colours) * 0x0F0B07u);
+        return f;
+    };
+    const struct {
+        detail::Frame f;
+        std::pair<int, int> kind;
+    } cases[] = {{frame(13, 3, 16), kPalette4}, {frame(1, 1, 1), kPalette4}, {frame(13, 3, 17), kRgb8}};
+    for (const auto& c : cases) {
+        const std::string path = (dir.path() / "f.png").string();
+        std::string err;
+        ASSERT_TRUE(detail::write_png(path, c.f, &err)) << err;
+        EXPECT_EQ(png_kind(path), c.kind);
+        detail::Frame back;
+        ASSERT_TRUE(detail::read_png(path, back, &err)) << err;
+        EXPECT_EQ(back.width, c.f.width);
+        EXPECT_TRUE(back.pixels == c.f.pixels) << c.f.width << "x" << c.f.height;
+    }
+    // An indexed frame of odd width: the eight-at-a-time packing and its tail.
+    detail::IndexedFrame ix;
+    ix.width = 21;
+    ix.height = 2;
+    for (int i = 0; i < 16; ++i) ix.palette[i] = uint32_t(i) * 0x110000u + 0x33u;
+    for (int i = 0; i < ix.width * ix.height; ++i) ix.pixels.push_back(uint8_t((i * 7) % 16));
+    const std::string path = (dir.path() / "ix.png").string();
+    std::string err;
+    ASSERT_TRUE(detail::write_png(path, ix, &err)) << err;
+    detail::Frame back;
+    ASSERT_TRUE(detail::read_png(path, back, &err)) << err;
+    ASSERT_EQ(back.pixels.size(), ix.pixels.size());
+    for (std::size_t i = 0; i < ix.pixels.size(); ++i)
+        EXPECT_EQ(back.pixels[i], ix.palette[ix.pixels[i]]) << "pixel " << i;
+    EXPECT_FALSE(detail::write_png((dir.path() / "missing" / "x.png").string(), ix, &err));
 }
 
 }  // namespace
