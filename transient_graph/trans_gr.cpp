@@ -380,10 +380,11 @@ int RunTransGr() {
                     scr::window(1, 1, 80, 25);
                     gs::SetColors(0, 7);
                     scr::clrscr();
-                    return 0;
+                    return dos::kExitNormal;
                 }
                 break;
-            case 7: return 1;
+            // "Выход из программы" of this menu has always ended with status 1.
+            case 7: return dos::kExitFailure;
             default: continue;
         }
         redraw = true;
