@@ -118,16 +118,17 @@ protected:
 
 TEST_F(Legibility, SmallTextKeepsEveryDigitAndLetterApart) {
     start_graphics();
-    struct Char { unsigned char code; int script; };  // 0 digits and point, 1 Cyrillic, 2 Latin
+    struct Char { unsigned char code; int script; };  // 0 numbers, 1 Cyrillic, 2 Latin
     std::vector<Char> chars;
-    for (unsigned char c : std::string("0123456789.")) chars.push_back({c, 0});
+    for (unsigned char c : std::string("0123456789.+-")) chars.push_back({c, 0});
     for (char32_t u = U'А'; u <= U'я'; ++u) chars.push_back({uint8_t(text::from_unicode(u)), 1});
     for (char32_t u : {U'Ё', U'ё'}) chars.push_back({uint8_t(text::from_unicode(u)), 1});
     for (char c = 'A'; c <= 'Z'; ++c) chars.push_back({uint8_t(c), 2}), chars.push_back({uint8_t(c - 'A' + 'a'), 2});
     auto name = [](unsigned char c) { return text::to_utf8(std::string(1, char(c))); };
-    // Two digits (or a digit and the point) differ in at least two pixels,
-    // so that no single pixel turns one into the other; the faces keep 6 and
-    // 8 apart by 2 pixels at 6x9, by 3 at 6x13 and by 8 at 6x10.  Letters
+    // Two characters of a number (digits, the point, the signs) differ in
+    // at least two pixels, so that no single pixel turns one into the other;
+    // the faces keep 6 and 8 apart by 2 pixels at 6x9, by 3 at 6x13 and by 8
+    // at 6x10.  Letters
     // differ in at least one: the faces tell some apart by a single pixel on
     // purpose (the opening of c against o, the bar of Э against З, the flag
     // of Ъ against Ь), which reads at these sizes, while a pair drawn alike
