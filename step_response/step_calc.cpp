@@ -435,10 +435,13 @@ std::vector<Term> terms_of(const StepData& d, const Reading& reading) {
 }
 
 // The simple poles' residues by pole_residue in single precision.  False,
-// with nothing taken, when a far root's float residue would overflow: such
-// objects take their residues in double.
+// with nothing taken, when a float residue would overflow (a far root, or a
+// coefficient i*ai of D beyond the float range): such objects take their
+// residues in double.
 bool single_precision_residues(const StepData& d, std::vector<Term>& terms) {
     const float kx = d.KY * d.X0;
+    for (int32_t i = 0; i <= d.N; ++i)
+        if (!(std::fabs(double(i) * double(d.a[i])) < double(FLT_MAX))) return false;
     for (const Term& t : terms)
         if (t.simple() && !float_residue_fits(d, t.p, kx)) return false;
     std::array<float, kCoefficients> dcoef{};

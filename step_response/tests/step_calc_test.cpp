@@ -580,6 +580,41 @@ TEST(StepResponse, FarRootsAndHugeValuesNeverOverflow) {
     }
 }
 
+// Coefficients near the top of the float range: D = s*A'(s) has the
+// coefficients i*ai, which leave the float range although every residue is
+// moderate, and a trap would end the program.  The response of an object
+// scaled by 1e37 is the unscaled one's; the others need only end with a
+// status (a table, or a refusal with a second chance).
+TEST(StepResponse, CoefficientsNearTheFloatRangeNeverOverflow) {
+    const Object unscaled{{0.5f}, {1, 3, 3, 12}, 1, 0, 1, {}, 41, 0, 0.5f};
+    const Object scaled{{5e36f}, {1e37f, 3e37f, 3e37f, 1.2e38f}, 1, 0, 1, {}, 41, 0, 0.5f};
+    StepData reference = make(unscaled);
+    ASSERT_EQ(step_response(reference).status, StepStatus::Tabulated);
+    {
+        StepData d = make(scaled);
+        StepStatus status;
+        {
+            const TrapsOn traps;
+            status = step_response(d).status;
+        }
+        ASSERT_EQ(status, StepStatus::Tabulated);
+        for (int32_t i = 0; i < d.NT; ++i) EXPECT_NEAR(d.H[i], reference.H[i], 1e-6) << "row " << i;
+    }
+    const std::vector<Object> extremes = {
+        {{1}, {1, 1, 3e38f}},
+        {{2.5f}, {3, 5, 4, -4, 2, 3, 2, -1, -3e38f}},
+        {{1, 1}, {1, 3e38f, 1}, 1, 0, 1, {0.5f, 1}},
+    };
+    for (const Object& o : extremes) {
+        SCOPED_TRACE("a" + std::to_string(o.a.size() - 1) + " = " + std::to_string(o.a.back()));
+        StepData d = make(o);
+        const TrapsOn traps;
+        if (step_response(d).status == StepStatus::Tabulated) {
+            for (int32_t i = 0; i < d.NT; ++i) EXPECT_TRUE(std::isfinite(d.H[i])) << "row " << i;
+        }
+    }
+}
+
 // Coefficients over six decades: the search finds a far root first, and
 // deflating by it overflows the float work array.  That is a failed search,
 // not the end of the run.
