@@ -1,5 +1,6 @@
 // The object's frequency response, its inverse and their derivatives, and the
 // coefficients of the circle and tangency equations at one frequency.
+#include <cfloat>
 #include <cmath>
 
 #include "tuning_core/tuning_core.h"
@@ -7,6 +8,9 @@
 namespace looplab::tuning_core {
 
 namespace {
+
+// Units of the last place that X may carry from the rounding of its terms.
+constexpr double kTanPRounding = 32;
 
 Complex mul(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
@@ -94,6 +98,16 @@ ExitStatus frequency_response(OscCore& core, float w, std::string* why) {
     c.circ_d = -c.circ_i;
     c.tan_i = (Y * w - Q) * c.center / rho;
     c.tan_p = -(c.center * w * X / rho);
+    // X = -(P*T.im + Q*T.re), and for some objects without delay (a
+    // first-order lag, B = b1*s over a quadratic) the two products cancel in
+    // exact arithmetic: X is then the rounding of P, Q and T alone, about one
+    // unit of the last place of the terms, where 32 are allowed; other
+    // objects keep thousands.
+    const double terms = std::fabs(double(P)) * (std::fabs(double(dA.im)) + std::fabs(double(dB.im))) +
+                         std::fabs(double(Q)) * (std::fabs(double(t.TAU)) + std::fabs(double(dA.re)) +
+                                                 std::fabs(double(dB.re)));
+    core.tan_p_noise = kTanPRounding * double(FLT_EPSILON) * double(c.center) * std::fabs(double(w)) *
+                       terms / double(rho);
     c.tan_d = -((Y * w + Q) * c.center / rho);
     c.tan_0 = -((P * X + Q * Y) * w * c.circ_0 / (rho * rho));
 

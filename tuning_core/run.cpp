@@ -88,12 +88,11 @@ ExitStatus frequency_loop(OscCore& core, std::string* why) {
                 return short_table(core, step, because, why);
             }
             if (s != kFinished) return s;
-            if (core.tc.tan_p != 0) {
-                candidates(core);
-                if (core.cand_count > 0) {
-                    accept_candidates(core, w);
-                    if (core.row_count > t.N_W) return kFinished;
-                }
+            // A tan_p of 0 is solved without it (PI and PD), not skipped.
+            candidates(core);
+            if (core.cand_count > 0) {
+                accept_candidates(core, w);
+                if (core.row_count > t.N_W) return kFinished;
             }
         }
         // A step of 0 would only repeat this frequency's rows.

@@ -41,7 +41,46 @@ void quartic_candidates(OscCore& core, const std::array<float, 5>& q_in, float l
     }
 }
 
+// Both roots of a*x^2 + b*x + c = 0 (a != 0), the larger from the sum and
+// the other from the product so that neither cancels; 0 when they are
+// complex.
+int32_t quadratic_roots(float a, float b, float c, float* x) {
+    const float D = b * b - 4 * a * c;
+    if (!(D >= 0)) return 0;
+    const float q = -(b + std::copysign(std::sqrt(D), b)) / 2;
+    if (q == 0) {
+        x[0] = x[1] = 0;  // b = 0 and c = 0: the double root 0
+        return 2;
+    }
+    x[0] = q / a;
+    x[1] = c / q;
+    return 2;
+}
+
+// PI and PD when tan_p is 0: the tangency equation sq*x^2 + lin*x + tan_0 = 0
+// in the free gain alone, then for each root the circle equation
+// xp^2 + circ_p*xp + (csq*x^2 + clin*x + circ_0) = 0 for xp.
+void level_candidates(OscCore& core, float lin, float sq, float clin, float csq,
+                      std::array<float, kMaxCandidates>& cand_x) {
+    const TangencyCoefficients& c = core.tc;
+    core.cand_count = 0;
+    float xs[2];
+    const int32_t nx = quadratic_roots(sq, lin, c.tan_0, xs);
+    for (int32_t i = 0; i < nx; ++i) {
+        const float x = xs[i];
+        float ps[2];
+        const int32_t np = quadratic_roots(1, c.circ_p, csq * x * x + clin * x + c.circ_0, ps);
+        for (int32_t j = 0; j < np; ++j) {
+            cand_x[core.cand_count] = x;
+            core.cand_p[core.cand_count] = ps[j];
+            ++core.cand_count;
+        }
+    }
+}
+
 }  // namespace
+
+bool tan_p_is_zero(const OscCore& core) { return std::fabs(double(core.tc.tan_p)) <= core.tan_p_noise; }
 
 void append_row(OscCore& core, float w, float k0, float k1, float k2, float sign) {
     // Only the first 100 rows reach the file; rows past the table's room
@@ -73,6 +112,7 @@ ExitStatus zero_frequency_row(OscCore& core, std::string* why) {
 
 void candidates_pi(OscCore& core) {
     const TangencyCoefficients& c = core.tc;
+    if (tan_p_is_zero(core)) return level_candidates(core, c.tan_i, c.tan_ii, c.circ_i, c.circ_ii, core.cand_i);
     const float A2 = c.tan_p * c.tan_p;
     const float AC = c.tan_p * c.circ_p;
     std::array<float, 5> q;
@@ -86,6 +126,7 @@ void candidates_pi(OscCore& core) {
 
 void candidates_pd(OscCore& core) {
     const TangencyCoefficients& c = core.tc;
+    if (tan_p_is_zero(core)) return level_candidates(core, c.tan_d, c.tan_dd, c.circ_d, c.circ_dd, core.cand_d);
     const float A2 = c.tan_p * c.tan_p;
     const float AC = c.tan_p * c.circ_p;
     std::array<float, 5> q;
@@ -222,6 +263,10 @@ void candidates(OscCore& core) {
 
 void accept_candidates(OscCore& core, float w) {
     const float rho = core.tc.inv_mag;
+    // The rows this frequency gave and the candidates they came from.
+    float rows[kMaxCandidates][3], from[kMaxCandidates][3];
+    int32_t kept = 0;
+    auto same_gain = [](float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(std::fabs(a), std::fabs(b)); };
     for (int32_t k = 0; k < core.cand_count; ++k) {
         const float K1 = core.cand_p[k] * rho;
         const float K0 = (core.cand_i[k] * rho) * w;
@@ -233,8 +278,29 @@ void accept_candidates(OscCore& core, float w) {
         const Complex dL{a.re + b.re, a.im + b.im};
         const Complex L = mul(core.W, R);
         const float z = dL.im * (L.re + core.accept_center) - dL.re * L.im;
+        if (!(z > 0)) continue;
+        // Where single precision has lost the row (the elimination divides
+        // by a small tan_p, the PID family matches roots to 1 %), it is
+        // solved again in double, and a row that cannot be mended is dropped:
+        // the table never holds a row off its index.
+        float k0 = K0, k1 = K1, k2 = K2;
+        if (!holds_index(core.task, w, k0, k1, k2)) {
+            if (!resolve_in_double(core, w, k0, k1, k2)) continue;
+            // Mending a spurious candidate can land on a row that another
+            // candidate of this frequency gave; two equal candidates still
+            // give two equal rows, as without mending.
+            bool again = false;
+            for (int32_t i = 0; i < kept; ++i)
+                again = again || (same_gain(rows[i][0], k0) && same_gain(rows[i][1], k1) &&
+                                  same_gain(rows[i][2], k2) &&
+                                  !(from[i][0] == K0 && from[i][1] == K1 && from[i][2] == K2));
+            if (again) continue;
+        }
+        rows[kept][0] = k0, rows[kept][1] = k1, rows[kept][2] = k2;
+        from[kept][0] = K0, from[kept][1] = K1, from[kept][2] = K2;
+        ++kept;
         // The marker carries the sign of z, which is positive here.
-        if (z > 0) append_row(core, w, K0, K1, K2, 1);
+        append_row(core, w, k0, k1, k2, 1);
     }
 }
 

@@ -93,6 +93,9 @@ struct OscCore {
     Polynomial DB{};
 
     TangencyCoefficients tc;
+    // The most that rounding alone can make of tan_p at this frequency: a
+    // tan_p no larger is taken as 0 by PI and PD (see tan_p_is_zero).
+    double tan_p_noise = 0;
     Complex W;                 // W(jw) at the current frequency
     Complex DW;                // dW(jw)/dw
     float X = 0;               // d(1/W(jw))/dw = X + jY
@@ -147,7 +150,11 @@ ExitStatus frequency_response(OscCore& core, float w, std::string* why);
 
 // The row for w = 0; kZeroStaticGain when K*b0 = 0.
 ExitStatus zero_frequency_row(OscCore& core, std::string* why);
-// Candidate scaled gains of the chosen law at w (tc filled, tan_p != 0).
+// Whether tan_p is zero within the rounding of the terms it is formed from.
+// Then the tangency equation does not hold xp; PI and PD solve it for their
+// other gain alone and take xp from the circle equation.
+bool tan_p_is_zero(const OscCore& core);
+// Candidate scaled gains of the chosen law at w (tc filled).
 void candidates(OscCore& core);
 void candidates_pi(OscCore& core);
 void candidates_pd(OscCore& core);
@@ -156,8 +163,28 @@ void candidates_pid(OscCore& core);
 std::array<float, 9> pid_resultant(const OscCore& core);
 // Common roots of x and y with relative tolerance tol; returns their count.
 int32_t common_roots(const float* x, int32_t lx, const float* y, int32_t ly, float tol, float* out);
-// Turning-sense test of each candidate; appends the accepted ones.
+// Turning-sense test of each candidate; appends the accepted ones that hold
+// the index (a row that misses it is solved again in double first).
 void accept_candidates(OscCore& core, float w);
+
+// ---- The check of each row, in double ------------------------------------------
+
+// Rows whose magnitude is off the index by more than this (relative) are
+// solved again.  Loose enough for PI-D and I-PD under M, whose magnitude is
+// steep in the gains: rounding a row solved in double to float gains moves it
+// by up to 2e-4 there (1.5e-7 for the other laws); rows single precision has
+// lost are off by 1e-3 to 1 and more.
+inline constexpr double kIndexTolerance = 1e-3;
+// The closed-loop magnitude that the criterion bounds, for the law's gains at
+// w: |1/(1+WR)| under Me; under M the setpoint response, in which PI-D keeps
+// K1 + K0/s and I-PD K0/s of the controller.
+double criterion_magnitude(const Task& t, double w, double k0, double k1, double k2);
+bool holds_index(const Task& t, float w, float k0, float k1, float k2);
+// The row at w solved again in double from the gains given: Newton's method
+// on the circle and tangency equations formed in double, then the
+// turning-sense test and the index check.  False when the row cannot be
+// mended; otherwise k0, k1, k2 hold the mended gains.
+bool resolve_in_double(const OscCore& core, float w, float& k0, float& k1, float& k2);
 void append_row(OscCore& core, float w, float k0, float k1, float k2, float sign);
 
 }  // namespace looplab::tuning_core

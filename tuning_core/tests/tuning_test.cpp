@@ -264,6 +264,109 @@ TEST(LawSettings, ClosedLoopHoldsIndexAtEveryRow) {
             }
 }
 
+// A task as the front end writes it, one value a line.
+Task task_from(const std::string& values) {
+    std::istringstream words(values), in;
+    std::string text, word;
+    while (words >> word) text += word + "\n";
+    in.str(text);
+    Task t;
+    std::string why;
+    EXPECT_EQ(read_task(in, t, &why), kFinished) << why;
+    return t;
+}
+
+// For these objects without delay the derivative of 1/W has no real part,
+// so tan_p is 0 in exact arithmetic and only rounding in single precision:
+// the rows come from the tangency equation without xp.  The closed loop of
+// PI on the lag is of second order, so a row exists at every frequency.
+TEST(LawSettings, TanPZeroSolvedWithoutIt) {
+    struct Case {
+        const char* what;
+        const char* task;
+    };
+    const Case cases[] = {
+        {"PI on 1/(2s+1)", "1 0 1 1 1 2 1 0 1.5 1 0 0.1 20"},
+        {"PD on 1/(2s+1)", "1 0 1 1 1 2 1 0 1.5 2 0 0.1 20"},
+        {"PI on s/(s^2+3s+2)", "1 1 0 1 2 2 3 1 1 0 1.5 1 0.1 0.1 20"},
+        {"PD on s/(s^2+3s+2)", "1 1 0 1 2 2 3 1 1 0 1.5 2 0.1 0.1 20"},
+        {"PI on (s+1)/(2s^2+3s+1), Me 1.3", "2 1 1 1 2 1 3 2 1 0 1.3 1 0.1 0.1 20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Task t = task_from(c.task);
+        OscCore core;
+        std::string why;
+        ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+        EXPECT_GT(core.row_count, t.N_W);
+        for (int32_t i = 0; i < core.row_count; ++i) {
+            const SettingPoint& p = core.SettingTable[i];
+            if (p.w == 0) continue;
+            EXPECT_NEAR(ref::closed_loop_magnitude(t, p, p.w) / t.exponent_vibr, 1, 1e-5) << "w " << p.w;
+            EXPECT_NEAR(ref::magnitude_slope(t, p, p.w) / t.exponent_vibr, 0, 2e-4) << "w " << p.w;
+            if (t.CONTR == kPI) {
+                EXPECT_EQ(p.k2, 0);
+            } else {
+                EXPECT_EQ(p.k0, 0);
+            }
+        }
+    }
+
+    // PI on the lag: one row at each frequency of the grid, K0 = 2.6833*w^2.
+    const Task t = task_from(cases[0].task);
+    OscCore core;
+    std::string why;
+    ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+    ASSERT_EQ(core.row_count, 21);
+    float w = 0;
+    for (int32_t i = 0; i < 21; ++i, w = w + t.DELTA_W) {
+        EXPECT_EQ(core.SettingTable[i].w, w);
+        EXPECT_NEAR(core.SettingTable[i].k0 / (2.6832816 * double(w) * w + 1e-30), i ? 1 : 0, 1e-5) << i;
+    }
+    struct Row {
+        int32_t index;
+        double k0, k1;
+    };
+    for (const Row& r : {Row{5, 0.6708, -0.1660}, Row{10, 2.6833, 0.7218}, Row{20, 10.7331, 2.7955}}) {
+        EXPECT_NEAR(core.SettingTable[r.index].k0, r.k0, 1e-4) << "w " << core.SettingTable[r.index].w;
+        EXPECT_NEAR(core.SettingTable[r.index].k1, r.k1, 1e-4) << "w " << core.SettingTable[r.index].w;
+    }
+}
+
+// Where single precision loses a row (near the end of an object's working
+// range the PID family matches roots only to 1 %; PD's quartic nearly has
+// double roots), the row is solved again in double: no row is off its index
+// by more than the check allows, and the grid keeps a row at each of its
+// first frequencies.
+TEST(LawSettings, EveryRowHoldsItsIndex) {
+    struct Case {
+        const char* what;
+        const char* task;
+        int32_t covered;  // grid frequencies from W0 on that each have a row
+    };
+    const Case cases[] = {
+        {"I-PD on 1/(s+1)^3 e^-s, M 1.5, to K0 = 0", "1 0 1 3 1 3 3 1 1 1 1.5 5 0.2 0.05 0.05 40", 32},
+        {"PD on 0.75(0.75s+1)/(1.5s^2+2.8s+1), M 1.8", "1 1 1 0.75 2 1 2.8 1.5 0.75 0 1.8 2 0.05 0.05 40", 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Task t = task_from(c.task);
+        OscCore core;
+        std::string why;
+        ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+        for (int32_t i = 0; i < core.row_count; ++i) {
+            const SettingPoint& p = core.SettingTable[i];
+            EXPECT_NEAR(ref::closed_loop_magnitude(t, p, p.w) / t.exponent_vibr, 1, kIndexTolerance) << "w " << p.w;
+        }
+        float w = t.W0;
+        for (int32_t k = 0; k < c.covered; ++k, w = w + t.DELTA_W) {
+            int32_t at_w = 0;
+            for (int32_t i = 0; i < core.row_count; ++i) at_w += core.SettingTable[i].w == w;
+            EXPECT_GE(at_w, 1) << "no row at w " << w;
+        }
+    }
+}
+
 // With ALFA = 0 the PID polynomial loses its four top powers exactly and the
 // law is a PI: same rows, K2 = 0.
 TEST(LawSettings, PidWithAlfaZeroIsPi) {
