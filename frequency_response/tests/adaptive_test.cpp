@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/screen/graphics.h"
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 
 namespace looplab::freq {
 namespace {

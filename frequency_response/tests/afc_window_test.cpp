@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "frequency_response/extended.h"
 #include "graph_shared/graph.h"
 #include "platform/screen/graphics.h"
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 
 namespace looplab::freq {
 namespace {

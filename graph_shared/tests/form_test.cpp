@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "graph_shared/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::graph_shared {
 namespace {
+
+namespace testing = looplab::screen::testing;
 
 using testing::KeysExhausted;
 namespace scr = looplab::screen;
@@ -78,33 +80,33 @@ protected:
 TEST_F(Form, NineFieldsForMZeroAndNThree) {
     Object o;
     EXPECT_FALSE(Run(o.Ref()));
-    EXPECT_EQ(Row(3, 3, 46), "╒═════ ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ ═════╕");
-    EXPECT_EQ(Row(4, 3, 46), FormRow(""));
+    EXPECT_EQ(row(3, 3, 46), "╒═════ ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ ═════╕");
+    EXPECT_EQ(row(4, 3, 46), FormRow(""));
     const auto labels = Labels(0, 3);
     ASSERT_EQ(labels.size(), 9u);
     const char* values[] = {"0", "1.00000", "3", "1.00000", "3.00000", "3.00000", "1.00000", "1.50000", "0.00000"};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(Row(5 + i, 3, 46), FormRow(labels[i], values[i])) << i;
-    for (int y = 14; y <= 23; ++y) EXPECT_EQ(Row(y, 3, 46), FormRow("")) << y;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(row(5 + i, 3, 46), FormRow(labels[i], values[i])) << i;
+    for (int y = 14; y <= 23; ++y) EXPECT_EQ(row(y, 3, 46), FormRow("")) << y;
     std::string bottom = "╘";
     for (int i = 0; i < 42; ++i) bottom += "═";
-    EXPECT_EQ(Row(24, 3, 46), bottom + "╛");
+    EXPECT_EQ(row(24, 3, 46), bottom + "╛");
     // Black on light grey, the highlighted m in yellow on blue.
-    EXPECT_EQ(Attrs(5, 3, 46), "70*28 1E*1 70*15");
-    for (int y = 6; y <= 24; ++y) EXPECT_EQ(Attrs(y, 3, 46), "70*44") << y;
-    EXPECT_EQ(Attrs(5, 2, 2), "07*1");  // nothing outside the form
+    EXPECT_EQ(attrs(5, 3, 46), "70*28 1E*1 70*15");
+    for (int y = 6; y <= 24; ++y) EXPECT_EQ(attrs(y, 3, 46), "70*44") << y;
+    EXPECT_EQ(attrs(5, 2, 2), "07*1");  // nothing outside the form
     EXPECT_FALSE(scr::cursor_shape().visible);
 }
 
 TEST_F(Form, DegreeChangeRedrawsTheLabelsAndMovesToB0) {
     Object o;
-    Keys("\"2\" Enter");
+    keys("\"2\" Enter");
     EXPECT_FALSE(Run(o.Ref()));
     EXPECT_EQ(o.M, 2);
     const auto labels = Labels(2, 3);
     const char* values[] = {"2", "1.00000", "1.00000", "1.00000", "3", "1.00000", "3.00000",
                             "3.00000", "1.00000", "1.50000", "0.00000"};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(Row(5 + i, 3, 46), FormRow(labels[i], values[i])) << i;
-    EXPECT_EQ(Row(16, 3, 46), FormRow(""));
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(row(5 + i, 3, 46), FormRow(labels[i], values[i])) << i;
+    EXPECT_EQ(row(16, 3, 46), FormRow(""));
     EXPECT_EQ(HighlightedRow(), 6);  // b0
 }
 
@@ -119,29 +121,29 @@ TEST_F(Form, DegreesAreKeptWithinZeroToSix) {
         {"Down*2 \"-2\" Enter Esc", 0, 0},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         Object o;
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_TRUE(Run(o.Ref())) << c.keys;
         EXPECT_EQ(o.M, c.m) << c.keys;
         EXPECT_EQ(o.N, c.n) << c.keys;
     }
     // A degree of 6 fills the 18 rows of the form without scrolling it.
-    Reset();
+    reset();
     Object o;
     o.M = 6;
     o.N = 6;
     EXPECT_FALSE(Run(o.Ref()));
-    EXPECT_EQ(Row(5, 3, 46), FormRow(Labels(6, 6)[0], "6"));
-    EXPECT_EQ(Row(22, 3, 46), FormRow(Labels(6, 6)[17], "0.00000"));
-    EXPECT_EQ(Row(23, 3, 46), FormRow(""));
+    EXPECT_EQ(row(5, 3, 46), FormRow(Labels(6, 6)[0], "6"));
+    EXPECT_EQ(row(22, 3, 46), FormRow(Labels(6, 6)[17], "0.00000"));
+    EXPECT_EQ(row(23, 3, 46), FormRow(""));
 }
 
 TEST_F(Form, DegreesOutsideTheArraysAreLimitedOnOpening) {
     Object o;
     o.M = 40;
     o.N = -5;
-    Keys("Esc");
+    keys("Esc");
     EXPECT_TRUE(Run(o.Ref()));
     EXPECT_EQ(o.M, 6);
     EXPECT_EQ(o.N, 0);
@@ -164,14 +166,14 @@ TEST_F(Form, ChooserKeysAndFieldStarts) {
         {"F1 Left Down", 6, nullptr},     // other extended keys are ignored
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         Object o;
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_FALSE(Run(o.Ref())) << c.keys;
         EXPECT_EQ(HighlightedRow(), c.highlighted) << c.keys;
         if (c.field) {
-            EXPECT_EQ(Row(6, 31, 40), c.field) << c.keys;
-            EXPECT_EQ(Attrs(6, 31, 40), "4E*10") << c.keys;
+            EXPECT_EQ(row(6, 31, 40), c.field) << c.keys;
+            EXPECT_EQ(attrs(6, 31, 40), "4E*10") << c.keys;
             EXPECT_TRUE(scr::cursor_shape().visible) << c.keys;
         }
     }
@@ -179,15 +181,15 @@ TEST_F(Form, ChooserKeysAndFieldStarts) {
 
 TEST_F(Form, EditsAreStoredAndEscBlanksTheForm) {
     Object o;
-    Keys("Down \"2.5\" Enter Down*2 \"-4\" Enter Down*3 \"0.5\" Enter Esc");
+    keys("Down \"2.5\" Enter Down*2 \"-4\" Enter Down*3 \"0.5\" Enter Esc");
     EXPECT_TRUE(Run(o.Ref()));
     EXPECT_EQ(o.B[0], Real(2.5));
     EXPECT_EQ(o.A[1], Real(-4));
     EXPECT_EQ(o.TAU, Real(0.5));
     EXPECT_EQ(o.K, Real(1.5));
     for (int y = 3; y <= 24; ++y) {
-        EXPECT_EQ(Row(y, 3, 46), std::string(44, ' ')) << y;
-        EXPECT_EQ(Attrs(y, 3, 46), "70*44") << y;
+        EXPECT_EQ(row(y, 3, 46), std::string(44, ' ')) << y;
+        EXPECT_EQ(attrs(y, 3, 46), "70*44") << y;
     }
     EXPECT_EQ(LastFieldKey, '0');  // the key that opened the last field; Esc is not kept
 }
@@ -202,19 +204,19 @@ TEST_F(Form, SameFormForArraysFromOne) {
         {"Down*3 \"7\" Enter Esc", 0, false},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         Object zero;
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_TRUE(Run(zero.Ref()));
-        const std::string dump_zero = Text(1, 1, 80, 25);
-        Reset();
+        const std::string dump_zero = text(1, 1, 80, 25);
+        reset();
         ObjectFromOne one;
         one.N = 3;
         for (int k = 0; k <= 10; ++k) one.B[k + 1] = zero.B[k], one.A[k + 1] = Object().A[k];
         one.K = 1.5;
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_TRUE(Run(one.Ref()));
-        EXPECT_EQ(Text(1, 1, 80, 25), dump_zero);
+        EXPECT_EQ(text(1, 1, 80, 25), dump_zero);
         const Real got = c.numerator ? one.B[c.index + 1] : one.A[c.index + 1];
         EXPECT_EQ(got, Real(7)) << c.keys;
         EXPECT_EQ(c.numerator ? zero.B[c.index] : zero.A[c.index], Real(7)) << c.keys;
@@ -234,28 +236,28 @@ TEST_F(Form, WideValuesStayInTheValueColumn) {
     o.B[1] = 1e20;
     o.A[0] = -0.000123456;
     // K := 123456789, tau := 9999999999 (tau is the last of 18 rows).
-    Keys("Up*2 \"123456789\" Enter \"9999999999\" Enter");
+    keys("Up*2 \"123456789\" Enter \"9999999999\" Enter");
     EXPECT_FALSE(Run(o.Ref()));
     EXPECT_EQ(o.K, Real(123456789));
     EXPECT_EQ(o.TAU, Real(9999999999.0));
     const auto labels = Labels(6, 6);
-    EXPECT_EQ(Row(5, 3, 46), FormRow(labels[0], "6"));
-    EXPECT_EQ(Row(7, 3, 46), FormRow(labels[2], "1.0000E+20"));
-    EXPECT_EQ(Row(13, 3, 46), FormRow(labels[8], "6"));
-    EXPECT_EQ(Row(14, 3, 46), FormRow(labels[9], "-0.00012"));
-    EXPECT_EQ(Row(21, 3, 46), FormRow(labels[16], "123456789.00"));
-    EXPECT_EQ(Row(22, 3, 46), FormRow(labels[17], "9999999999.0"));
-    EXPECT_EQ(Row(23, 3, 46), FormRow(""));
+    EXPECT_EQ(row(5, 3, 46), FormRow(labels[0], "6"));
+    EXPECT_EQ(row(7, 3, 46), FormRow(labels[2], "1.0000E+20"));
+    EXPECT_EQ(row(13, 3, 46), FormRow(labels[8], "6"));
+    EXPECT_EQ(row(14, 3, 46), FormRow(labels[9], "-0.00012"));
+    EXPECT_EQ(row(21, 3, 46), FormRow(labels[16], "123456789.00"));
+    EXPECT_EQ(row(22, 3, 46), FormRow(labels[17], "9999999999.0"));
+    EXPECT_EQ(row(23, 3, 46), FormRow(""));
 }
 
 TEST_F(Form, CoefficientsAboveTheDegreeComeBack) {
     Object o;
     o.B[2] = 5;
     // m := 2, b2 shows 5; m := 0; m := 2 again: b2 still 5.
-    Keys("\"2\" Enter Up \"0\" Enter Up \"2\" Enter");
+    keys("\"2\" Enter Up \"0\" Enter Up \"2\" Enter");
     EXPECT_FALSE(Run(o.Ref()));
     EXPECT_EQ(o.M, 2);
-    EXPECT_EQ(Row(8, 3, 46), FormRow(Labels(2, 3)[3], "5.00000"));
+    EXPECT_EQ(row(8, 3, 46), FormRow(Labels(2, 3)[3], "5.00000"));
 }
 
 }  // namespace

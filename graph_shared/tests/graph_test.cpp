@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "graph_shared/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::graph_shared {
 namespace {
+
+namespace testing = looplab::screen::testing;
 
 using testing::KeysExhausted;
 namespace scr = looplab::screen;
@@ -39,13 +41,10 @@ std::vector<double> Linspace(double from, double to, int n) {
 class Graph : public testing::ScreenTest {
 protected:
     // Opens the window and leaves it on the screen, waiting in the question.
-    static void Show(std::span<const Curve> curves, const GraphStyle& style, std::string_view keys = "") {
-        Keys(keys);
+    static void Show(std::span<const Curve> curves, const GraphStyle& style, std::string_view script = "") {
+        keys(script);
         EXPECT_THROW(GraphWindow(curves, "x", "y", style), KeysExhausted);
         ASSERT_TRUE(scr::in_graphics_mode());
-    }
-    static void Keys(std::string_view script) {
-        ASSERT_EQ(scr::push_script(script), "") << script;
     }
     // The axes the window computes for the curves (graphics must be on).
     static Axes AxesOf(std::span<const Curve> curves, const GraphStyle& style) {
@@ -179,7 +178,7 @@ TEST_F(Graph, AxisPositionsBySign) {
         {"both signs", {-1, 3}, {-1, 1}, 277, 240, "385:1 492:2"},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         const Data d(c.x, c.y);
         const Curve curves[] = {d.curve()};
         const Axes a = AxesOf(curves, TransientGraphStyle());
@@ -237,7 +236,7 @@ TEST_F(Graph, TickStepsOfTheRanges) {
         {1.5, 1, false, "227:0.2 285:0.4 342:0.6 399:0.8 457:1 514:1.2 571:1.4"},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         const Data d({0, c.x_range}, {0, c.y_range});
         const Curve curves[] = {d.curve()};
         const Axes a = AxesOf(curves, TransientGraphStyle());
@@ -270,7 +269,7 @@ TEST_F(Graph, EqualScalesOnlyInTheAmplitudePhasePlot) {
         {TransientGraphStyle(), 170 + 108},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         Show(curves, c.style);
         // The marker of the point, a circle of radius 2 in blue; y = -3 is the bottom.
         EXPECT_EQ(scr::getpixel(c.corner_x + 2, 455), kBlue) << c.corner_x;
@@ -297,7 +296,7 @@ TEST_F(Graph, FrequencyLabelsAtTheOddPointsOf25) {
         EXPECT_EQ(scr::getpixel(602, py), kBlue) << k;  // every point has its marker
     }
     // No labels in the other plots.
-    Reset();
+    reset();
     Show(curves, FrequencyGraphStyle(2, omega));
     EXPECT_EQ(Count(kBlue, 520, 25, 594, 455), 0);
 }
@@ -320,7 +319,7 @@ TEST_F(Graph, ColoursAndLayout) {
     // from 210 for the transient one.
     EXPECT_EQ(Count(kAxis, 20, 196, 110, 204), 0);
     EXPECT_GT(Count(kAxis, 20, 206, 110, 234), 50);
-    Reset();
+    reset();
     Show(curves, FrequencyGraphStyle(2, {}));
     EXPECT_GT(Count(kAxis, 20, 196, 110, 204), 10);
 }
@@ -339,7 +338,7 @@ TEST_F(Graph, QuestionButtons) {
         {"Up Down \"x\" Space", false},  // other keys do nothing
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         Show(curves, TransientGraphStyle(), c.keys);
         const int on = c.yes_selected ? 70 : 30, off = c.yes_selected ? 30 : 70;
         EXPECT_EQ(scr::getpixel(on, 250), 4) << c.keys;        // red bar
@@ -362,18 +361,18 @@ TEST_F(Graph, AnswerAndReturnToText) {
         bool answer;
     } cases[] = {{"Enter", false}, {"Right Enter", true}, {"Right Left Enter", false}, {"Left Enter", true}};
     for (const auto& c : cases) {
-        Reset();
-        Keys(c.keys);
+        reset();
+        keys(c.keys);
         EXPECT_EQ(GraphWindow(curves, omega, 1, "Re", "Im"), c.answer) << c.keys;
         EXPECT_FALSE(scr::in_graphics_mode()) << c.keys;
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_EQ(GraphWindow(curves, "t", "h"), c.answer) << c.keys;
     }
 }
 
 TEST_F(Graph, ZeroRangeStillShowsTheData) {
     for (const double y : {0.0, 1e-37}) {
-        Reset();
+        reset();
         const Data d({0, 1, 2}, {0, y, 0});
         const Curve curves[] = {d.curve()};
         Show(curves, FrequencyGraphStyle(3, {}));
@@ -412,7 +411,7 @@ TEST_F(Graph, AdaptiveStyleLabelsInFull) {
     EXPECT_EQ(r.y_range, Real(25000));  // equal scales
     EXPECT_EQ(Labels(HorizontalTicks(r, a, style.full_labels)), "342:10000 514:20000");
     EXPECT_EQ(Labels(HorizontalTicks(r, a, false)), "342:1E4 514:2E4");
-    Reset();
+    reset();
     Show(curves, style);
     EXPECT_EQ(calls, 1);
 }
@@ -433,7 +432,7 @@ TEST_F(Graph, LongTickLabelsAreThinnedNotMerged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Reset();
+        reset();
         const Data d(c.x, {1, 2});  // the curve stays well above the labels
         const Curve curves[] = {d.curve()};
         GraphStyle style = TransientGraphStyle();
@@ -484,7 +483,7 @@ TEST_F(Graph, UndefinedPointsBreakTheCurve) {
     EXPECT_EQ(r.y_max, Real(1));
     EXPECT_EQ(r.x_max, Real(3));
     const Axes a = AxesOf(curves, {});
-    Reset();
+    reset();
     Show(curves, FrequencyGraphStyle(3, {}));
     const Axes::Point p1 = a.Pixel(0.5, 0.5), gap = a.Pixel(2, 1), gap2 = a.Pixel(2.5, 1);
     EXPECT_GT(Count(kBlue, p1.x - 1, p1.y - 1, p1.x + 1, p1.y + 1), 0) << "the segment 1-2";
@@ -500,9 +499,9 @@ TEST_F(Graph, NoDefinedPointSaysSoAndStillAsks) {
     Curve c = d.curve();
     c.defined = defined;
     const Curve curves[] = {c};
-    Keys("Right Enter");
+    keys("Right Enter");
     EXPECT_TRUE(GraphWindow(curves, "x", "y", FrequencyGraphStyle(1, {})));
-    Reset();
+    reset();
     Show(curves, FrequencyGraphStyle(1, {}));
     EXPECT_GT(Count(kAxis, 160, 230, 610, 250), 100) << "the line of text";
     EXPECT_EQ(Count(kAxis, 156, 11, 614, 200), 0) << "no axes";
@@ -567,7 +566,7 @@ TEST_F(Graph, NotesInThePanelAndTheAnswerWhileTheGraphShows) {
     EXPECT_GT(Count(2, 1, kFirstNoteY + kNoteSpacing - 4, 134, kFirstNoteY + kNoteSpacing + 4), 10);
     EXPECT_EQ(Count(2, 1, kFirstNoteY - 4, 134, kFirstNoteY + 4), 0) << "each in its own colour";
 
-    Reset();
+    reset();
     int calls = 0;
     bool shown = false, given = false;
     style.on_answer = [&](bool yes) {
@@ -575,7 +574,7 @@ TEST_F(Graph, NotesInThePanelAndTheAnswerWhileTheGraphShows) {
         given = yes;
         shown = scr::in_graphics_mode() && scr::getpixel(0, 0) == 15;
     };
-    Keys("Right Enter");
+    keys("Right Enter");
     EXPECT_TRUE(GraphWindow(curves, "x", "y", style));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(given);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "graph_shared/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::graph_shared {
 namespace {
+
+namespace testing = looplab::screen::testing;
 
 using namespace looplab::text::literals;
 using testing::KeysExhausted;
@@ -27,11 +29,11 @@ std::string Repeat(std::string_view s, int n) {
 
 TEST_F(Kit, WholeScreenFrameDoesNotScroll) {
     FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД "_cp);
-    EXPECT_EQ(Row(1), "╔" + Repeat("═", 36) + " ВВОД " + Repeat("═", 36) + "╗");
-    EXPECT_EQ(Row(2), "║" + std::string(78, ' ') + "║");
-    EXPECT_EQ(Row(24), "║" + std::string(78, ' ') + "║");
-    EXPECT_EQ(Row(25), "╚" + Repeat("═", 78) + "╝");
-    for (int y : {1, 13, 25}) EXPECT_EQ(Attrs(y), "70*80") << y;
+    EXPECT_EQ(row(1), "╔" + Repeat("═", 36) + " ВВОД " + Repeat("═", 36) + "╗");
+    EXPECT_EQ(row(2), "║" + std::string(78, ' ') + "║");
+    EXPECT_EQ(row(24), "║" + std::string(78, ' ') + "║");
+    EXPECT_EQ(row(25), "╚" + Repeat("═", 78) + "╝");
+    for (int y : {1, 13, 25}) EXPECT_EQ(attrs(y), "70*80") << y;
     const auto w = scr::current_window();
     EXPECT_EQ((std::array{w.x1, w.y1, w.x2, w.y2}), (std::array{2, 2, 79, 24}));
     EXPECT_EQ(scr::wherex(), 1);
@@ -56,11 +58,11 @@ TEST_F(Kit, FrameStylesPatternsAndColours) {
         {5, 3, "    ", " ▓▓ ", "    "},  // a blank frame over a pattern
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         FramedWindow(10, 5, 13, 7, 4, 15, c.pattern, c.style, {});
-        EXPECT_EQ(Text(10, 5, 13, 7), std::string(c.top) + "\n" + c.middle + "\n" + c.bottom)
+        EXPECT_EQ(text(10, 5, 13, 7), std::string(c.top) + "\n" + c.middle + "\n" + c.bottom)
             << "style " << c.style << " pattern " << c.pattern;
-        for (int y = 5; y <= 7; ++y) EXPECT_EQ(Attrs(y, 9, 14), "07*1 4F*4 07*1") << c.style;
+        for (int y = 5; y <= 7; ++y) EXPECT_EQ(attrs(y, 9, 14), "07*1 4F*4 07*1") << c.style;
     }
 }
 
@@ -79,11 +81,11 @@ TEST_F(Kit, TitlePlacement) {
         {22, "╔══════════════════╗", "║"},   // longer: not drawn
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         FramedWindow(10, 5, 29, 10, 7, 0, 0, 1, std::string(std::size_t(c.length), 'T'));
-        EXPECT_EQ(Row(5, 10, 29), c.row1) << c.length;
-        EXPECT_EQ(Row(6, 10, 10), c.row2_start) << c.length;
-        EXPECT_EQ(Row(10, 10, 29), "╚" + Repeat("═", 18) + "╝") << "nothing scrolled, " << c.length;
+        EXPECT_EQ(row(5, 10, 29), c.row1) << c.length;
+        EXPECT_EQ(row(6, 10, 10), c.row2_start) << c.length;
+        EXPECT_EQ(row(10, 10, 29), "╚" + Repeat("═", 18) + "╝") << "nothing scrolled, " << c.length;
     }
 }
 
@@ -154,24 +156,24 @@ TEST_F(Kit, EditFieldKeys) {
         {"F1 Up Ins Enter", "", "abc  "},        // other extended keys do nothing
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         scr::textattr(0x1F);
-        Keys(c.keys);
+        keys(c.keys);
         std::string result;
         EditField(result, "abc", c.allowed, 5, 1, 3, 2);
         EXPECT_EQ(result, c.result) << c.keys;
-        EXPECT_EQ(Row(2, 3, 7), c.result) << c.keys;
-        EXPECT_EQ(Attrs(2, 2, 8), "07*1 4E*5 07*1") << c.keys;  // edited in yellow on red
+        EXPECT_EQ(row(2, 3, 7), c.result) << c.keys;
+        EXPECT_EQ(attrs(2, 2, 8), "07*1 4E*5 07*1") << c.keys;  // edited in yellow on red
         EXPECT_EQ(scr::gettextattr(), 0x1F) << c.keys;         // colour put back
         EXPECT_TRUE(scr::cursor_shape().visible) << c.keys;
     }
 }
 
 TEST_F(Kit, EditFieldWidthTenWrapsTheCursor) {
-    Keys("\"1234567890\"");
+    keys("\"1234567890\"");
     std::string result;
     EXPECT_THROW(EditField(result, "", kRealChars, 10, 1, 5, 3), KeysExhausted);
-    EXPECT_EQ(Row(3, 5, 14), "1234567890");
+    EXPECT_EQ(row(3, 5, 14), "1234567890");
     EXPECT_EQ(scr::wherex(), 5);  // back on the field's first column
     EXPECT_EQ(scr::wherey(), 3);
 }
@@ -192,7 +194,7 @@ protected:
     // one second, silence.
     int Beeps() {
         std::vector<std::string> events;
-        std::istringstream log(Log());
+        std::istringstream log(ScreenTest::events());
         for (std::string line; std::getline(log, line);) events.push_back(line.substr(line.find(' ') + 1));
         int n = 0;
         for (std::size_t i = 0; i + 2 < events.size(); ++i)
@@ -216,8 +218,8 @@ TEST_F(NumberField, ReadRealCases) {
         {"ten digits", '1', 0, "\"234567890\" \"5\" Enter", 5234567890.0, 0},
     };
     for (const auto& c : cases) {
-        Reset();
-        Keys(c.keys);
+        reset();
+        keys(c.keys);
         const Real r = ReadReal(4, 2, 10, 0x040F, c.first, c.value);
         EXPECT_EQ(r, Real(c.expected)) << c.what;
         EXPECT_EQ(Beeps(), c.beeps) << c.what;
@@ -239,19 +241,19 @@ TEST_F(NumberField, StartTexts) {
         {' ', 1.5, "          ", 2},
     };
     for (const auto& c : cases) {
-        Reset();
+        reset();
         EXPECT_THROW(ReadReal(4, 2, 10, 0x040F, c.first, c.value), KeysExhausted);
-        EXPECT_EQ(Row(2, 4, 13), c.shown) << c.value;
+        EXPECT_EQ(row(2, 4, 13), c.shown) << c.value;
         EXPECT_EQ(scr::wherex(), 3 + c.cursor) << c.value;
     }
 }
 
 TEST_F(NumberField, MalformedNumberBeepsAndPutsTheCursorOnTheOffendingCharacter) {
     scr::window(10, 5, 40, 10);
-    Keys("\".2.3\" Enter");
+    keys("\".2.3\" Enter");
     EXPECT_THROW(ReadReal(4, 2, 10, 0x040F, '1', 0), KeysExhausted);
     EXPECT_EQ(Beeps(), 1);
-    EXPECT_EQ(Row(6, 13, 22), "1.2.3     ");
+    EXPECT_EQ(row(6, 13, 22), "1.2.3     ");
     EXPECT_EQ(scr::wherex(), 4 + 3);  // the second point, column 4 of the field
     EXPECT_EQ(scr::wherey(), 2);
 }
@@ -267,8 +269,8 @@ TEST_F(NumberField, ReadIntegerCases) {
         {"minus inside", '1', 0, "\"-2\" Enter Del*2 Enter", 1, 1},
     };
     for (const auto& c : cases) {
-        Reset();
-        Keys(c.keys);
+        reset();
+        keys(c.keys);
         const int16_t r = ReadInteger(1, 1, 5, 0x040F, c.first, int16_t(c.value));
         EXPECT_EQ(r, int16_t(c.expected)) << c.what;
         EXPECT_EQ(Beeps(), c.beeps) << c.what;
@@ -291,8 +293,8 @@ TEST_F(NumberField, UntouchedFieldKeepsItsValue) {
         {1e30, "Home \"2\" Left Enter", 2e9},
     };
     for (const auto& c : reals) {
-        Reset();
-        Keys(c.keys);
+        reset();
+        keys(c.keys);
         EXPECT_EQ(ReadReal(1, 1, 10, 0x040F, 13, c.value), Real(c.expected)) << c.value << ' ' << c.keys;
     }
     struct IntCase {
@@ -301,8 +303,8 @@ TEST_F(NumberField, UntouchedFieldKeepsItsValue) {
         int expected;
     } ints[] = {{-100, "Enter", -100}, {-32768, "Esc", -32768}, {-100, "Del Enter", 10}, {-100, "Right Del Enter", 0}};
     for (const auto& c : ints) {
-        Reset();
-        Keys(c.keys);
+        reset();
+        keys(c.keys);
         EXPECT_EQ(ReadInteger(1, 1, 3, 0x040F, 13, int16_t(c.value)), c.expected) << c.value << ' ' << c.keys;
     }
 }
@@ -333,19 +335,19 @@ TEST_F(MenuTest, KeysAndResults) {
         {1, "\"x\" Space Left Enter", 1},
     };
     for (const auto& c : cases) {
-        Keys(c.keys);
+        keys(c.keys);
         EXPECT_EQ(Menu(4, c.initial, 0x050E, 0x010F), c.result) << c.keys;
         EXPECT_TRUE(scr::cursor_shape().visible) << c.keys;
     }
 }
 
 TEST_F(MenuTest, HighlightBar) {
-    Keys("Down");
+    keys("Down");
     EXPECT_THROW(Menu(4, 4, 0x050E, 0x010F), KeysExhausted);
     EXPECT_FALSE(scr::cursor_shape().visible);
-    EXPECT_EQ(Text(50, 4, 59, 7), "  Один    \n  Два     \n  Три     \n  Четыре  ");
-    EXPECT_EQ(Attrs(4, 49, 60), "5F*2 1F*8 5F*2");  // item 1 highlighted after the wrap
-    for (int y = 5; y <= 7; ++y) EXPECT_EQ(Attrs(y, 49, 60), "5F*2 5E*8 5F*2") << y;
+    EXPECT_EQ(text(50, 4, 59, 7), "  Один    \n  Два     \n  Три     \n  Четыре  ");
+    EXPECT_EQ(attrs(4, 49, 60), "5F*2 1F*8 5F*2");  // item 1 highlighted after the wrap
+    for (int y = 5; y <= 7; ++y) EXPECT_EQ(attrs(y, 49, 60), "5F*2 5E*8 5F*2") << y;
 }
 
 TEST_F(MenuTest, WithSpace) {
@@ -359,7 +361,7 @@ TEST_F(MenuTest, WithSpace) {
         {"Esc Up Enter", 1, false},  // Esc does nothing here
     };
     for (const auto& c : cases) {
-        Keys(c.keys);
+        keys(c.keys);
         bool space = !c.space;
         EXPECT_EQ(MenuWithSpace(4, 2, 0x030E, 0x040F, space), c.result) << c.keys;
         EXPECT_EQ(space, c.space) << c.keys;

@@ -1,6 +1,5 @@
-// Helpers of the front end's screen tests: an in-process headless screen
-// whose key script running out ends the code under test, and text checks
-// against the platform's own rendering.
+// Helpers of the front end's screen tests: the screen fixture with the
+// program's state, and text checks against the platform's own rendering.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen/graphics.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
 
@@ -17,31 +17,15 @@ namespace osc_test {
 
 namespace sc = looplab::screen;
 
-struct KeysRanOut {};
-[[noreturn]] inline void keys_ran_out() { throw KeysRanOut{}; }
-
-class OscScreen : public ::testing::Test {
+// The platform's screen fixture with the program's state fresh and its
+// graphics started, as osc_main starts.
+class OscScreen : public sc::testing::ScreenTest {
 protected:
     void SetUp() override {
-        sc::reset_screen();
-        sc::set_exhausted_handler(keys_ran_out);
+        ScreenTest::SetUp();
         looplab::osc::osc = looplab::osc::OscState{};
         looplab::osc::init_of_graf();
         looplab::osc::back_main();
-    }
-    void TearDown() override { sc::set_exhausted_handler(nullptr); }
-
-    static void keys(std::string_view script) { ASSERT_EQ(sc::push_script(script), ""); }
-    // Runs fn until it returns or waits for a key the script does not have;
-    // true when it returned.
-    template <class Fn>
-    static bool run(Fn fn) {
-        try {
-            fn();
-            return true;
-        } catch (const KeysRanOut&) {
-            return false;
-        }
     }
 };
 

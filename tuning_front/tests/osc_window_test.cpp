@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
 
 namespace {

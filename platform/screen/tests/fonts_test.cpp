@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::screen {

@@ -1,6 +1,6 @@
 #include "platform/screen/keyscript.h"
 
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::screen {

@@ -7,7 +7,7 @@
 
 #include "platform/screen/render.h"
 #include "platform/screen/tests/support/process.h"
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 
 namespace looplab::screen {
 namespace {

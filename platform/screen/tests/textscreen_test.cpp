@@ -6,7 +6,7 @@
 #include "platform/screen/fonts.h"
 #include "platform/screen/render.h"
 #include "platform/screen/state.h"
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::screen {

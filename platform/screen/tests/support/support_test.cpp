@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/screen/tests/screen_fixture.h"
+#include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
 
 namespace looplab::screen::testing {
