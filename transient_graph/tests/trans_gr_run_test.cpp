@@ -2,6 +2,7 @@
 // its dumps, its files and its printouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "platform/text/cp866.h"
@@ -131,6 +132,30 @@ TEST_F(TransGr, RefusedRunKeepsTheMenu) {
     EXPECT_EQ(attrs("refused", 14, 3, 3), "74") << "red on the work-order grey";
     EXPECT_EQ(work_item("refused"), 6);
     EXPECT_NE(screen("refused").find("ПОРЯДОК РАБОТЫ"), std::string::npos);
+}
+
+// A loop at the edge of stability: 1/(s(s+1)^2) under P control with K1 = 2
+// has poles at +-j, and the fourth harmonic of fр = 1 falls on them.
+TEST_F(TransGr, AHarmonicOnAPoleRefusesTheRun) {
+    write("w.dat", "0\n3\n1\n0\n1\n2\n1\n1\n0\n");
+    write("PID.dat", "1\n0\n2\n0\n");
+    ASSERT_EQ(run(kRun + "@dump refused\nDown Enter\n"), 1) << err();
+    EXPECT_NE(row("refused", 14).find("fр ПИД-регулятора: гармоника w=1 попадает на полюс - измените fр"),
+              std::string::npos)
+        << screen("refused");
+    EXPECT_EQ(work_item("refused"), 6);
+    EXPECT_EQ(err(), "");
+}
+
+// A printer that cannot be written: one line on stderr, one on the
+// work-order screen, and the program goes on.
+TEST_F(TransGr, APrinterThatFailsIsSaid) {
+    ASSERT_EQ(run(kRun + through_results(20) + "Enter\n@dump work\nDown Enter\n",
+                  {{"LOOPLAB_PRINTER", (dir_ / "no" / "such" / "printer").string()}}),
+              1);
+    EXPECT_NE(screen("work").find("Отчет не напечатан: принтер недоступен."), std::string::npos) << screen("work");
+    const std::string e = err();
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
 }
 
 // After a report the next one is highlighted; the two "Изменить" items lead
