@@ -121,7 +121,7 @@ void PrintDocument(const std::string& text) {
     gs::CursorOff();
     const bool written = looplab::dos::write_file_atomic(kPrintFile, text);
     if (!written)
-        std::fprintf(stderr, "%s: cannot write %s in the current folder\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: cannot write %s in the current folder\n", looplab::dos::program_name().c_str(),
                      kPrintFile);
     // The file as written is what goes out; without it, the text itself.
     const std::optional<std::string> bytes =

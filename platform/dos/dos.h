@@ -93,6 +93,10 @@ const char* runtime_error_text(int code);
 // sync = false skips waiting for the disk: for what only has to be whole
 // when read (the pictures and logs of a headless run), not survive a crash.
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true);
+// Writes a new file whole the same way, but never over an existing file: the
+// temporary is linked to the name, so no one sees it half written.  False with
+// errno EEXIST when the name is taken (errno says why on other failures).
+bool write_file_new(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 

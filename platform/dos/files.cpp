@@ -65,10 +65,14 @@ void remove_leftovers(const std::filesystem::path& dir, const std::string& name)
     closedir(d);
 }
 
-}  // namespace
-
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
-    if (path.filename().empty()) return false;
+// Writes bytes to a fresh temporary beside path and puts it in place: renamed
+// over whatever has the name (replace), or linked to the name, which never
+// replaces a file (new; errno EEXIST when the name is taken).
+bool put_through_temporary(const std::filesystem::path& path, std::string_view bytes, bool sync, bool replace) {
+    if (path.filename().empty()) {
+        errno = EINVAL;
+        return false;
+    }
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     remove_leftovers(dir, path.filename().string());
@@ -78,7 +82,7 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 
     struct stat st;
     mode_t mode;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (replace && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -87,9 +91,11 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     }
     bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes) && (!sync || fsync(fd) == 0);
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+    if (ok) ok = (replace ? rename(tmp.c_str(), path.c_str()) : link(tmp.c_str(), path.c_str())) == 0;
+    const int error = errno;
+    if (!ok || !replace) unlink(tmp.c_str());
     if (!ok) {
-        unlink(tmp.c_str());
+        errno = error;
         return false;
     }
     if (!sync) return true;
@@ -100,6 +106,16 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
         close(dfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync) {
+    return put_through_temporary(path, bytes, sync, true);
+}
+
+bool write_file_new(const std::filesystem::path& path, std::string_view bytes) {
+    return put_through_temporary(path, bytes, false, false);
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -1,9 +1,7 @@
 // Rendering of text cells and framebuffer into RGB pixels; PNG files.
 #include "platform/screen/render.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -371,32 +369,10 @@ PictureSave save_picture(const std::string& path, std::string* error) {
     }
     // Written whole under a hidden name, then linked to its own: a link never
     // replaces a file, and the name never shows a half-written picture.
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return PictureSave::kFailed;
-    }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += std::size_t(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    PictureSave result = PictureSave::kSaved;
-    if (!ok) {
-        if (error) *error = std::strerror(errno);
-        result = PictureSave::kFailed;
-    } else if (::link(tmp.c_str(), path.c_str()) != 0) {
-        if (error) *error = std::strerror(errno);
-        result = errno == EEXIST ? PictureSave::kExists : PictureSave::kFailed;
-    }
-    ::unlink(tmp.c_str());
-    return result;
+    if (looplab::dos::write_file_new(path, bytes)) return PictureSave::kSaved;
+    const int e = errno;
+    if (error) *error = std::strerror(e);
+    return e == EEXIST ? PictureSave::kExists : PictureSave::kFailed;
 }
 
 }  // namespace looplab::screen

@@ -349,6 +349,19 @@ TEST_F(DosTest, AtomicWriteRemovesOldLeftoversOfItsOwnName) {
     EXPECT_EQ(dos::read_file(dir_ / "target"), "half");
 }
 
+TEST_F(DosTest, NewFileIsWrittenWholeAndNeverReplacesOne) {
+    const fs::path f = dir_ / "picture.png";
+    ASSERT_TRUE(dos::write_file_new(f, std::string("png\0data", 8)));
+    EXPECT_EQ(dos::read_file(f), std::string("png\0data", 8));
+    errno = 0;
+    EXPECT_FALSE(dos::write_file_new(f, "other"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(dos::read_file(f), std::string("png\0data", 8));
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+    EXPECT_FALSE(dos::write_file_new(dir_ / "missing" / "x.png", "x"));
+    EXPECT_NE(errno, EEXIST);
+}
+
 TEST_F(DosTest, ReadFileRefusesWhatIsNoFile) {
     EXPECT_EQ(dos::read_file(dir_ / "none"), std::nullopt);
     EXPECT_EQ(dos::read_file(dir_), std::nullopt);
