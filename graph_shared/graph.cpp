@@ -175,15 +175,15 @@ Real TickStep(Real range) {
 
 std::string TickLabel(Real v, bool negative, bool full_labels) {
     const std::string fixed = format_fixed(v, 0, 4);
-    if (full_labels) {
-        const std::string s = TrimLabel(fixed.substr(0, 20));
-        return negative ? "-" + s : s;
-    }
-    std::string s = TrimLabel(fixed.substr(0, 5));
-    // The 5-character cut would shorten 20000 to 2 and 0.0002 to 0: such
-    // values are written as mantissa and power of ten instead.
     const Real a = looplab::real::abs(v);
-    if (a >= Real(10000) || (s == "0" && a != Real())) {
+    std::string s = TrimLabel(fixed.substr(0, full_labels ? 20 : 5));
+    const bool reads_zero = (s == "0" || s == "-0") && a != Real();
+    // The 5-character cut would shorten 20000 to 2 and 0.0002 to 0; the
+    // 20-character one 1e25 to 1e19, and 4 decimals show 0.00002 as 0: such
+    // values are written as mantissa and power of ten instead.
+    const bool falsified = full_labels ? reads_zero || fixed.find('.') > 20 : reads_zero || a >= Real(10000);
+    if (full_labels && !falsified) return negative ? "-" + s : s;
+    if (falsified) {
         const std::string e = format_exp(a, 9);  // " d.ddE+ee"
         s = TrimLabel(e.substr(1, 4)) + "E" + std::to_string(std::atoi(e.c_str() + 6));
         if (v < Real()) s = "-" + s;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/screen/graphics.h"
@@ -211,6 +212,38 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
         for (int y = pt.y - 5; y <= pt.y + 3; ++y)
             for (int x = x1; x <= x2; ++x) blue += picture[std::size_t(y * 640 + x)] == 1;
         EXPECT_GT(blue, 4) << "the label of point " << k;
+    }
+}
+
+// afc_a writes its labels in full, but a label must still read as the value
+// of its tick: tiny gains (ticks of a few millionths) and huge ones (ticks
+// of 1e24, more digits than a full label holds) alike.
+TEST_F(AdaptiveScreen, TickLabelsReadAsTheirValues) {
+    for (const double gain : {1e-5, 1.0, 1e25}) {
+        FrequencyProgram p;
+        p.Object = DefaultObject();
+        p.Object.K = gain;
+        p.Parameters = DefaultParameters(0);
+        ASSERT_EQ(sc::push_script(""), "");
+        EXPECT_THROW(AdaptiveComputeAndPlot(p), sc::testing::KeysExhausted);
+        ASSERT_TRUE(sc::in_graphics_mode());
+        const FrequencyResponse& r = p.Response;
+        const int n = r.CurvePoints[0];
+        const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n, Flags(r.ExtDefined, n)}};
+        const gs::GraphStyle style = gs::AdaptiveGraphStyle(Points(r.Omega, n), {});
+        const gs::Axes axes = gs::DrawAxes(curves, "Re", "Im", style);
+        const gs::Ranges ranges = gs::CurveRanges(curves, style.equal_scales);
+        auto check = [&](const gs::AxisTicks& ticks, bool horizontal) {
+            ASSERT_FALSE(ticks.ticks.empty()) << gain;
+            for (const gs::Tick& t : ticks.ticks) {
+                const bool negative = horizontal ? t.at < axes.x0 : t.at > axes.y0;
+                const double value = (negative ? -1 : 1) * t.t * ticks.step.value() * ticks.factor.value();
+                EXPECT_NEAR(std::strtod(t.label.c_str(), nullptr), value, std::abs(value) * 1e-2)
+                    << "gain " << gain << ", label " << t.label;
+            }
+        };
+        check(gs::HorizontalTicks(ranges, axes, style.full_labels), true);
+        check(gs::VerticalTicks(ranges, axes, style.full_labels), false);
     }
 }
 

@@ -91,6 +91,8 @@ TEST(GraphPieces, LabelTexts) {
         // The long form is not cut.
         {20000, false, true, "20000"},    {0.125, true, true, "-0.125"},
         {123456.5, false, true, "123456.5"},
+        // ... unless it would read otherwise: 4 decimals, 20 characters.
+        {0.00002, true, true, "-2E-5"},   {1e25, false, true, "1E25"},
     };
     for (const auto& c : cases) EXPECT_EQ(TickLabel(Real(c.v), c.negative, c.full), c.text) << c.v;
     EXPECT_EQ(TrimLabel("  12.5000"), "12.5");
