@@ -23,7 +23,7 @@ TEST(TransGrWindow, LooksLikeTheHeadlessDumps) {
     fs::create_directories(dir.path() / "headless");
     fs::create_directories(dir.path() / "window");
     std::ofstream(dir.path() / "keys.txt")
-        << "@dump start\nDown Enter\n@dump pid\nEsc Down*4 Enter\n@dump graph_z\nEnter\n@dump graph_v\n"
+        << "@dump start\nDown Enter\n@dump pid\nEsc Down*4 Enter\n@dump graph_z\nRight Enter\n@dump graph_v\n"
            "Enter\n@dump table\nEnter\nEnter\n@dump results\nEsc\n";
     Child headless = start(bin(kTitle), {}, headless_env(dir.str() + "/keys.txt", dir.str() + "/dump"),
                            dir.str() + "/headless.err", {.keep_fd = -1, .cwd = dir.str() + "/headless", .out_path = ""});
@@ -46,7 +46,7 @@ TEST(TransGrWindow, LooksLikeTheHeadlessDumps) {
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["pid"]), "same") << "PID settings";
     ASSERT_EQ(x.keys(kTitle, {"Escape", "Down", "Down", "Down", "Down", "Return"}, 40), "");
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["graph_z"]), "same") << "setpoint graph";
-    ASSERT_EQ(x.keys(kTitle, {"Return"}, 40), "");
+    ASSERT_EQ(x.keys(kTitle, {"Right", "Return"}, 40), "");
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["graph_v"]), "same") << "disturbance graph";
     ASSERT_EQ(x.keys(kTitle, {"Return"}, 40), "");
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["table"]), "same") << "table";
@@ -54,8 +54,12 @@ TEST(TransGrWindow, LooksLikeTheHeadlessDumps) {
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["results"]), "same") << "results menu";
     ASSERT_EQ(x.keys(kTitle, {"Escape"}, 40), "");
     EXPECT_EQ(wait_for(win, x.left(10s)), 0) << read_file(err);
-    // Both runs wrote the same settings file on leaving the PID screen.
+    // Both runs wrote the same settings file on leaving the PID screen, and
+    // the same picture of the graph on "ДА".
     EXPECT_EQ(read_file(dir.str() + "/window/PID.dat"), read_file(dir.str() + "/headless/PID.dat"));
+    const std::string saved = read_file(dir.str() + "/headless/trans_gr-Hz-1.png");
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(read_file(dir.str() + "/window/trans_gr-Hz-1.png"), saved);
 }
 
 }  // namespace
