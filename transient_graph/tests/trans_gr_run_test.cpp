@@ -126,6 +126,20 @@ TEST_F(TransGr, TablePagesOf15) {
     }
 }
 
+// A run sets np, npi and ni to nt and d2 to d1; the screen shows them so.
+TEST_F(TransGr, TheRunSetsTheCountsAndTheDisturbanceStep) {
+    ASSERT_EQ(run("Down*4 Enter\n@dump before\nDown*4 \"2\" Enter Esc Down Enter\n" + through_results(20) +
+                  "Down*4 Enter Enter\n@dump after\nEsc Down Down Enter\n"),
+              1)
+        << err();
+    EXPECT_NE(screen("before").find("np  50"), std::string::npos) << screen("before");
+    EXPECT_NE(screen("before").find("d2  1.00000"), std::string::npos);
+    for (const char* v : {"nt  20", "np  20", "npi 20", "ni  20", "d1  2.00000", "d2  2.00000"})
+        EXPECT_NE(screen("after").find(v), std::string::npos) << v << "\n" << screen("after");
+    // The step height scales the responses: the PID's final value is d1.
+    EXPECT_NE(screen("table2").find("│   7.410 │    2.02"), std::string::npos) << screen("table2");
+}
+
 TEST_F(TransGr, RefusedRunKeepsTheMenu) {
     ASSERT_EQ(run("Down*4 Enter \"0\" Enter Esc Down Enter\n@dump refused\nDown Enter\n"), 1) << err();
     EXPECT_NE(row("refused", 14).find("Число точек nt должно быть от 1 до 100"), std::string::npos) << screen("refused");
