@@ -31,10 +31,13 @@ std::string Field(const PointArray& a, const PointFlags& defined, int i,
     return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
 }
 
-// A report that did not reach the printer is said below the notice until
-// the next key; the work menu then comes back.
-void TellNotPrinted(std::string_view cp866) {
+// What did not come off (the report, or out.prn) is said below the notice
+// until the next key; the work menu then comes back.
+void Tell(std::string_view cp866) {
     scr::window(1, 1, 80, 25);
+    gs::SetColors(0, 15);
+    scr::gotoxy(1, 23);
+    scr::cputs(std::string(80, ' '));  // no rest of an earlier, longer line
     gs::SetColors(4, 15);
     scr::gotoxy(int(80 - cp866.size()) / 2 + 1, 23);
     scr::cputs(cp866);
@@ -126,7 +129,9 @@ void PrintDocument(const std::string& text) {
     // The file as written is what goes out; without it, the text itself.
     const std::optional<std::string> bytes =
         written ? looplab::dos::read_file(kPrintFile) : std::nullopt;
-    looplab::dos::print_report(bytes ? *bytes : text, TellNotPrinted);
+    looplab::dos::print_report(bytes ? *bytes : text, Tell);
+    // The student may look for the file afterwards.
+    if (!written) Tell(" Файл out.prn в текущей папке не записан."_cp);
     gs::CursorOn();
 }
 

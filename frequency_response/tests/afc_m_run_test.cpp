@@ -194,5 +194,22 @@ TEST_F(AfcM, APrinterThatFailsIsSaidInOneLine) {
     EXPECT_NE(screen("after").find("ПОРЯДОК РАБОТЫ"), std::string::npos);
 }
 
+// An out.prn that cannot be written (a folder of that name): the report
+// still reaches the printer, a line on the screen says the file is missing,
+// and the work menu comes back.
+TEST_F(AfcM, AnOutPrnThatCannotBeWrittenIsSaid) {
+    fs::create_directory(dir_ / "out.prn");
+    ASSERT_EQ(run(std::string(kCompute) + "Enter Enter Enter Enter\n@dump told\nSpace\n@dump after\nEsc\n"), 0) << err();
+    EXPECT_EQ(file("printer.txt"), fixture("source_data.prn"));
+    EXPECT_NE(err().find("out.prn"), std::string::npos) << err();
+    const std::vector<std::string> told = text("told");
+    ASSERT_GE(told.size(), 23u);
+    EXPECT_NE(told[22].find("out.prn"), std::string::npos) << screen("told");
+    EXPECT_EQ(screen("told").find("Отчет не напечатан"), std::string::npos) << "the report was printed";
+    EXPECT_TRUE(fs::is_directory(dir_ / "out.prn"));
+    EXPECT_NE(screen("after").find("ПОРЯДОК РАБОТЫ"), std::string::npos) << screen("after");
+    EXPECT_EQ(screen("after").find("out.prn"), std::string::npos) << "the line goes with the next key";
+}
+
 }  // namespace
 }  // namespace afc_test
