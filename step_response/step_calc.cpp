@@ -499,52 +499,122 @@ bool table_fits(const StepData& d, const Expansion& e) {
     constexpr double kLimit = kRange;
     // Each term below kLimit/(N+2) keeps the sum below kLimit.
     const double log_limit = std::log(kLimit) - std::log(double(d.N) + 2.0);
-    // log(m |c_j|/j!) per term of m coefficients (kNone for c_j = 0).
+    // Per term: |p|, Re p, and log(m |c_j|/j!) of its m coefficients (kNone
+    // for c_j = 0), in one flat record, since this runs at every instant.
     constexpr double kNone = -1.0e300;
-    std::vector<std::vector<double>> log_c(e.terms.size());
-    for (std::size_t q = 0; q < e.terms.size(); ++q) {
-        const double log_m = std::log(double(e.terms[q].c.size()));
-        for (std::size_t j = 0; j < e.terms[q].c.size(); ++j) {
-            const double c = std::abs(e.terms[q].c[j]);
-            log_c[q].push_back(c == 0.0 ? kNone : std::log(c) - std::lgamma(double(j) + 1.0) + log_m);
+    struct Sized {
+        double size_p, re_p;
+        int32_t count;
+        std::array<double, kCoefficients> log_c;
+    };
+    std::array<Sized, kCoefficients> sized;
+    const std::size_t terms = e.terms.size();
+    bool multiple = false;
+    for (std::size_t q = 0; q < terms; ++q) {
+        const Term& term = e.terms[q];
+        Sized& z = sized[q];
+        z.size_p = std::abs(term.p);
+        z.re_p = term.p.real();
+        z.count = int32_t(term.c.size());
+        multiple = multiple || z.count > 1;
+        const double log_m = std::log(double(z.count));
+        for (int32_t j = 0; j < z.count; ++j) {
+            const double c = std::abs(term.c[std::size_t(j)]);
+            z.log_c[std::size_t(j)] =
+                c == 0.0 ? kNone : std::log(c) - std::lgamma(double(j) + 1.0) + log_m;
         }
     }
     if (!(std::fabs(double(e.h0)) < kLimit / (double(d.N) + 2.0))) return false;
-    std::vector<double> size_p;
-    for (const Term& term : e.terms) size_p.push_back(std::abs(term.p));
-    double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
-    for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
+    auto instant_fits = [&](double t, double t_shifted) {
         if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return false;
-        if (t_shifted < 0.0) continue;
-        const double log_t = t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
-        for (std::size_t q = 0; q < e.terms.size(); ++q) {
+        if (t_shifted < 0.0) return true;
+        // log t' only for the powers of t' of a multiple pole.
+        const double log_t = multiple && t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
+        for (std::size_t q = 0; q < terms; ++q) {
+            const Sized& z = sized[q];
             // The float product t'*s of the table must not overflow either.
-            if (!(size_p[q] * t_shifted < kLimit)) return false;
-            const double exponent = e.terms[q].p.real() * t_shifted;
+            if (!(z.size_p * t_shifted < kLimit)) return false;
+            const double exponent = z.re_p * t_shifted;
             if (!(exponent < 80.0)) return false;
-            double log_size = log_c[q][0];
-            for (std::size_t j = 1; j < log_c[q].size() && t_shifted > 0.0; ++j)
-                if (log_c[q][j] != kNone) log_size = std::max(log_size, log_c[q][j] + double(j) * log_t);
+            double log_size = z.log_c[0];
+            for (int32_t j = 1; j < z.count && t_shifted > 0.0; ++j)
+                if (z.log_c[std::size_t(j)] != kNone)
+                    log_size = std::max(log_size, z.log_c[std::size_t(j)] + double(j) * log_t);
             if (log_size == kNone) continue;
             if (!(log_size + exponent < log_limit)) return false;
         }
+        return true;
+    };
+    // t and t' are running sums of one step, so monotone in i.  With simple
+    // poles only every test above is monotone in t and t', and the first and
+    // last instants, with those on either side of t' = 0, decide for all.
+    double t = d.T0, t_shifted = double(d.T0) - double(d.TAU);
+    double last_t = t, last_shifted = t_shifted;
+    for (int32_t i = 0; i < d.NT; ++i, t += d.DT, t_shifted += d.DT) {
+        const bool crosses = i > 0 && (t_shifted < 0.0) != (last_shifted < 0.0);
+        if (!multiple && crosses && !instant_fits(last_t, last_shifted)) return false;
+        if ((multiple || crosses || i == 0 || i == d.NT - 1) && !instant_fits(t, t_shifted))
+            return false;
+        last_t = t;
+        last_shifted = t_shifted;
     }
     return true;
 }
 
+// A simple pole of the single-precision path as the table takes it: root
+// and residue as floats, and whether its root is the conjugate of the
+// pole's before it.
+struct FloatPole {
+    std::complex<float> s, r;
+    bool conjugate = false;
+};
+
+std::vector<FloatPole> float_poles(const Expansion& e) {
+    std::vector<FloatPole> out(e.terms.size());
+    if (e.precise) return out;
+    for (std::size_t q = 0; q < e.terms.size(); ++q) {
+        const Term& t = e.terms[q];
+        if (!t.simple()) continue;
+        out[q].s = {float(t.p.real()), float(t.p.imag())};
+        out[q].r = {float(t.c[0].real()), float(t.c[0].imag())};
+        out[q].conjugate = q > 0 && e.terms[q - 1].simple() && out[q].s.imag() != 0.0f &&
+                           out[q].s == std::conj(out[q - 1].s);
+    }
+    return out;
+}
+
+// e^z for z = t'*s, formed as the complex product of (t', 0) and s, the way
+// the library's complex exponential forms it: e^x times cos y and sin y,
+// each in float.  It gives the same float values at half the cost (a third
+// for a real root, which needs no sine); the table is sized so that x < 80,
+// below where the library would rescale.
+void exp_of_product(float t, std::complex<float> s, float& re, float& im) {
+    const float x = t * s.real() - 0.0f * s.imag();
+    const float y = t * s.imag() + 0.0f * s.real();
+    const float e = std::exp(x);
+    float sin_y = y, cos_y = 1.0f;
+    if (std::fabs(y) > FLT_MIN) sincosf(y, &sin_y, &cos_y);
+    re = e * cos_y;
+    im = e * sin_y;
+}
+
 // H at t' = t - TAU >= 0: the final value plus every term.  Simple poles on
 // the single-precision path take their float root and residue and the
-// complex exponential of floats; multiple poles, and every pole on the
-// double path, sum c_i t^(i-1)/(i-1)! times exp(p t) in double.
-float response_at(const Expansion& e, float t_shifted) {
+// exponential above; the conjugate root of a pair takes the conjugate of
+// its partner's (the sine is odd, the cosine even, in float as well).
+// Multiple poles, and every pole on the double path, sum
+// c_i t^(i-1)/(i-1)! times exp(p t) in double.
+float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float t_shifted) {
     float h = e.h0;
     double h_precise = e.h0_precise;
-    const std::complex<float> tc(t_shifted, 0.0f);
-    for (const Term& term : e.terms) {
+    float er = 0.0f, ei = 0.0f;  // the exponential of the last simple pole
+    for (std::size_t q = 0; q < e.terms.size(); ++q) {
+        const Term& term = e.terms[q];
         if (term.simple() && !e.precise) {
-            const std::complex<float> s(float(term.p.real()), float(term.p.imag()));
-            const std::complex<float> r(float(term.c[0].real()), float(term.c[0].imag()));
-            h += (r * std::exp(tc * s)).real();
+            const FloatPole& pole = poles[q];
+            if (pole.conjugate) ei = -ei;
+            else exp_of_product(t_shifted, pole.s, er, ei);
+            h += pole.r.real() * er - pole.r.imag() * ei;
             continue;
         }
         const double tt = t_shifted;
@@ -563,12 +633,13 @@ float response_at(const Expansion& e, float t_shifted) {
 
 // The table: T from T0 by DT, H = 0 before the delay; t' = t - TAU is a
 // running sum of its own.
-void tabulate(const StepData& d, const Expansion& e, Table& table) {
+void tabulate(const StepData& d, const Expansion& e, const std::vector<FloatPole>& poles,
+              Table& table) {
     float t = d.T0;
     float t_shifted = d.T0 - d.TAU;
     for (int32_t i = 0; i < d.NT; ++i) {
         table.T[i] = t;
-        table.H[i] = t_shifted < 0.0f ? 0.0f : response_at(e, t_shifted);
+        table.H[i] = t_shifted < 0.0f ? 0.0f : response_at(e, poles, t_shifted);
         t += d.DT;
         t_shifted += d.DT;
     }
@@ -584,11 +655,12 @@ constexpr double kPrintedResolution = 5e-7;
 // the response's initial value (y(0) with initial values, else 0, plus
 // KX*b'N/aN when the numerator is as long as the denominator) to within the
 // table's own scale.
-bool starts_at_initial_value(const StepData& d, const Expansion& e, const Table& table) {
+bool starts_at_initial_value(const StepData& d, const Expansion& e,
+                             const std::vector<FloatPole>& poles, const Table& table) {
     const double expected = scaled_initial_derivatives(d, d.KY * d.X0, 1.0, 1)[0];
     double scale = std::fabs(expected);
     for (int32_t i = 0; i < d.NT; ++i) scale = std::max(scale, std::fabs(double(table.H[i])));
-    const double error = std::fabs(double(response_at(e, 0.0f)) - expected);
+    const double error = std::fabs(double(response_at(e, poles, 0.0f)) - expected);
     return error <= std::max(kExpansionTolerance * scale, kPrintedResolution);
 }
 
@@ -600,8 +672,9 @@ enum class Verdict { Accepted, Rejected, OutOfRange };
 Verdict try_expansion(const StepData& d, const Expansion& e, Table& table) {
     if (!reproduces_initial_derivatives(d, e)) return Verdict::Rejected;
     if (!residues_fit(e) || !table_fits(d, e)) return Verdict::OutOfRange;
-    tabulate(d, e, table);
-    return starts_at_initial_value(d, e, table) ? Verdict::Accepted : Verdict::Rejected;
+    const std::vector<FloatPole> poles = float_poles(e);
+    tabulate(d, e, poles, table);
+    return starts_at_initial_value(d, e, poles, table) ? Verdict::Accepted : Verdict::Rejected;
 }
 
 // Finds an expansion that holds: the roots read as the test for multiple
@@ -708,7 +781,7 @@ StepResult step_response(StepData& d) {
     Table table;
     if (d.N == 0) {
         if (!table_fits(d, e)) return {StepStatus::OutOfRange};
-        tabulate(d, e, table);
+        tabulate(d, e, {}, table);
     } else {
         if (const StepResult roots = find_roots(d); roots.status != StepStatus::Tabulated)
             return roots;

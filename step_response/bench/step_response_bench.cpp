@@ -59,4 +59,32 @@ void BM_StepResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_StepResponse)->Unit(benchmark::kMicrosecond);
 
+// A third-order object with a real root and a complex pair, 500 instants:
+// the single-precision path, where the exponentials of the table dominate.
+void BM_StepResponseThirdOrder(benchmark::State& state) {
+    StepData d;
+    d.N = 3;  // (s+1)(s^2+2s+5)
+    d.a[0] = 5;
+    d.a[1] = 7;
+    d.a[2] = 3;
+    d.a[3] = 1;
+    d.M = 1;
+    d.b[0] = 3;
+    d.b[1] = 2;
+    d.KY = 1.5f;
+    d.X0 = 2;
+    d.NT = 500;
+    d.T0 = 0;
+    d.DT = 0.02f;
+    looplab::step_tf::form_working_numerator(d);
+    for (auto _ : state) {
+        const looplab::step_tf::StepResult r = looplab::step_tf::step_response(d);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(d.H.data());
+    }
+    if (looplab::step_tf::step_response(d).status != looplab::step_tf::StepStatus::Tabulated)
+        state.SkipWithError("object refused");
+}
+BENCHMARK(BM_StepResponseThirdOrder)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
