@@ -49,6 +49,18 @@ std::string TableRow(const FrequencyResponse& r, int i) {
            std::string("      │   "_cp) + value(r.ImExt) + std::string("     │"_cp);
 }
 
+// A refused number of points is said on the row below the calculation form
+// (white on red) until the next key; shown false blanks it again.
+void SayPointCountRefused(bool shown) {
+    const std::string text = std::string(" Число точек n должно быть от "_cp) + std::to_string(kMinPoints) +
+                             std::string(" до "_cp) + std::to_string(kMaxPoints) + " ";
+    scr::window(1, 1, 80, 25);
+    if (shown) gs::SetColors(4, 15);
+    else gs::SetColors(7, 0);
+    scr::gotoxy(6, 11);
+    scr::cputs(shown ? text : std::string(text.size(), ' '));
+}
+
 }  // namespace
 
 void DrawInputScreen(const FrequencyProgram& p) {
@@ -82,6 +94,7 @@ void CalculationParameterForm(FrequencyProgram& p) {
     CalculationParameters& c = p.Parameters;
     gs::FramedWindow(6, 3, 45, 10, 7, 0, 0, 3, " ПАРАМЕТРЫ РАСЧЕТА "_cp);
     int field = 0;
+    bool refused = false;
     gs::FramedWindow(7, 4, 44, 9, 7, 0, 0, 5, "");
     scr::cputs(" Начальная частота fo = \r\n"_cp);
     scr::cputs(" Число точек        n = \r\n"_cp);
@@ -93,6 +106,11 @@ void CalculationParameterForm(FrequencyProgram& p) {
         gs::FramedWindow(30, 4, 44, 9, 7, 0, 0, 5, "");
         field = field >= 3 ? 1 : field + 1;
         field = gs::FieldChooser(3, field, 0x0700, 0x010E, gs::LastFieldKey);
+        if (refused) {
+            SayPointCountRefused(false);
+            refused = false;
+            scr::window(31, 5, 43, 8);  // the value column, where the fields are edited
+        }
         switch (field) {
             case 1: c.StartFrequency = gs::ReadReal(1, 1, 10, 0x040F, gs::LastFieldKey, c.StartFrequency); break;
             case 2: {
@@ -103,6 +121,8 @@ void CalculationParameterForm(FrequencyProgram& p) {
                     // The arrays hold 100 points and the table needs one:
                     // the value is refused and the highlight stays on n.
                     Beep();
+                    SayPointCountRefused(true);
+                    refused = true;
                     field = 1;
                 }
                 break;

@@ -27,7 +27,8 @@ void EscHint();
 // m, edited right on its shown value.
 void DegreeOfOscillationField(FrequencyProgram& p);
 // The form " ПАРАМЕТРЫ РАСЧЕТА ": fo, n and h.  A number of points outside
-// 1..100 is refused with a beep; n keeps its last value.
+// 1..100 is refused with a beep and a line below the form until the next
+// key; n keeps its last value.
 void CalculationParameterForm(FrequencyProgram& p);
 // The input part: the menu and the forms until "РАСЧЕТ" or Esc.
 void InputPart(FrequencyProgram& p);

@@ -139,20 +139,24 @@ TEST_F(AfcM, YesReturnsToTheParametersNoToTheWorkMenu) {
     EXPECT_NE(screen("no").find("ПОРЯДОК РАБОТЫ"), std::string::npos) << screen("no");
 }
 
-// A number of points outside 1..100 is refused with a beep; n keeps 15.
+// A number of points outside 1..100 is refused with a beep and a line below
+// the form until the next key; n keeps 15.
 TEST_F(AfcM, PointCountOutsideTheArraysIsRefused) {
-    ASSERT_EQ(run("Down*2 Enter Down \"0\" Enter\n@dump zero\n\"101\" Enter\n@dump big\nEsc Esc Enter Enter\n"
-                  "@dump table\nEnter Esc\n"),
+    ASSERT_EQ(run("Down*2 Enter Down \"0\" Enter\n@dump zero\n\"101\" Enter\n@dump big\n\"-5\" Enter\n@dump negative\n"
+                  "Up \"0\" Enter\n@dump cleared\nEsc Esc Enter Enter\n@dump table\nEnter Esc\n"),
               0)
         << err();
     const std::string log = file("dumps/events.log");
     std::size_t beeps = 0;
     for (std::size_t at = log.find("sound 500"); at != std::string::npos; at = log.find("sound 500", at + 1)) ++beeps;
-    EXPECT_EQ(beeps, 2u) << log;
-    for (const char* name : {"zero", "big"}) {
+    EXPECT_EQ(beeps, 3u) << log;
+    for (const char* name : {"zero", "big", "negative", "cleared"}) {
         const std::vector<std::string> rows = text(name);
-        ASSERT_GE(rows.size(), 6u);
+        ASSERT_GE(rows.size(), 11u);
         EXPECT_NE(rows[5].find("n  15 "), std::string::npos) << name << ": " << rows[5];
+        const bool told = std::string(name) != "cleared";
+        EXPECT_EQ(rows[10].find("Число точек n") != std::string::npos, told) << name << ": " << rows[10];
+        if (told) EXPECT_EQ(attrs(name, 11, 7, 7), "4f") << name;
     }
     EXPECT_EQ(page("table").rows, 15);
 }
