@@ -1,6 +1,7 @@
 #include "frequency_response/response.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace looplab::freq {
 
@@ -97,10 +98,22 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
         r.Amplitude[k] = 0;
         r.PhaseDeg[k] = 0;
         if (r.ExtDefined[k]) {
-            FaultTrap trap;  // the squares of a huge W leave the range
-            const Real a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
-            r.AmplitudeDefined[k] = !trap.failed();
-            if (r.AmplitudeDefined[k]) r.Amplitude[k] = a;
+            Real a;
+            bool has_modulus;
+            {
+                FaultTrap trap;
+                a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
+                has_modulus = !trap.failed();
+            }
+            if (!has_modulus) {
+                // The squares of a W above about 1.3e19 leave the range; its
+                // modulus may not, formed without them.
+                const double wide = std::hypot(r.ReExt[k].value(), r.ImExt[k].value());
+                has_modulus = wide <= Real::max().value();
+                if (has_modulus) a = Real(wide);
+            }
+            r.AmplitudeDefined[k] = has_modulus;
+            if (has_modulus) r.Amplitude[k] = a;
             r.PhaseDeg[k] = PhaseDegrees(r.ReExt[k], r.ImExt[k]);
         }
         r.Omega[k] = w;

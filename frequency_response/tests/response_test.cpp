@@ -186,11 +186,19 @@ TEST(Response, PointsWithoutAValue) {
         CalculationParameters p = DefaultParameters(0.15);
         FrequencyResponse r;
         ComputeExtendedResponse(tf, p, r);
-        // W = 1e38 near w = 0; its squares leave the range, so its modulus
-        // does too, while Re and Im exist.
+        // W = 1e38 near w = 0: its squares leave the range, its modulus
+        // does not.
+        EXPECT_TRUE(r.ExtDefined[1]);
+        ASSERT_TRUE(r.AmplitudeDefined[1]);
+        EXPECT_NEAR(r.Amplitude[1].value(), std::hypot(r.ReExt[1].value(), r.ImExt[1].value()), 1e27);
+        EXPECT_EQ(r.PhaseDeg[1], Real(0));
+        // 1.5e38 (1 + j) at w = 1 exists; its modulus, 2.1e38, is beyond.
+        CalculationParameters at_one = DefaultParameters(0);
+        at_one.StartFrequency = 1;
+        at_one.PointCount = 1;
+        ComputeExtendedResponse(Object({1e30, 1e30}, {1}, 1.5e8, 0), at_one, r);
         EXPECT_TRUE(r.ExtDefined[1]);
         EXPECT_FALSE(r.AmplitudeDefined[1]);
-        EXPECT_EQ(r.PhaseDeg[1], Real(0));
     }
     {
         TransferFunction tf = Object({1}, {1, 1}, 1, 100);
