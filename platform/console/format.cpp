@@ -239,16 +239,8 @@ std::string edit_f(double v, int w, int d) {
 }
 
 // Ew.d / Ew.dEe: [-]0.ddddE+xx; without e a three-digit exponent drops the E.
-std::string edit_e(double v, int w, int d, int e, char letter) {
-    if (!std::isfinite(v)) return not_finite(v, w);
-    std::string mant;
-    int x = 0;
-    if (v == 0) {
-        mant.assign(static_cast<std::size_t>(d), '0');
-        x = -1;
-    } else {
-        dos::round_significant(v, d, mant, x);
-    }
+// The E form of v from its d digits, mant ~ d.ddd * 10^x.
+std::string e_form(double v, int w, int d, int e, char letter, const std::string& mant, int x) {
     const int exp = x + 1;
     const int aexp = std::abs(exp);
     const char esign = exp < 0 ? '-' : '+';
@@ -285,6 +277,19 @@ std::string edit_e(double v, int w, int d, int e, char letter) {
     return right(std::move(s), w);
 }
 
+std::string edit_e(double v, int w, int d, int e, char letter) {
+    if (!std::isfinite(v)) return not_finite(v, w);
+    std::string mant;
+    int x = 0;
+    if (v == 0) {
+        mant.assign(static_cast<std::size_t>(d), '0');
+        x = -1;
+    } else {
+        dos::round_significant(v, d, mant, x);
+    }
+    return e_form(v, w, d, e, letter, mant, x);
+}
+
 std::string edit_g(double v, int w, int d, int e) {
     if (!std::isfinite(v)) return not_finite(v, w);
     const int n = e > 0 ? e + 2 : 4;
@@ -298,7 +303,7 @@ std::string edit_g(double v, int w, int d, int e) {
     int x = 0;
     dos::round_significant(v, d, mant, x);
     const int k = x + 1;  // digits before the point in the fixed form
-    if (k < 0 || k > d) return edit_e(v, w, d, e, 'E');
+    if (k < 0 || k > d) return e_form(v, w, d, e, 'E', mant, x);
     if (w - n < 1) return stars(w);
     // The fixed form with d - k decimals rounds at the same place, so it
     // shows the same d digits.
