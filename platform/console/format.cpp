@@ -331,12 +331,40 @@ std::string edit_i(int64_t v, int w, int m) {
     return right(digits, w);
 }
 
+// The tree of a format, parsed once: a program writes the same few formats
+// over and over (a table row per line).  The last formats used are kept.
+const std::vector<Node>& parsed(std::string_view fmt) {
+    constexpr std::size_t kKept = 32;
+    struct Entry {
+        std::string fmt;
+        std::vector<Node> tree;
+    };
+    // Never destroyed: exit hooks may still write.
+    thread_local auto* kept = [] {
+        auto* v = new std::vector<Entry>;
+        v->reserve(kKept);  // the trees handed out never move
+        return v;
+    }();
+    thread_local std::size_t next = 0;
+    for (const Entry& e : *kept)
+        if (e.fmt == fmt) return e.tree;
+    std::vector<Node> tree = Parser(fmt).parse();  // throws before anything is kept
+    if (kept->size() < kKept) {
+        kept->push_back({std::string(fmt), std::move(tree)});
+        return kept->back().tree;
+    }
+    Entry& e = (*kept)[next];
+    next = (next + 1) % kKept;
+    e = {std::string(fmt), std::move(tree)};
+    return e.tree;
+}
+
 class Writer {
 public:
     Writer(std::string_view fmt, std::span<const Item> items) : fmt_(fmt), items_(items) {}
 
     std::string run() {
-        const std::vector<Node> top = Parser(fmt_).parse();
+        const std::vector<Node>& top = parsed(fmt_);
         // Reversion restarts at the last top-level group.
         std::size_t revert = 0;
         for (std::size_t i = 0; i < top.size(); ++i)

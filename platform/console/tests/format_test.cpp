@@ -132,6 +132,19 @@ TEST(FixedFormat, RoundingAtTheEdges) {
     });
 }
 
+// Formats are parsed once and kept: many of the same length, more than are
+// kept, each used twice, still write by their own descriptors.
+TEST(FixedFormat, EachFormatKeepsItsOwnMeaning) {
+    for (int round = 0; round < 2; ++round)
+        for (int w = 10; w < 60; ++w)
+            for (int d = 1; d <= 3; ++d) {
+                const std::string fmt = "(F" + std::to_string(w) + "." + std::to_string(d) + ")";
+                const std::string number = "1.5" + std::string(std::size_t(d - 1), '0');
+                EXPECT_EQ(format(fmt, {1.5}), std::string(std::size_t(w) - number.size(), ' ') + number + "\n")
+                    << fmt;
+            }
+}
+
 TEST(FixedFormat, PositionsLiteralsAndLineEnds) {
     check({
         {"(1X,A,T6,A)", {"ab", "c"}, " ab  c\n"},
