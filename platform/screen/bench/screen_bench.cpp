@@ -102,11 +102,16 @@ void Dump(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     int n = 0;
     for (auto _ : state) {
+        const std::string path = (dir / ("dump" + std::to_string(n++) + ".png")).string();
         detail::render_indexed(detail::raw_display(), true, frame, &err);
-        if (!detail::write_png((dir / ("dump" + std::to_string(n++) + ".png")).string(), frame, &err)) {
+        if (!detail::write_png(path, frame, &err)) {
             state.SkipWithError(err.c_str());
             break;
         }
+        // A run's folder holds a few dumps, not thousands.
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        state.ResumeTiming();
     }
     std::filesystem::remove_all(dir);
 }
