@@ -105,9 +105,11 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
                 a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
                 has_modulus = !trap.failed();
             }
-            if (!has_modulus) {
-                // The squares of a W above about 1.3e19 leave the range; its
-                // modulus may not, formed without them.
+            // The squares of a W above about 1.3e19 leave the range, those of
+            // one below about 5e-20 read 0; its modulus may do neither,
+            // formed without them.
+            const bool nonzero = r.ReExt[k] != Real() || r.ImExt[k] != Real();
+            if (!has_modulus || (a == Real() && nonzero)) {
                 const double wide = std::hypot(r.ReExt[k].value(), r.ImExt[k].value());
                 has_modulus = wide <= Real::max().value();
                 if (has_modulus) a = Real(wide);

@@ -199,6 +199,11 @@ TEST(Response, PointsWithoutAValue) {
         ComputeExtendedResponse(Object({1e30, 1e30}, {1}, 1.5e8, 0), at_one, r);
         EXPECT_TRUE(r.ExtDefined[1]);
         EXPECT_FALSE(r.AmplitudeDefined[1]);
+        // The other end: the squares of W = 1e-25 (1 + j) fall below the range
+        // and read 0; its modulus does not.
+        ComputeExtendedResponse(Object({1e-25, 1e-25}, {1}, 1, 0), at_one, r);
+        ASSERT_TRUE(r.AmplitudeDefined[1]);
+        EXPECT_NEAR(r.Amplitude[1].value(), std::sqrt(2.0) * 1e-25, 1e-35);
     }
     {
         TransferFunction tf = Object({1}, {1, 1}, 1, 100);
