@@ -36,8 +36,8 @@ std::vector<std::string> picture_lines;
 constexpr int kMessageRow = 14;  // the work-order screen's lines, below the menu
 constexpr int kMostMessages = 8;
 
-// The value column of the calculation parameters is 10 wide: a value
-// reaching its last cell would wrap onto the next row.
+// The value column of the calculation parameters is 10 wide: values lose
+// decimals, then take the exponent form, to keep within it.
 std::string NarrowRealText(Real v) {
     for (int decimals = 5; decimals >= 1; --decimals) {
         std::string s = looplab::real::format_fixed(v, 4, decimals);
@@ -266,6 +266,11 @@ void EditTransientParameters() {
         for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = std::to_string(*counts[i]);
         for (int i = 0; i < 2; ++i) MenuItems[std::size_t(i + 5)] = NarrowRealText(*steps[i]);
         gs::FramedWindow(31, 4, 42, 11, 7, 0, 0, 5, {});
+        // The fields are as wide as the column: with the text window ending
+        // there, a field on the last row would scroll the column off its
+        // labels at every key.  One column more, over the blank frame, lets
+        // the cursor step past a full field.
+        scr::window(32, 5, 42, 10);
         field = field >= 6 ? 1 : field + 1;
         field = gs::FieldChooser(6, field, 0x0700, 0x010E, gs::LastFieldKey);
         if (field >= 1 && field <= 4) {

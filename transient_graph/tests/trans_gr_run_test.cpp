@@ -140,6 +140,24 @@ TEST_F(TransGr, TheRunSetsTheCountsAndTheDisturbanceStep) {
     EXPECT_NE(screen("table2").find("│   7.410 │    2.02"), std::string::npos) << screen("table2");
 }
 
+// d2 is the last row of a value column as wide as its field: neither typing
+// in it nor the widest value it shows may move the column off its labels.
+TEST_F(TransGr, TheLastParameterStaysOnItsRow) {
+    ASSERT_EQ(run("Down*4 Enter Down*5 \"-99999\"\n@dump typing\nEnter Up \"-999999999\" Enter\n@dump wide\n"
+                  "Esc Down*2 Enter\n"),
+              1)
+        << err();
+    struct Case {
+        const char* dump;
+        const char* d2;
+    } cases[] = {{"typing", "d2  -99999    "}, {"wide", "d2  -1.000E+09"}};
+    for (const Case& c : cases) {
+        EXPECT_NE(row(c.dump, 5).find("nt  20 "), std::string::npos) << c.dump << "\n" << screen(c.dump);
+        EXPECT_NE(row(c.dump, 9).find("d1  1.00000 "), std::string::npos) << c.dump;
+        EXPECT_NE(row(c.dump, 10).find(c.d2), std::string::npos) << c.dump;
+    }
+}
+
 TEST_F(TransGr, RefusedRunKeepsTheMenu) {
     ASSERT_EQ(run("Down*4 Enter \"0\" Enter Esc Down Enter\n@dump refused\nDown Enter\n"), 1) << err();
     EXPECT_NE(row("refused", 14).find("Число точек nt должно быть от 1 до 100"), std::string::npos) << screen("refused");
