@@ -1,5 +1,7 @@
 #include "transient_graph/runs.h"
 
+#include <algorithm>
+
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
 
@@ -81,6 +83,10 @@ std::vector<PlannedRun> PlanRuns(const TransGr& st) {
 
 std::optional<std::string> RefuseRun(const TransGr& st) {
     if (st.params.nt < 1 || st.params.nt > kMaxPoints) return std::string("Число точек nt должно быть от 1 до 100"_cp);
+    // Such an object is a pole at every frequency: no fр could help.
+    const TransferFunction& w = st.object;
+    if (std::all_of(w.a.begin(), w.a.begin() + w.n + 1, [](Real c) { return c == Real(); }))
+        return std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp);
     std::vector<PlannedRun> runs;
     {
         // The made-up objects multiply the gains into the coefficients.

@@ -128,6 +128,9 @@ TEST(Runs, RefusedBeforeAnythingIsComputed) {
              s.PI_D_enabled = true;
          },
          "Рабочая частота fр ПИ-Д-регулятора должна быть больше нуля"},
+        // No harmonic helps a loop whose object has no denominator.
+        {"denominator all zero", [](TransGr& s) { s.object.a[0] = 0, s.object.a[1] = 0; },
+         "Полином знаменателя объекта равен нулю - задайте a0..an"},
         {"I-PD on a pole",
          [](TransGr& s) {
              s.object.a = {}, s.object.a[0] = 1, s.object.a[2] = 1, s.object.n = 2;  // 1/(1 + s^2)
