@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,38 @@ TEST_F(Files, MalformedFilesAreRefusedWholeAndLeftAsTheyAre) {
             EXPECT_EQ(st.settings[k].K1, fresh.settings[k].K1);
         }
         EXPECT_EQ(Read(c.file), c.text) << "left as it is";
+    }
+}
+
+// A name that is no file is read as no file at all: opening a FIFO would
+// wait for a writer for ever, and a device may never end.
+TEST_F(Files, NamesThatAreNoFileAreNotRead) {
+    const struct {
+        const char* what;
+        void (*make)();
+    } cases[] = {
+        {"a FIFO named w.dat", [] { ASSERT_EQ(mkfifo("w.dat", 0644), 0); }},
+        {"PID.dat a link to /dev/zero", [] { fs::create_symlink("/dev/zero", "PID.dat"); }},
+        {"a folder named I_PD.dat", [] { fs::create_directory("I_PD.dat"); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        c.make();
+        // In a child, so that a start-up that would hang ends the case.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(5);
+            TransGr st = FreshState();
+            const bool quiet = LoadFiles(st).empty();
+            const TransGr fresh = FreshState();
+            _exit(quiet && st.object.a == fresh.object.a && st.settings[kPID].K0 == fresh.settings[kPID].K0 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
     }
 }
 
