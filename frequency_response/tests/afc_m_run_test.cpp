@@ -99,7 +99,9 @@ TEST_F(AfcM, EachPlotKindAndBothPrintouts) {
         ASSERT_FALSE(results.empty()) << c.results;
         EXPECT_EQ(file("out.prn"), results) << c.results;
         EXPECT_EQ(file("printer.txt"), source + results) << c.results;
-        if (c.axis_y > 0) EXPECT_GT(picture("graph").count(8, 300, c.axis_y, 600, c.axis_y), 250) << c.results;
+        if (c.axis_y > 0) {
+            EXPECT_GT(picture("graph").count(8, 300, c.axis_y, 600, c.axis_y), 250) << c.results;
+        }
     }
 }
 
@@ -156,7 +158,9 @@ TEST_F(AfcM, PointCountOutsideTheArraysIsRefused) {
         EXPECT_NE(rows[5].find("n  15 "), std::string::npos) << name << ": " << rows[5];
         const bool told = std::string(name) != "cleared";
         EXPECT_EQ(rows[10].find("Число точек n") != std::string::npos, told) << name << ": " << rows[10];
-        if (told) EXPECT_EQ(attrs(name, 11, 7, 7), "4f") << name;
+        if (told) {
+            EXPECT_EQ(attrs(name, 11, 7, 7), "4f") << name;
+        }
     }
     EXPECT_EQ(page("table").rows, 15);
 }
