@@ -283,11 +283,13 @@ TransientProblem CheckTransient(const TransientInputs& in) {
     NoOutput quiet;
     std::optional<Real> pole;
     Run(in, Hz, Hv, DT, quiet, true, &pole);
-    if (pole) {
+    // A caught fault leaves zeros behind, which can pass for a pole: the
+    // range goes first.
+    if (trap.failed()) {
+        p.kind = TransientProblem::kRange;
+    } else if (pole) {
         p.kind = TransientProblem::kPole;
         p.omega = *pole;
-    } else if (trap.failed()) {
-        p.kind = TransientProblem::kRange;
     }
     return p;
 }

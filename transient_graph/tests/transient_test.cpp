@@ -209,6 +209,9 @@ TEST(CheckTransient, RefusesWhatTheRunCannotTake) {
     Object huge = lag;
     huge.Ky = 1e38;
     EXPECT_EQ(CheckTransient(InputsFor(huge, 2.8, 0, 0, 0, 20)).kind, TransientProblem::kRange);
+    // A working frequency whose K2 (jw)^2 leaves the range: the zeros a
+    // caught overflow leaves behind are no pole.
+    EXPECT_EQ(CheckTransient(InputsFor(lag, 1e38, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kRange);
 }
 
 }  // namespace
