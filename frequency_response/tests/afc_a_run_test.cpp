@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <regex>
 
-#include "frequency_response/tests/run_support.h"
+#include "platform/screen/tests/support/program_run.h"
 
 namespace afc_test {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace looplab::screen::testing;
+
 class AfcA : public ProgramRun {
 protected:
-    AfcA() : ProgramRun("afc_a") {}
+    AfcA() : ProgramRun("afc_a", "frequency_response/tests/fixtures") {}
     int rows(const std::string& name) const {
         static const std::regex row("│ +-?[0-9.]+ │ +(-?[0-9.]+|\\*+) +│ +(-?[0-9.]+|\\*+) +│");
         int n = 0;

@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <regex>
 
-#include "frequency_response/tests/run_support.h"
+#include "platform/screen/tests/support/program_run.h"
 
 namespace afc_test {
 namespace {
+
+namespace fs = std::filesystem;
+using namespace looplab::screen::testing;
 
 // Keys that reach the graph at once: "РАСЧЕТ" and then the plot menu.
 constexpr const char* kCompute = "Down*3 Enter\n";
 
 class AfcM : public ProgramRun {
 protected:
-    AfcM() : ProgramRun("afc_m") {}
+    AfcM() : ProgramRun("afc_m", "frequency_response/tests/fixtures") {}
 
     // Rows of the Re/Im table on a table dump, and whether it is closed.
     struct Page {

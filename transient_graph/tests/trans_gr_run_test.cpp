@@ -6,15 +6,18 @@
 #include <regex>
 
 #include "platform/text/cp866.h"
-#include "transient_graph/tests/run_support.h"
+#include "platform/screen/tests/support/program_run.h"
 
 namespace trans_gr_test {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace looplab::screen::testing;
 using looplab::text::to_utf8;
 
-class TransGr : public TransGrRun {
+class TransGr : public ProgramRun {
 protected:
+    TransGr() : ProgramRun("trans_gr", "transient_graph/tests/fixtures") {}
     // Work-order items 1..7 stand at column 47 of rows 4..10, results-menu
     // items 1..6 at column 22 of rows 9..14.
     int work_item(const std::string& dump) const { return highlighted(dump, 4, 47, 7, "1f"); }
@@ -226,7 +229,7 @@ TEST_F(TransGr, YesSavesTheGraphAsANewPicture) {
     EXPECT_NE(screen("results").find("График сохранен в файле trans_gr-Hz-2.png"), std::string::npos)
         << screen("results");
     // The picture is the graph as shown, the answer's button aside.
-    const Picture saved = LoadPicture(dir_ / "trans_gr-Hz-2.png"), shown = picture("graph_z");
+    const Picture saved = load_picture(dir_ / "trans_gr-Hz-2.png"), shown = picture("graph_z");
     ASSERT_EQ(saved.width, 640);
     int differ = 0;
     for (int y = 0; y < 480; ++y)

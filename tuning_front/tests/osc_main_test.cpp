@@ -1,82 +1,23 @@
 // osc_main as a user runs it: the real program, headless, with key scripts
 // and the dumps it leaves.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/screen/graphics.h"
-#include "platform/screen/render.h"
-#include "platform/screen/tests/support/process.h"
+#include "platform/screen/tests/support/program_run.h"
 
 namespace fs = std::filesystem;
-namespace sc = looplab::screen;
-namespace st = looplab::screen::testing;
-
-extern char** environ;
+using namespace looplab::screen::testing;
 
 namespace {
 
-std::string read_all(const fs::path& p) { return st::read_file(p.string()); }
-
-// A dump as EGA colour indices.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    int color(int x, int y) const {
-        const uint32_t p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-        for (int c = 0; c < 16; ++c) {
-            const sc::Rgb e = sc::ega_rgb(c);
-            if (p == (uint32_t(e.r) << 16 | uint32_t(e.g) << 8 | e.b)) return c;
-        }
-        return -1;
-    }
-};
-
-Picture load_png(const fs::path& file) {
-    looplab::screen::detail::Frame frame;
-    std::string error;
-    if (!looplab::screen::detail::read_png(file.string(), frame, &error)) ADD_FAILURE() << error;
-    return {frame.width, frame.height, std::move(frame.pixels)};
-}
-
-class OscMain : public ::testing::Test {
+class OscMain : public ProgramRun {
 protected:
-    void SetUp() override {
-        static int runs = 0;
-        dir_ = fs::temp_directory_path() /
-               ("osc_main_" + std::to_string(getpid()) + "_" + std::to_string(++runs));
-        fs::create_directories(dir_ / "dumps");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    OscMain() : ProgramRun("osc_main") {}
 
-    // Runs the program in dir_ with the key script; returns its exit status.
-    int run(const std::string& script, const fs::path& exe = fs::path(LOOPLAB_BIN_DIR) / "osc_main",
-            std::vector<std::string> extra_env = {}) {
-        std::ofstream(dir_ / "keys.txt") << script;
-        // Nothing of the caller's display or settings reaches the program.
-        st::Env env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("LOOPLAB_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0) env[v.substr(0, v.find('='))] = "";
-        }
-        env["LOOPLAB_DISPLAY"] = "headless";
-        env["LOOPLAB_KEYS"] = (dir_ / "keys.txt").string();
-        env["LOOPLAB_DUMP"] = (dir_ / "dumps").string();
-        env["LOOPLAB_PRINTER"] = (dir_ / "printer.txt").string();
-        for (const auto& e : extra_env) env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
-        st::Child child = st::start(exe.string(), {}, env, (dir_ / "stderr.txt").string(),
-                                    {.keep_fd = -1, .cwd = dir_.string(),
-                                     .out_path = (dir_ / "stdout.txt").string()});
-        return child.wait(std::chrono::seconds(60));
-    }
-    Picture dump(const std::string& name) { return load_png(dir_ / "dumps" / (name + ".png")); }
-    std::string err() { return read_all(dir_ / "stderr.txt"); }
-    std::string out() { return read_all(dir_ / "stdout.txt"); }
     bool exchange_file() { return fs::exists(dir_ / "d_#@$.dat"); }
 
     // The highlighted main-menu item in a dump, -1 when none or several.
@@ -86,8 +27,6 @@ protected:
             if (p.color(412, 97 + 15 * k) == 8) found = found == -1 ? k : -2;
         return found < 0 ? -1 : found;
     }
-
-    fs::path dir_;
 };
 
 }  // namespace
@@ -99,7 +38,7 @@ TEST_F(OscMain, MenuWrapsAndTakesHAndPAsUpAndDown) {
         << err();
     const std::pair<const char*, int> cases[] = {{"start", 0}, {"up", 5}, {"down", 0}, {"p", 1}, {"h", 0}, {"ignored", 0}};
     for (auto [name, item] : cases) {
-        const Picture p = dump(name);
+        const Picture p = picture(name);
         ASSERT_EQ(p.width, 640) << name;
         ASSERT_EQ(p.height, 350) << name;
         EXPECT_EQ(main_item(p), item) << name;
@@ -112,10 +51,10 @@ TEST_F(OscMain, MenuWrapsAndTakesHAndPAsUpAndDown) {
 TEST_F(OscMain, CalculationLeavesItemThreeAndTheEndDeletesTheFile) {
     if (!fs::exists(fs::path(LOOPLAB_BIN_DIR) / "osc_f1")) GTEST_SKIP() << "osc_f1 is not built";
     ASSERT_EQ(run("Down*4 Enter\n@dump results\nEnter\n@dump after\nDown Down Enter\n"), 0) << err();
-    const Picture results = dump("results");
+    const Picture results = picture("results");
     EXPECT_EQ(results.color(502, 337), 8) << "results menu with \"В основное меню\" highlighted";
     EXPECT_EQ(results.color(320, 10), 15) << "the graph's white area";
-    EXPECT_EQ(main_item(dump("after")), 3);
+    EXPECT_EQ(main_item(picture("after")), 3);
     EXPECT_FALSE(exchange_file());
 }
 
@@ -126,7 +65,7 @@ TEST_F(OscMain, AnUnavailablePrinterIsSaidOverTheResultsMenu) {
     const std::string printer = (dir_ / "missing" / "prn.txt").string();
     ASSERT_EQ(run("Down*4 Enter\nRight*2 Enter\n@dump failed\nRight\n@dump back\n"
                   "Right*2 Enter\nDown Down Enter\n",
-                  fs::path(LOOPLAB_BIN_DIR) / "osc_main", {"LOOPLAB_PRINTER=" + printer}),
+                  {{"LOOPLAB_PRINTER", printer}}),
               0)
         << err();
     EXPECT_EQ(err(), "osc_main: printer: cannot open '" + printer +
@@ -137,7 +76,7 @@ TEST_F(OscMain, AnUnavailablePrinterIsSaidOverTheResultsMenu) {
             for (int x = 0; x < 640; ++x) red += p.color(x, y) == 4;
         return red;
     };
-    const Picture failed = dump("failed"), back = dump("back");
+    const Picture failed = picture("failed"), back = picture("back");
     EXPECT_GT(red_in_menu_band(failed), 100);
     EXPECT_EQ(red_in_menu_band(back), 0);
     EXPECT_EQ(back.color(182, 337), 8) << "\"Печать результатов\" still highlighted";
@@ -157,7 +96,7 @@ TEST_F(OscMain, TheExchangeFileGoesOnEveryEndButAFolderOfItsNameStays) {
     EXPECT_TRUE(fs::is_directory(dir_ / "d_#@$.dat"));
     EXPECT_EQ(err(), "");
     int red = 0;
-    const Picture refused = dump("refused");
+    const Picture refused = picture("refused");
     for (int y = 318; y < 342 && refused.width; ++y)
         for (int x = 10; x < 630; ++x) red += refused.color(x, y) == 4;
     EXPECT_GT(red, 100) << "the calculation refused in a line under the menu";
@@ -170,14 +109,14 @@ TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
     fs::copy_file(fs::path(LOOPLAB_BIN_DIR) / "osc_main", dir_ / "alone" / "osc_main");
     std::ofstream(dir_ / "osc_f1") << "#!/bin/sh\nexit 0\n";
     fs::permissions(dir_ / "osc_f1", fs::perms::owner_all);
-    EXPECT_EQ(run("Down*4 Enter\n", dir_ / "alone" / "osc_main", {"PATH=" + dir_.string()}), 1);
+    EXPECT_EQ(run("Down*4 Enter\n", {{"PATH", dir_.string()}}, dir_ / "alone" / "osc_main"), 1);
     EXPECT_EQ(err().rfind("Error from spawnl: ", 0), 0u) << err();
     EXPECT_EQ(err().find('\n'), err().size() - 1) << "one line: " << err();
     EXPECT_TRUE(exchange_file()) << "the task stays for the user to look at";
 }
 
 TEST_F(OscMain, AGraphicsStartThatFailsSaysSo) {
-    EXPECT_EQ(run("Enter\n", fs::path(LOOPLAB_BIN_DIR) / "osc_main", {"LOOPLAB_FONTS=" + (dir_ / "none").string()}), 1);
+    EXPECT_EQ(run("Enter\n", {{"LOOPLAB_FONTS", (dir_ / "none").string()}}), 1);
     EXPECT_EQ(out().rfind("GraphResult = -", 0), 0u) << out();
     EXPECT_NE(err(), "");
 }
@@ -205,12 +144,12 @@ TEST_F(OscMain, EveryLawAndCriterionRunsUnderTheTraps) {
                 fs::remove(dir_ / "printer.txt");
                 ASSERT_EQ(run(s), 0) << what << ": " << err();
                 EXPECT_EQ(err(), "") << what;
-                const Picture table = dump("table");
+                const Picture table = picture("table");
                 int blue = 0;
                 for (int y = 40; y < 70 && table.width; ++y)
                     for (int x = 140; x < 500; ++x) blue += table.color(x, y) == 1;
                 EXPECT_GT(blue, 100) << what << ": the table's header";
-                const std::string printed = read_all(dir_ / "printer.txt");
+                const std::string printed = file("printer.txt");
                 EXPECT_NE(printed.find("\t*  "), std::string::npos) << what;
                 EXPECT_NE(printed.find("K=1.000000"), std::string::npos) << what;
             }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
 
-#include "platform/screen/tests/support/screen_fixture.h"
+#include "platform/screen/tests/support/program_run.h"
 #include "platform/screen/tests/support/xserver.h"
 
 namespace {
@@ -21,38 +20,16 @@ constexpr const char* kTitle = "osc_main";
 
 TEST(OscWindow, LooksLikeTheHeadlessDumps) {
     if (!fs::exists(bin("osc_f1"))) GTEST_SKIP() << "osc_f1 is not built";
-    if (const std::string missing = missing_x_tools(); !missing.empty()) GTEST_SKIP() << missing;
     TempDir dir;
     // Both runs work in dir: the exchange file goes there.
-    const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str(), .out_path = ""};
-
-    std::ofstream(dir.path() / "keys.txt")
-        << "@dump start\nEnter\n@dump wob\nEsc Down*4 Enter\n@dump graph\nEnter\n@dump back\nDown Down Enter\n";
-    Child headless = start(bin(kTitle), {}, headless_env(dir.str() + "/keys.txt", dir.str() + "/dump"),
-                           dir.str() + "/headless.err", in_dir);
-    ASSERT_EQ(wait_for(headless, 20s), 0) << read_file(dir.str() + "/headless.err");
-    std::map<std::string, Frame> dumps;
-    for (const char* name : {"start", "wob", "graph", "back"}) {
-        std::string err;
-        ASSERT_TRUE(looplab::screen::detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name], &err))
-            << err;
-    }
-
-    XServer x(dir.str());
-    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
-    const std::string err = dir.str() + "/window.err";
-    Child win = start(bin(kTitle), {}, window_env(x.name(), "1"), err, in_dir);
-    ASSERT_NE(x.find_window(kTitle, 15s), 0u) << read_file(err);
-    // Keys only once the program shows its menu.
-    ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"]), "same") << "main menu";
-    ASSERT_EQ(x.keys(kTitle, {"Return"}, 40), "");
-    EXPECT_EQ(x.wait_for_picture(kTitle, dumps["wob"]), "same") << "object form";
-    ASSERT_EQ(x.keys(kTitle, {"Escape", "Down", "Down", "Down", "Down", "Return"}, 40), "");
-    EXPECT_EQ(x.wait_for_picture(kTitle, dumps["graph"]), "same") << "results graph";
-    ASSERT_EQ(x.keys(kTitle, {"Return"}, 40), "");
-    EXPECT_EQ(x.wait_for_picture(kTitle, dumps["back"]), "same") << "main menu after the results";
-    ASSERT_EQ(x.keys(kTitle, {"Down", "Down", "Return"}, 40), "");
-    EXPECT_EQ(wait_for(win, x.left(10s)), 0) << read_file(err);
+    expect_window_like_headless(dir, {.program = kTitle,
+                                      .screens = {{{}, "start", "main menu"},
+                                                  {{"Return"}, "wob", "object form"},
+                                                  {{"Escape", "Down", "Down", "Down", "Down", "Return"}, "graph",
+                                                   "results graph"},
+                                                  {{"Return"}, "back", "main menu after the results"}},
+                                      .end = {"Down", "Down", "Return"}});
+    if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_FALSE(fs::exists(dir.path() / "d_#@$.dat")) << "deleted at the end";
 }
 
@@ -63,13 +40,9 @@ TEST(OscWindow, ClosedOrLostWindowDeletesTheExchangeFile) {
     if (const std::string missing = missing_x_tools(); !missing.empty()) GTEST_SKIP() << missing;
     TempDir dir;
     const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str(), .out_path = ""};
-    std::ofstream(dir.path() / "keys.txt") << "@dump start\n";
-    Child headless = start(bin(kTitle), {}, headless_env(dir.str() + "/keys.txt", dir.str() + "/dump"),
-                           dir.str() + "/headless.err", in_dir);
-    ASSERT_EQ(wait_for(headless, 20s), 3) << read_file(dir.str() + "/headless.err");
-    Frame menu;
-    std::string png_error;
-    ASSERT_TRUE(looplab::screen::detail::read_png(dir.str() + "/dump/start.png", menu, &png_error)) << png_error;
+    std::map<std::string, Frame> dumps;
+    ASSERT_NO_FATAL_FAILURE(headless_dumps(dir, kTitle, "@dump start\n", dir.str(), 3, {"start"}, dumps));
+    const Frame& menu = dumps["start"];
 
     const fs::path exchange = dir.path() / "d_#@$.dat";
     for (const bool lost : {false, true}) {
