@@ -120,17 +120,16 @@ struct RunWindow final : TransientOutput {
 
 // Saves the graph on the screen as trans_gr-<name>-N.png, N the first free.
 void SavePicture(std::string_view name) {
-    for (int n = 1; n < 10000; ++n) {
-        const std::string file = "trans_gr-" + std::string(name) + "-" + std::to_string(n) + ".png";
-        std::string why;
-        const scr::PictureSave r = scr::save_picture(file, &why);
-        if (r == scr::PictureSave::kExists) continue;
-        picture_lines.push_back(r == scr::PictureSave::kSaved
-                                    ? S("График сохранен в файле "_cp) + file
-                                    : S("График не сохранен: не удалось записать файл "_cp) + file);
-        return;
+    const scr::PictureSave r = scr::save_new_picture("trans_gr-" + std::string(name), 1, 9999);
+    switch (r.status) {
+    case scr::PictureSave::kSaved: picture_lines.push_back(S("График сохранен в файле "_cp) + r.name); break;
+    case scr::PictureSave::kFailed:
+        picture_lines.push_back(S("График не сохранен: не удалось записать файл "_cp) + r.name);
+        break;
+    case scr::PictureSave::kNoFreeName:
+        picture_lines.push_back(S("График не сохранен: в папке нет свободного имени"_cp));
+        break;
     }
-    picture_lines.push_back(S("График не сохранен: в папке нет свободного имени"_cp));
 }
 
 void Graph(bool setpoint) {

@@ -123,10 +123,18 @@ void putimage(int x, int y, const std::vector<uint8_t>& buffer, int op);
 
 // ---- pictures ----------------------------------------------------------------
 // Saves what the display shows now (the framebuffer in graphics mode, the
-// 640x400 text screen otherwise) as a new PNG file at path, in a window as
-// headless.  An existing file of that name is never replaced (kExists).
-enum class PictureSave { kSaved, kExists, kFailed };
-PictureSave save_picture(const std::string& path, std::string* error);
+// 640x400 text screen otherwise), in a window as headless, as a new PNG file
+// STEM-N.png: N the first of first..last that no file has yet.  An existing
+// file is never replaced, and the name never shows a half-written picture.
+// PrtSc saves through the same routine.
+struct PictureSave {
+    enum Status { kSaved, kFailed, kNoFreeName };
+    Status status = kFailed;
+    std::string name;   // the file saved, or the one that could not be written
+    int number = 0;     // N of the file saved
+    std::string error;  // why it was not saved
+};
+PictureSave save_new_picture(const std::string& stem, int first, int last);
 
 // ---- read-back ---------------------------------------------------------------
 struct Rgb { uint8_t r, g, b; };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -354,25 +353,3 @@ bool read_png(const std::string& path, Frame& f, std::string* error) {
 }
 
 }  // namespace looplab::screen::detail
-
-// ---- pictures the programs save ------------------------------------------------
-
-namespace looplab::screen {
-
-PictureSave save_picture(const std::string& path, std::string* error) {
-    using namespace detail;
-    Frame frame;
-    std::string why, bytes;
-    if (!render_frame(display(), true, frame, &why) || !encode_png(frame, bytes)) {
-        if (error) *error = why.empty() ? "cannot encode the picture" : why;
-        return PictureSave::kFailed;
-    }
-    // Written whole under a hidden name, then linked to its own: a link never
-    // replaces a file, and the name never shows a half-written picture.
-    if (looplab::dos::write_file_new(path, bytes)) return PictureSave::kSaved;
-    const int e = errno;
-    if (error) *error = std::strerror(e);
-    return e == EEXIST ? PictureSave::kExists : PictureSave::kFailed;
-}
-
-}  // namespace looplab::screen

@@ -1,8 +1,5 @@
 #include "platform/screen/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,34 +10,49 @@
 namespace looplab::screen::detail {
 
 namespace {
-// The last N taken: later pictures of the run count on from it.
+// The last N PrtSc took: later pictures of the run count on from it.
 int g_last = 0;
 constexpr int kMostPictures = 100000;
 }  // namespace
 
-std::string save_screenshot(const Display& d, std::string* error) {
+PictureSave save_new_picture(const Display& d, const std::string& stem, int first, int last) {
+    PictureSave r;
+    auto name = [&](int n) { return stem + "-" + std::to_string(n) + ".png"; };
     Frame frame;
-    if (!render_frame(d, true, frame, error)) return "";
-    for (int n = g_last + 1; n <= kMostPictures; ++n) {
-        const std::string name = looplab::dos::program_name() + "-" + std::to_string(n) + ".png";
-        // The name is taken by creating the file, so a picture of another
-        // run (or any file of that name) is never replaced.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            *error = name + ": " + std::strerror(errno);
-            return "";
-        }
-        ::close(fd);
-        g_last = n;
-        if (!write_png(name, frame, error)) {
-            std::remove(name.c_str());
-            return "";
-        }
-        return name;
+    std::string bytes;
+    if (!render_frame(d, true, frame, &r.error) || !encode_png(frame, bytes)) {
+        if (r.error.empty()) r.error = "cannot encode the picture";
+        r.name = name(first);
+        return r;
     }
-    *error = "no free picture name up to " + std::to_string(kMostPictures);
-    return "";
+    for (int n = first; n <= last; ++n) {
+        // Written whole under a hidden name, then linked to its own: a link
+        // never replaces a file, and the name never shows half a picture.
+        r.name = name(n);
+        if (looplab::dos::write_file_new(r.name, bytes)) {
+            r.status = PictureSave::kSaved;
+            r.number = n;
+            r.error.clear();
+            return r;
+        }
+        if (errno != EEXIST) {
+            r.error = std::strerror(errno);
+            return r;
+        }
+    }
+    r.status = PictureSave::kNoFreeName;
+    r.error = "no free picture name up to " + std::to_string(last);
+    return r;
+}
+
+std::string save_screenshot(const Display& d, std::string* error) {
+    const PictureSave r = save_new_picture(d, looplab::dos::program_name(), g_last + 1, kMostPictures);
+    if (r.status != PictureSave::kSaved) {
+        *error = r.status == PictureSave::kFailed ? r.name + ": " + r.error : r.error;
+        return "";
+    }
+    g_last = r.number;
+    return r.name;
 }
 
 void report_screenshot_failure(const std::string& error) {
@@ -49,3 +61,11 @@ void report_screenshot_failure(const std::string& error) {
 }
 
 }  // namespace looplab::screen::detail
+
+namespace looplab::screen {
+
+PictureSave save_new_picture(const std::string& stem, int first, int last) {
+    return detail::save_new_picture(detail::display(), stem, first, last);
+}
+
+}  // namespace looplab::screen

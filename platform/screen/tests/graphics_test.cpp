@@ -464,6 +464,52 @@ TEST_F(Graphics, DumpsArePaletteImagesOfTheShownPixels) {
     check("graphics");
 }
 
+// A saved picture is what the display shows, under the first free number;
+// a file of a taken name stays as it was, and a save that cannot be made
+// says which name and why.
+TEST_F(Graphics, NewPicturesTakeTheFirstFreeNameAndReplaceNothing) {
+    TempDir dir;
+    const std::string stem = (dir.path() / "pic").string();
+    std::ofstream(stem + "-2.png") << "not ours";
+    start_graphics();
+    setfillstyle(SOLID_FILL, RED);
+    bar(10, 10, 100, 50);
+    detail::Frame shown;
+    std::string err;
+    ASSERT_TRUE(detail::render_frame(detail::raw_display(), true, shown, &err)) << err;
+    struct Case {
+        std::string stem;
+        int first, last;
+        PictureSave::Status status;
+        std::string name;
+        int number;
+    } cases[] = {
+        {stem, 1, 9, PictureSave::kSaved, stem + "-1.png", 1},
+        {stem, 1, 9, PictureSave::kSaved, stem + "-3.png", 3},  // 1 is now taken, 2 was
+        {stem, 5, 9, PictureSave::kSaved, stem + "-5.png", 5},
+        {stem, 1, 3, PictureSave::kNoFreeName, stem + "-3.png", 0},
+        {(dir.path() / "missing" / "pic").string(), 1, 9, PictureSave::kFailed,
+         (dir.path() / "missing" / "pic-1.png").string(), 0},
+    };
+    for (const Case& c : cases) {
+        const PictureSave r = save_new_picture(c.stem, c.first, c.last);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.name, c.name);
+        EXPECT_EQ(r.number, c.number) << c.name;
+        EXPECT_EQ(r.error.empty(), c.status == PictureSave::kSaved) << c.name << ": " << r.error;
+        if (c.status != PictureSave::kSaved) continue;
+        detail::Frame read;
+        ASSERT_TRUE(detail::read_png(r.name, read, &err)) << err;
+        EXPECT_TRUE(read.pixels == shown.pixels) << c.name;
+    }
+    std::ifstream kept(stem + "-2.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not ours");
+    EXPECT_FALSE(std::filesystem::exists(stem + "-4.png"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 4u) << "pic-1, -2, -3, -5 and no leftover";
+}
+
 // Any frame: one of at most 16 colours as a palette image, others as RGB;
 // odd widths keep their last pixel.
 TEST(Png, FramesComeBackAsWritten) {
