@@ -150,7 +150,9 @@ transient_shared::Limits FinalValues(const TransientInputs& in) {
     L.BV = ts::coefficients<Real>(in.bv, in.mv);
     L.K0 = in.K0.value(), L.K1 = in.K1.value(), L.K2 = in.K2.value();
     L.KY = in.Ky.value(), L.KV = in.Kv.value(), L.TAU = in.tau.value(), L.TAUV = in.tauv.value();
-    return ts::final_limits(L, Real::max().value());
+    // The same tolerance as for the poles: decimal inputs that cancel in the
+    // limit leave their Real rounding, not a term.
+    return ts::final_limits(L, Real::max().value(), kPoleRatio);
 }
 
 Real AsReal(const transient_shared::Limit& l) {

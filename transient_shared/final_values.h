@@ -40,11 +40,14 @@ struct Loop {
 // setpoint: setpoint -> output; disturbance: disturbance -> output;
 // error: setpoint -> control error.  With K0 = K1 = K2 = 0 only setpoint is
 // formed, as the open object's F(0).  largest: the largest value of the
-// caller's type.
+// caller's type.  relative_zero: a term that sums to no more than this part
+// of the terms it was formed from counts as zero, as decimal inputs that
+// cancel (K1*KY*b0 = -a0 typed as 3, 0.1 and -0.3) leave their rounding
+// behind; 0 keeps every term that is not exactly zero.
 struct Limits {
     Limit setpoint, disturbance, error;
 };
-Limits final_limits(const Loop& loop, double largest);
+Limits final_limits(const Loop& loop, double largest, double relative_zero = 0);
 
 // The coefficients 0..degree of a float or Real array as doubles.
 template <class T>

@@ -107,6 +107,15 @@ TEST(Runs, ArraysOfControllersLeftOutAndUnboundedResponses) {
     EXPECT_NE(st.results[kPID].SetpointResponse, pid_before);
     EXPECT_FALSE(st.results[kPID].setpoint_unbounded);
     EXPECT_TRUE(st.results[kPID].disturbance_unbounded);
+    // P on 0.1/(s - 0.3) with K1 = 3: a closed-loop pole at s = 0, typed in
+    // decimals that cancel only to their rounding.  Both responses run away.
+    st.settings[kPID].K1 = 3, st.settings[kPID].K2 = 0;
+    st.object.a = {}, st.object.a[0] = -0.3, st.object.a[1] = 1;
+    st.object.b = {}, st.object.b[0] = 0.1;
+    st.object.TAU = 0;
+    RunAll(st);
+    EXPECT_TRUE(st.results[kPID].setpoint_unbounded) << st.results[kPID].SetpointResponse[5].value();
+    EXPECT_TRUE(st.results[kPID].disturbance_unbounded);
 }
 
 TEST(Runs, RefusedBeforeAnythingIsComputed) {

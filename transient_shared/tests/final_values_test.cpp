@@ -40,13 +40,31 @@ TEST(FinalLimits, CasesOfTheLoop) {
         // A zero at the origin cancels the integral action.
         {"integral, b0 = 0", pid({1, 1}, {0, 1}, 1, 0, 0), {2.0 / 3, false}, {0, false}},
     };
-    for (const Case& c : cases) {
-        const ts::Limits l = ts::final_limits(c.loop, DBL_MAX);
-        EXPECT_DOUBLE_EQ(l.setpoint.value, c.setpoint.value) << c.what;
-        EXPECT_EQ(l.setpoint.unbounded, c.setpoint.unbounded) << c.what;
-        EXPECT_DOUBLE_EQ(l.disturbance.value, c.disturbance.value) << c.what;
-        EXPECT_EQ(l.disturbance.unbounded, c.disturbance.unbounded) << c.what;
-    }
+    for (const Case& c : cases)
+        for (double tolerance : {0.0, 1e-9}) {
+            const ts::Limits l = ts::final_limits(c.loop, DBL_MAX, tolerance);
+            EXPECT_DOUBLE_EQ(l.setpoint.value, c.setpoint.value) << c.what << " " << tolerance;
+            EXPECT_EQ(l.setpoint.unbounded, c.setpoint.unbounded) << c.what << " " << tolerance;
+            EXPECT_DOUBLE_EQ(l.disturbance.value, c.disturbance.value) << c.what << " " << tolerance;
+            EXPECT_EQ(l.disturbance.unbounded, c.disturbance.unbounded) << c.what << " " << tolerance;
+        }
+}
+
+// P control at the edge of static stability: K1*KY*b0 = -a0, so the loop
+// has a pole at s = 0 and the output runs away.  Typed in decimals the two
+// terms cancel only to the inputs' rounding; within the caller's tolerance
+// that is no value of about 1e12 but no final value at all.
+TEST(FinalLimits, ACancellationWithinTheInputsRoundingIsZero) {
+    ts::Loop L = pid({double(Real(-0.3)), 1}, {double(Real(0.1))}, 0, double(Real(3)), 0);
+    L.KY = L.KV = 1;
+    ASSERT_NE(double(Real(0.1)) * 3, -double(Real(-0.3))) << "the fixture must not cancel exactly";
+    const ts::Limits l = ts::final_limits(L, Real::max().value(), 1e-9);
+    EXPECT_TRUE(l.setpoint.unbounded) << l.setpoint.value;
+    EXPECT_TRUE(l.disturbance.unbounded) << l.disturbance.value;
+    // A small term of its own is no cancellation.
+    L.A = {1e-13, 1}, L.K1 = 1;
+    const double b0 = L.B[0];
+    EXPECT_NEAR(ts::final_limits(L, Real::max().value(), 1e-9).setpoint.value, b0 / (b0 + 1e-13), 1e-15);
 }
 
 TEST(FinalLimits, OpenObjectAndTheLimitOfTheType) {
