@@ -5,10 +5,6 @@
 #include "platform/dos/dos.h"
 
 int main() {
-    using namespace looplab::freq;
     looplab::dos::enable_fp_traps();
-    static FrequencyProgram p;
-    p.Object = DefaultObject();
-    p.Parameters = DefaultParameters(0);
-    return RunFrequencyProgram(p, AdaptiveComputeAndPlot);
+    return looplab::freq::RunFrequencyProgram(0, looplab::freq::AdaptiveComputeAndPlot);
 }

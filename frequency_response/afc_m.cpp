@@ -5,13 +5,9 @@
 #include "platform/dos/dos.h"
 
 int main() {
-    using namespace looplab::freq;
     // Faults the evaluation does not expect end the program with the
     // run-time error report, as in the rest of the suite; the evaluation
     // itself marks a point without a value instead.
     looplab::dos::enable_fp_traps();
-    static FrequencyProgram p;
-    p.Object = DefaultObject();
-    p.Parameters = DefaultParameters(0.15);
-    return RunFrequencyProgram(p, ExtendedComputeAndPlot);
+    return looplab::freq::RunFrequencyProgram(0.15, looplab::freq::ExtendedComputeAndPlot);
 }

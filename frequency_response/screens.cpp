@@ -92,13 +92,10 @@ void DegreeOfOscillationField(FrequencyProgram& p) {
 
 void CalculationParameterForm(FrequencyProgram& p) {
     CalculationParameters& c = p.Parameters;
-    gs::FramedWindow(6, 3, 45, 10, 7, 0, 0, 3, " ПАРАМЕТРЫ РАСЧЕТА "_cp);
+    gs::OpenParameterForm(6, 3, 45, 10, " ПАРАМЕТРЫ РАСЧЕТА "_cp,
+                          {" Начальная частота fo = "_cp, " Число точек        n = "_cp, " Шаг по частоте     h = "_cp});
     int field = 0;
     bool refused = false;
-    gs::FramedWindow(7, 4, 44, 9, 7, 0, 0, 5, "");
-    scr::cputs(" Начальная частота fo = \r\n"_cp);
-    scr::cputs(" Число точек        n = \r\n"_cp);
-    scr::cputs(" Шаг по частоте     h = "_cp);
     do {
         gs::MenuItems[1] = gs::FormRealText(c.StartFrequency);
         gs::MenuItems[2] = std::to_string(c.PointCount);
@@ -194,7 +191,10 @@ int WorkMenu(int choice) {
     return gs::Menu(5, choice, 0x030E, 0x040F);
 }
 
-int RunFrequencyProgram(FrequencyProgram& p, ComputeAndPlot compute_and_plot) {
+int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot) {
+    static FrequencyProgram p;
+    p.Object = DefaultObject();
+    p.Parameters = DefaultParameters(oscillation_degree);
     scr::window(1, 1, 80, 25);
     scr::clrscr();
     do {

@@ -40,10 +40,11 @@ void ResultTable(const FrequencyResponse& r, int count);
 // The menu "ПОРЯДОК РАБОТЫ" on a blank screen; returns the choice, 0 for Esc.
 int WorkMenu(int choice);
 
-// The main loop: input, compute_and_plot (the computation and the graph;
-// it returns the graph's answer), the table, the work menu with the two
-// printouts, until "Выход из программы" or Esc.  Returns the exit status.
+// The whole program from the default object and parameters with the given
+// degree of oscillation: input, compute_and_plot (the computation and the
+// graph; it returns the graph's answer), the table, the work menu with the
+// two printouts, until "Выход из программы" or Esc.  Returns the exit status.
 using ComputeAndPlot = bool (*)(FrequencyProgram& p);
-int RunFrequencyProgram(FrequencyProgram& p, ComputeAndPlot compute_and_plot);
+int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot);
 
 }  // namespace looplab::freq

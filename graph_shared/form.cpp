@@ -94,6 +94,19 @@ void DrawLabels(int m, int n) {
 
 }  // namespace
 
+void OpenParameterForm(int x1, int y1, int x2, int y2, std::string_view title,
+                       std::initializer_list<std::string_view> labels) {
+    FramedWindow(x1, y1, x2, y2, 7, 0, 0, 3, title);
+    FramedWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1, 7, 0, 0, 5, {});
+    bool first = true;
+    for (std::string_view label : labels) {
+        // No line break after the last: on the last row it would scroll.
+        if (!first) scr::putch('\n');
+        scr::cputs(label);
+        first = false;
+    }
+}
+
 void EditTransferFunction(const TransferFunctionRef& tf) {
     if (tf.b.empty() || tf.a.empty()) return;  // nothing a form could show
     tf.M = LimitDegree(tf.M, tf.b);

@@ -1,11 +1,13 @@
 // The transfer-function form: degrees, coefficients, gain and delay of the
-// controlled object, edited in place, and the field chooser that the
-// programs' other parameter screens share.
+// controlled object, edited in place, and the opening and the field chooser
+// that the programs' other parameter screens share.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "graph_shared/kit.h"
 
@@ -19,6 +21,13 @@ extern char LastFieldKey;
 // Down/Up move cyclically; Esc returns 0; any other key ends the list with
 // the highlighted field and is stored in key.
 int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted, char& key);
+
+// Opens a parameter form: the window (x1, y1)-(x2, y2) framed with its title,
+// the blank frame just inside it, and the labels (CP866) one a row from the
+// top left of that frame, the cursor after the last.  The text window is then
+// the inside of the blank frame.
+void OpenParameterForm(int x1, int y1, int x2, int y2, std::string_view title,
+                       std::initializer_list<std::string_view> labels);
 
 // The object the form edits, by reference.  b[k] and a[k] are b_k and a_k
 // whatever the program's own indexing: a program with arrays from 1 (b_k in

@@ -227,13 +227,10 @@ After ResultsMenu() {
 void EditControllerSettings(Controller kind, ControllerSettings& s) {
     const std::string_view titles[] = {" НАСТРОЙКИ ПИД-РЕГ.  "_cp, " НАСТРОЙКИ ПИ-Д-РЕГ. "_cp,
                                        " НАСТРОЙКИ И-ПД-РЕГ. "_cp};
-    gs::FramedWindow(6, 3, 45, 10, 7, 0, 0, 3, titles[kind]);
+    gs::OpenParameterForm(6, 3, 45, 10, titles[kind],
+                          {" Рабочая частота fр = "_cp, " Интегр. часть   K0 = "_cp, " Пропорц. часть  K1 = "_cp,
+                           " Диффер. часть   K2 = "_cp});
     int field = 0;
-    gs::FramedWindow(7, 4, 44, 9, 7, 0, 0, 5, {});
-    scr::cputs(" Рабочая частота fр = \n"_cp);
-    scr::cputs(" Интегр. часть   K0 = \n"_cp);
-    scr::cputs(" Пропорц. часть  K1 = \n"_cp);
-    scr::cputs(" Диффер. часть   K2 = "_cp);
     Real* values[] = {&s.WorkingFrequency, &s.K0, &s.K1, &s.K2};
     do {
         for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = gs::FormRealText(*values[i]);
@@ -250,15 +247,11 @@ void EditControllerSettings(Controller kind, ControllerSettings& s) {
 
 void EditTransientParameters() {
     TransientParameters& p = st.params;
-    gs::FramedWindow(6, 3, 43, 12, 7, 0, 0, 3, " ПАРАМЕТРЫ РАСЧЕТА "_cp);
+    gs::OpenParameterForm(6, 3, 43, 12, " ПАРАМЕТРЫ РАСЧЕТА "_cp,
+                          {" Число точек        nt = "_cp, " Число точек (ПИД)  np = "_cp,
+                           " Число точек (ПИ-Д) npi= "_cp, " Число точек (И-ПД) ni = "_cp,
+                           " Воздейст. по зад.  d1 = "_cp, " Воздейст. по воз.  d2 = "_cp});
     int field = 0;
-    gs::FramedWindow(7, 4, 42, 11, 7, 0, 0, 5, {});
-    scr::cputs(" Число точек        nt = \n"_cp);
-    scr::cputs(" Число точек (ПИД)  np = \n"_cp);
-    scr::cputs(" Число точек (ПИ-Д) npi= \n"_cp);
-    scr::cputs(" Число точек (И-ПД) ni = \n"_cp);
-    scr::cputs(" Воздейст. по зад.  d1 = \n"_cp);
-    scr::cputs(" Воздейст. по воз.  d2 = "_cp);
     int16_t* counts[] = {&p.nt, &p.np, &p.npi, &p.ni};
     Real* steps[] = {&p.d1, &p.d2};
     do {
