@@ -97,6 +97,10 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 // temporary is linked to the name, so no one sees it half written.  False with
 // errno EEXIST when the name is taken (errno says why on other failures).
 bool write_file_new(const std::filesystem::path& path, std::string_view bytes);
+// Adds bytes at the end of an existing file (a missing one is not made, so a
+// file removed under the writer is not started again without its beginning).
+// False, errno saying why, when it cannot.
+bool append_file(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 

@@ -1,4 +1,4 @@
-// Whole-file reads and atomic replacement.
+// Whole-file reads, atomic replacement and appending.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +116,16 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 
 bool write_file_new(const std::filesystem::path& path, std::string_view bytes) {
     return put_through_temporary(path, bytes, false, false);
+}
+
+bool append_file(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write_all(fd, bytes);
+    const int e = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written) errno = e;
+    return written && closed;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -362,6 +362,19 @@ TEST_F(DosTest, NewFileIsWrittenWholeAndNeverReplacesOne) {
     EXPECT_NE(errno, EEXIST);
 }
 
+TEST_F(DosTest, AppendAddsToAFileAndMakesNone) {
+    const fs::path f = dir_ / "events.log";
+    ASSERT_TRUE(dos::write_file_atomic(f, "0 dump a\n", false));
+    EXPECT_TRUE(dos::append_file(f, "5 sound 500\n"));
+    EXPECT_TRUE(dos::append_file(f, ""));
+    EXPECT_TRUE(dos::append_file(f, "9 dump b\n"));
+    EXPECT_EQ(dos::read_file(f), "0 dump a\n5 sound 500\n9 dump b\n");
+    EXPECT_FALSE(dos::append_file(dir_ / "gone.log", "x"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists(dir_ / "gone.log"));
+    EXPECT_FALSE(dos::append_file(dir_, "x")) << "a folder";
+}
+
 TEST_F(DosTest, ReadFileRefusesWhatIsNoFile) {
     EXPECT_EQ(dos::read_file(dir_ / "none"), std::nullopt);
     EXPECT_EQ(dos::read_file(dir_), std::nullopt);

@@ -122,7 +122,25 @@ public:
             warned_font = true;
             warn("no picture of the text screen: " + err);
         }
-        write_text(dump_folder + "/events.log", log);
+        write_log();
+    }
+
+    // events.log as it stands at each dump.  The first write of a run makes
+    // it anew (whole, over a file of an earlier run); later dumps only add
+    // what is new, which costs a write where replacing the file would cost a
+    // rename over it (2-3 ms on ext4).  A failed append writes it whole again.
+    size_t log_written = 0;
+    bool log_started = false;
+
+    void write_log() {
+        const std::string path = dump_folder + "/events.log";
+        if (log_started &&
+            looplab::dos::append_file(path, std::string_view(log).substr(log_written))) {
+            log_written = log.size();
+            return;
+        }
+        log_started = write_text(path, log);
+        log_written = log_started ? log.size() : 0;
     }
 };
 
@@ -166,7 +184,10 @@ std::string headless_push_script(Presenter* p, const std::string& script) {
 }
 
 void headless_set_dump_folder(Presenter* p, const std::string& folder) {
-    if (auto* h = dynamic_cast<Headless*>(p)) h->dump_folder = folder;
+    if (auto* h = dynamic_cast<Headless*>(p)) {
+        h->dump_folder = folder;
+        h->log_started = false;  // the new folder's events.log is made anew
+    }
 }
 
 std::string headless_log(Presenter* p) {

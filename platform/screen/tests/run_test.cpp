@@ -51,6 +51,28 @@ TEST(HeadlessRun, AWholeScriptEndsNormallyWithItsDumps) {
     EXPECT_EQ(f.pixels[640 * 100 + 50], 0xAAAAAAu);  // light grey background
 }
 
+// events.log holds this run's events once each, in order, up to the last
+// dump, also where a file of an earlier run was.
+TEST(HeadlessRun, TheEventLogIsThisRunsWhole) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "dump");
+    std::ofstream(dir.path() / "dump" / "events.log") << "0 dump earlier\n";
+    const DemoRun r = run_demo(dir, "@dump one \"x\" @dump two Enter @dump three Enter Enter\n",
+                               {{"LOOPLAB_DISPLAY", "headless"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = read_file(dir.str() + "/dump/events.log");
+    EXPECT_EQ(log.find("earlier"), std::string::npos) << log;
+    std::size_t at = 0;
+    for (const char* d : {"dump one\n", "dump two\n", "dump three\n", "dump exit\n"}) {
+        const std::size_t found = log.find(d, at);
+        ASSERT_NE(found, std::string::npos) << d << " in order in\n" << log;
+        EXPECT_EQ(log.find(d, found + 1), std::string::npos) << d << " once in\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.back(), '\n');
+    EXPECT_EQ(log.find("exit\n") + 5, log.size()) << "the last line is the exit dump's";
+}
+
 TEST(HeadlessRun, AScriptThatRunsOutEndsWithStatusThree) {
     TempDir dir;
     const DemoRun r = run_demo(dir, "\"ab\"  # and then nothing\n", {{"LOOPLAB_DISPLAY", "headless"}});
