@@ -177,7 +177,10 @@ std::string TickLabel(Real v, bool negative, bool full_labels) {
     const std::string fixed = format_fixed(v, 0, 4);
     const Real a = looplab::real::abs(v);
     std::string s = TrimLabel(fixed.substr(0, full_labels ? 20 : 5));
-    const bool reads_zero = (s == "0" || s == "-0") && a != Real();
+    // The minus takes one of the 5 characters: -0.002 would be cut to -0.00.
+    const std::string cut = negative && !full_labels ? ("-" + s).substr(0, 5) : s;
+    const bool reads_zero =
+        cut.find_first_not_of("-0.") == std::string::npos && a != Real();
     // The 5-character cut would shorten 20000 to 2 and 0.0002 to 0; the
     // 20-character one 1e25 to 1e19, and 4 decimals show 0.00002 as 0: such
     // values are written as mantissa and power of ten instead.
@@ -189,8 +192,7 @@ std::string TickLabel(Real v, bool negative, bool full_labels) {
         if (v < Real()) s = "-" + s;
         return negative ? "-" + s : s;
     }
-    if (negative) s = ("-" + s).substr(0, 5);
-    return s;
+    return cut;
 }
 
 namespace {

@@ -88,6 +88,9 @@ TEST(GraphPieces, LabelTexts) {
         {10000, false, false, "1E4"},     {20000, false, false, "2E4"},
         {250000, true, false, "-2.5E5"},  {0.0002, false, false, "2E-4"},
         {1e12, false, false, "1E12"},
+        // The minus would leave only zeros of a small negative value.
+        {0.002, true, false, "-2E-3"},    {0.0025, true, false, "-2.5E-3"},
+        {0.0125, true, false, "-0.01"},
         // The long form is not cut.
         {20000, false, true, "20000"},    {0.125, true, true, "-0.125"},
         {123456.5, false, true, "123456.5"},
