@@ -17,6 +17,12 @@ using namespace looplab::text::literals;
 
 constexpr int kHarmonics = 16;  // k = 1, 3, ..., 31
 
+// A value that sums to no more than this part of the magnitudes of its terms
+// is taken as zero: inputs typed in decimals (0.3, 0.1) are not exact in
+// float, so terms that cancel in exact arithmetic leave their rounding.
+// Well above float's few units of rounding in sums of a few products.
+constexpr double kCancelledPart = 1e-5;
+
 struct Complex {
     float re = 0, im = 0;
 };
@@ -123,7 +129,9 @@ FinalValues final_values(const Loop& L) {
     if (any_gain && L.real_differentiator) loop.lag = double(0.125f * L.K2 / L.K1);
     loop.setpoint_action =
         L.controller_code == control_law::kPI_D || L.controller_code == control_law::kI_PD ? L.controller_code : 0;
-    const ts::Limits l = ts::final_limits(loop, double(FLT_MAX));
+    // A loop at the edge of static stability (K1*KY*b0 = -a0 as 3*0.1 and
+    // 0.3) has no final value, not one the size of the rounding's inverse.
+    const ts::Limits l = ts::final_limits(loop, double(FLT_MAX), kCancelledPart);
     FinalValues f;
     f.HY = float(l.setpoint.value), f.HY_unbounded = l.setpoint.unbounded;
     f.HB = float(l.disturbance.value), f.HB_unbounded = l.disturbance.unbounded;
@@ -139,7 +147,6 @@ FinalValues final_values(const Loop& L) {
 // units of rounding, and a miss gives a response of rounding noise.
 
 using cdouble = std::complex<double>;
-constexpr double kPoleTolerance = 1e-5;
 
 // P(s) and the sum of its terms' magnitudes at s = j*omega.
 struct Value {
@@ -158,7 +165,7 @@ Value polynomial_at(std::span<const float> c, int32_t degree, double omega) {
     return out;
 }
 
-bool cancels(const Value& x) { return x.terms > 0 && std::abs(x.v) <= kPoleTolerance * x.terms; }
+bool cancels(const Value& x) { return x.terms > 0 && std::abs(x.v) <= kCancelledPart * x.terms; }
 
 Refusal::Kind pole_at(const Loop& L, bool open_loop, double omega) {
     const Value A = polynomial_at(L.A, L.N, omega);

@@ -274,6 +274,15 @@ TEST(AkulshinTransient, UnboundedFinalValueLeavesOnlyThatColumnOut) {
         // A closed-loop pole at the origin: a0 + K1*KY*b0 = 0.
         {{.name = "positive feedback", .A = {1, 1}, .B = {1}, .AV = {1}, .BV = {1}, .K1 = -1},
          true, true, true},
+        // The same pole typed in decimals: a0 + K1*KY*b0 = -0.3 + 3*0.1 is 0,
+        // but in float only to the rounding of 0.3 and 0.1.
+        {{.name = "P at the edge of static stability, in decimals", .A = {-0.3f, 1}, .B = {0.1f},
+          .AV = {-0.3f, 1}, .BV = {1}, .K1 = 3},
+         true, true, true},
+        // A gain a little off that edge is a loop of its own, with final values.
+        {{.name = "P just off the edge of static stability", .A = {-0.3f, 1}, .B = {0.1f},
+          .AV = {-0.3f, 1}, .BV = {1}, .K1 = 2.99f},
+         false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loop.name);

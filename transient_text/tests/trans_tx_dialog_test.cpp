@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 1/(s(s+1)^2) under P control with K1 = 2 at FR = 1: the harmonic
         // 7*FR/7 falls on the closed loop's pole j1, refused, FR asked again
         Dialog{"edge_of_stability", 0},
+        // P control of 0.1/(s-0.3) with K1 = 3: a closed-loop pole at s = 0
+        // that the decimals cancel only to their rounding; no final value, so
+        // each column is said once and shown as asterisks, on the screen and
+        // in the report
+        Dialog{"edge_of_static_stability", 0},
         // open object: TP = 1e-40, a run overflowing with KY = 1e38 (back to
         // the object), DT = 1e37 for 40 points, FR = 1e-40 and 1e38, refused
         Dialog{"float_range", 0},
