@@ -1,7 +1,5 @@
 #include "transient_graph/files.h"
 
-#include <filesystem>
-
 #include "graph_shared/form.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -55,15 +53,6 @@ private:
 
 std::string Line(Real v) { return format_default(v) + "\n"; }
 
-// Only a regular file is read; any other name counts as a file that cannot
-// be opened.  Opening a FIFO would wait for a writer for ever, and a device
-// such as /dev/zero never ends.
-std::optional<std::string> ReadRegularFile(std::string_view name) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(name), error)) return std::nullopt;
-    return looplab::dos::read_file(std::string(name));
-}
-
 }  // namespace
 
 std::string_view SettingsFile(Controller c) {
@@ -113,11 +102,13 @@ std::vector<std::string> LoadFiles(TransGr& st) {
         said.push_back(std::string("Файл "_cp) + std::string(file) + std::string(" не прочитан (ошибка в строке "_cp) +
                        std::to_string(line) + std::string("): взяты значения по умолчанию"_cp));
     };
-    if (const auto text = ReadRegularFile(kObjectFile))
+    // read_file takes regular files only: a FIFO, a device or a folder of the
+    // name counts as no file, and the defaults stay.
+    if (const auto text = looplab::dos::read_file(std::string(kObjectFile)))
         if (const int line = ParseObject(*text, st.object)) refused(kObjectFile, line);
     for (int c = 0; c < kControllers; ++c) {
         const std::string_view file = SettingsFile(Controller(c));
-        if (const auto text = ReadRegularFile(file))
+        if (const auto text = looplab::dos::read_file(std::string(file)))
             if (const int line = ParseSettings(*text, st.settings[std::size_t(c)])) refused(file, line);
     }
     return said;

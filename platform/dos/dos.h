@@ -101,7 +101,8 @@ bool write_file_new(const std::filesystem::path& path, std::string_view bytes);
 // file removed under the writer is not started again without its beginning).
 // False, errno saying why, when it cannot.
 bool append_file(const std::filesystem::path& path, std::string_view bytes);
-// The whole file, or nullopt when it cannot be read.
+// The whole file, or nullopt when it cannot be read.  Only a regular file
+// (also through a link) is read; a FIFO, a device or a folder fails at once.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
 // ---- Programs and environment ----------------------------------------------

@@ -128,11 +128,17 @@ bool append_file(const std::filesystem::path& path, std::string_view bytes) {
     return written && closed;
 }
 
+// Only a regular file is read: opening a FIFO waits for a writer, perhaps for
+// ever, and a device such as /dev/zero never ends.  Opened without waiting
+// and checked on what was opened, so a name swapped after a look cannot make
+// the read wait either; the flag is then cleared for the reads.
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return std::nullopt;
     }

@@ -202,7 +202,12 @@ TEST_F(DosTest, PrinterFifoGetsTheJobOrGivesUp) {
     const pid_t reader = fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
-        const auto got = dos::read_file(fifo);
+        // Read as a printer spooler would, until the job closes its end
+        // (read_file takes regular files only).
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        std::string got;
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
         _exit(got == kReport ? 0 : 1);
     }
     print(kReport);
@@ -378,6 +383,36 @@ TEST_F(DosTest, AppendAddsToAFileAndMakesNone) {
 TEST_F(DosTest, ReadFileRefusesWhatIsNoFile) {
     EXPECT_EQ(dos::read_file(dir_ / "none"), std::nullopt);
     EXPECT_EQ(dos::read_file(dir_), std::nullopt);
+}
+
+// Only a regular file is read.  A FIFO with no writer would wait for one for
+// ever and a device such as /dev/zero never ends: both fail at once, as a
+// file that cannot be read.  A regular file, also through a link, still reads.
+TEST_F(DosTest, ReadFileReadsOnlyRegularFilesAndNeverWaits) {
+    const fs::path fifo = dir_ / "d_#@$.dat", zero = dir_ / "w.dat", plain = dir_ / "plain.dat",
+                   link = dir_ / "link.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    std::ofstream(plain, std::ios::binary) << "1\n2\n";
+    fs::create_symlink(plain, link);
+    const struct {
+        fs::path path;
+        std::optional<std::string> want;
+    } cases[] = {{fifo, std::nullopt}, {zero, std::nullopt}, {plain, "1\n2\n"}, {link, "1\n2\n"}};
+    for (const auto& c : cases) {
+        // In a child with an alarm, so that a read that would wait or never
+        // end fails the case (and /dev/zero fills no more than two seconds'
+        // worth of memory) instead of holding up the tests.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(2);
+            _exit(dos::read_file(c.path) == c.want ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << ": status " << status;
+    }
 }
 
 // ---- Programs and environment ----------------------------------------------
