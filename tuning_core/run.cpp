@@ -59,6 +59,20 @@ ExitStatus response_in_range(OscCore& core, float w, std::string* why, bool* out
     return s;
 }
 
+// The candidates at w, or none when forming them leaves the float range: an
+// index near 1 (or an Me near 0) with a large ALFA overflows the resultant's
+// coefficients, and such a frequency gives no rows, as one without real
+// candidates does.
+void candidates_in_range(OscCore& core) {
+    bool faulted = false;
+    {
+        const dos::FpTrapsHeld held;
+        candidates(core);
+        faulted = held.faulted();
+    }
+    if (faulted) core.cand_count = 0;
+}
+
 ExitStatus short_table(const OscCore& core, int32_t step, const char* because, std::string* why) {
     char buf[200];
     std::snprintf(buf, sizeof buf,
@@ -89,7 +103,7 @@ ExitStatus frequency_loop(OscCore& core, std::string* why) {
             }
             if (s != kFinished) return s;
             // A tan_p of 0 is solved without it (PI and PD), not skipped.
-            candidates(core);
+            candidates_in_range(core);
             if (core.cand_count > 0) {
                 accept_candidates(core, w);
                 if (core.row_count > t.N_W) return kFinished;

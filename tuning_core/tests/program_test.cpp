@@ -192,5 +192,27 @@ TEST_F(OscF1Run, ResponseOutOfRangeEndsTheTable) {
     for (std::size_t i = 5; i < v.size(); ++i) ASSERT_EQ(v[i], 0) << i;
 }
 
+// Values the front end's fields take (an index near 1 or an Me near 0 with a
+// large ALFA) make the candidate equations overflow at a frequency: that
+// frequency gives no rows and the run ends with a table, not a run-time error.
+TEST_F(OscF1Run, CandidatesOutOfRangeGiveNoRowThere) {
+    const char* tasks[] = {
+        // criterion, index, law, ALFA on e^(-0.5s)/(s^2+s+1), W0 0, step 0.1, N_W 15
+        "2\n0\n1\n2\n1\n1\n1\n1\n0.5\n0.000001\n3\n9999\n0\n0.1\n15\n",
+        "1\n0\n1\n2\n1\n1\n1\n1\n0.5\n1.000001\n5\n9999\n0\n0.1\n15\n",
+        "2\n0\n1\n2\n1\n1\n1\n1\n0.5\n0.001\n4\n99999999\n0\n0.1\n15\n",
+        "1\n0\n1\n2\n1\n1\n1\n1\n0.5\n1.001\n4\n99999999\n0\n0.1\n15\n",
+    };
+    for (const char* task : tasks) {
+        SCOPED_TRACE(task);
+        put(kLower, task);
+        const int status = run();
+        EXPECT_TRUE(status == kFinished || status == kShortTable) << status << " " << err_;
+        const std::vector<float> v = scan_table(get(kLower));
+        ASSERT_EQ(v.size(), 500u);
+        EXPECT_EQ(v[4], 1) << "the row of w = 0";
+    }
+}
+
 }  // namespace
 }  // namespace looplab::tuning_core
