@@ -116,8 +116,24 @@ ExitStatus frequency_loop(OscCore& core, std::string* why) {
 }
 
 ExitStatus run_task(OscCore& core, const Task& task, std::string* why) {
-    if (ExitStatus s = check_task(task, why); s != kFinished) return s;
-    prepare_run(core, task);
+    // A task written by hand may hold an index or an ALFA whose square (or
+    // the reciprocal of Me) leaves the float range: refused as an index of 1
+    // is, instead of a run-time error.
+    bool faulted = false;
+    {
+        const dos::FpTrapsHeld held;
+        if (ExitStatus s = check_task(task, why); s != kFinished) return s;
+        prepare_run(core, task);
+        faulted = held.faulted();
+    }
+    if (faulted) {
+        if (!std::isfinite(core.ALFA2) || !std::isfinite(core.G)) {
+            *why = "ALFA leaves the float range of the calculation";
+            return kBadTask;
+        }
+        *why = "the index leaves the float range of the calculation";
+        return kBadIndex;
+    }
     return frequency_loop(core, why);
 }
 

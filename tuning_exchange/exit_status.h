@@ -21,11 +21,13 @@ enum ExitStatus : int {
 
     // Refusals: the file still holds the task.
     kNoTaskFile = 20,         // neither "D_#@$.DAT" nor "d_#@$.dat" can be read
-    kBadTask = 21,            // a value is missing or is not a number of its kind
+    kBadTask = 21,            // a value is missing or is not a number of its kind,
+                              // or ALFA squared leaves the float range
     kBadDegree = 22,          // degree m or n outside 0..19 (the arrays hold 20)
     kBadRowCount = 23,        // N_W outside 1..499
     kBadLaw = 24,             // controller law outside 1..5
-    kBadIndex = 25,           // index M with M*M - 1 = 0, or index Me of 0
+    kBadIndex = 25,           // index M with M*M - 1 = 0 or M*M beyond the float
+                              // range, index Me of 0 or 1/Me beyond it
     kZeroStaticGain = 26,     // K*b0 = 0 at the frequency 0
     kPoleOnGrid = 27,         // A(jw) = 0 at a grid frequency (a pole on the axis)
     kZeroOnGrid = 28,         // W(jw) = 0 or B(jw) = 0 at a grid frequency
