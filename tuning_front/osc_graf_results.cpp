@@ -13,6 +13,7 @@
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf.h"
 #include "tuning_front/osc_graf_kit.h"
+#include "tuning_exchange/exit_status.h"
 
 namespace looplab::osc {
 
@@ -23,6 +24,11 @@ using namespace looplab::text::literals;
 static std::filesystem::path core_path() {
     if (!osc.core.empty()) return osc.core;
     return dos::own_executable_dir() / "osc_f1";
+}
+
+// Whether the table has a found row to show: it lists the rows after the first.
+static bool rows_to_list(const OscState& s) {
+    return std::any_of(s.sign + 1, s.sign + kRows, [](float m) { return m != 0; });
 }
 
 void programm_calcul_osc() {
@@ -52,6 +58,10 @@ void programm_calcul_osc() {
             failure = screens::kCalculationMessages.not_read;
         else if (read_results(*bytes, got) < kRows * 5)
             failure = screens::kCalculationMessages.short_table;
+        else if (status == tuning_exchange::kShortTable && !rows_to_list(got))
+            // The core gave up before a single setting past the first row
+            // (which the table leaves out): a table of zeros is no result.
+            failure = screens::kCalculationMessages.no_rows;
         else
             for (int i = 0; i < kRows; ++i) {
                 osc.w[i] = got.w[i];

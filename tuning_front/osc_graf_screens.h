@@ -86,12 +86,14 @@ struct CalculationMessages {
     std::string_view not_written;   // followed by the exchange file's name
     std::string_view not_read;
     std::string_view short_table;
+    std::string_view no_rows;       // the core's short table holds no row to list
 };
 
 inline constexpr CalculationMessages kCalculationMessages = {
     "Расчет не выполнен: невозможно записать файл данных "_cp,
     "Расчет не выполнен: невозможно прочитать файл данных"_cp,
     "Расчет не выполнен: в файле результатов меньше 500 чисел"_cp,
+    "Расчет не выполнен: на сетке частот настройки не найдены"_cp,
 };
 
 // The forms share the area right of the frame's left edge; closing a form

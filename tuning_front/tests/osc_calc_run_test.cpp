@@ -14,6 +14,7 @@
 
 #include "platform/text/cp866.h"
 #include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_screens.h"
 #include "tuning_front/tests/osc_screen_support.h"
 
 using namespace looplab::osc;
@@ -216,6 +217,8 @@ TEST_F(Calculation, FailedRunsShowWhyAndKeepTheOldResults) {
     std::string short_table;
     for (int i = 0; i < 100; ++i) short_table += i < 3 ? "0.5 1 2 0 1\n" : "0 0 0 0 0\n";
     const auto short_file = "Расчет не выполнен: в файле результатов меньше 500 чисел"_cp;
+    std::string no_rows = "0 0 -0.6 0 1\n";
+    for (int i = 1; i < 100; ++i) no_rows += "0 0 0 0 0\n";
     struct Case { const char* name; std::string text; int status; std::string message; };
     const Case cases[] = {
         // the core refused the task and left it in the file
@@ -224,6 +227,8 @@ TEST_F(Calculation, FailedRunsShowWhyAndKeepTheOldResults) {
         // a finished run with a broken file
         {"short file", "1 2 3\n", 0, std::string(short_file)},
         {"not numbers", short_table.substr(0, 100) + " x y z", 0, std::string(short_file)},
+        // a short table whose only row is that of w = 0, which the table does not list
+        {"nothing found", no_rows, 10, std::string(screens::kCalculationMessages.no_rows)},
     };
     for (const auto& c : cases) {
         SetUp();

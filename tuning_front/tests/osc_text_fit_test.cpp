@@ -144,6 +144,7 @@ std::vector<Fit> screen_texts() {
     failures.push_back(s(why.not_written) + looplab::osc::kExchangeFile);
     failures.push_back(s(why.not_read));
     failures.push_back(s(why.short_table));
+    failures.push_back(s(why.no_rows));
     for (const std::string& f : failures)
         fits.push_back({f, main.message_size, main.message_x, main.message_y, main.message_area.x2,
                         main.message_area.y2});
