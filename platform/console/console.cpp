@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -186,6 +187,10 @@ One console_read_one(T& out) {
         std::size_t i = 0;
         while (i < line.size() && separator(line[i])) ++i;
         if (i == line.size()) continue;  // empty lines are skipped, as by every read
+        // ",5" is a decimal comma too (0,5 written short): read as 5 it would
+        // be a wrong number without a word.
+        if (i > 0 && line[i - 1] == ',' && std::isdigit(static_cast<unsigned char>(line[i])))
+            return One::SeveralValues;
         std::size_t j = i;
         while (j < line.size() && !separator(line[j])) ++j;
         T v{};

@@ -169,7 +169,8 @@ TEST_F(ConsoleTest, OneValuePromptRefusesALineOfSeveral) {
         {"2 3", con::One::SeveralValues, -9},  {" 1.5 ,\t2", con::One::SeveralValues, -9},
         {"1,5x", con::One::SeveralValues, -9}, {"x,5", con::One::NotANumber, -9},
         {"1.5", con::One::Value, 1.5f},        {"\t-2.5  ", con::One::Value, -2.5f},
-        {",7,", con::One::Value, 7},           {"\n\n 4", con::One::Value, 4},
+        {",5", con::One::SeveralValues, -9},   {" ,75", con::One::SeveralValues, -9},
+        {", .7,", con::One::Value, 0.7f},      {"\n\n 4", con::One::Value, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
