@@ -28,7 +28,8 @@ constexpr auto kDeviceWait = std::chrono::seconds(3);
 constexpr auto kLockWait = std::chrono::seconds(20);
 constexpr auto kRetry = std::chrono::milliseconds(5);
 
-// A printer that stops reading must not kill the program with SIGPIPE.
+// A printer (a FIFO or a command) that stops reading must not kill the
+// program with SIGPIPE.
 class SigpipeIgnored {
 public:
     SigpipeIgnored() {
@@ -164,24 +165,22 @@ bool PrinterJob::run_command() {
         fail("cannot start " + why);
         return false;
     }
-    // A command that stops reading early must not kill the program.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old);
-    std::string_view rest = job_;
     int write_errno = 0;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(p[1], rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            write_errno = errno;
-            break;
+    {
+        // A command that stops reading early must not kill the program.
+        const SigpipeIgnored quiet;
+        std::string_view rest = job_;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(p[1], rest.data(), rest.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                write_errno = errno;
+                break;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
         }
-        rest.remove_prefix(static_cast<std::size_t>(n));
+        ::close(p[1]);
     }
-    ::close(p[1]);
-    sigaction(SIGPIPE, &old, nullptr);
     const int status = detail::wait_for(pid);
     if (status != 0) {
         fail("'" + argv_[0] + "' ended with status " + std::to_string(status));
