@@ -29,23 +29,6 @@ bool OutOfSight(Point a, Point b) {
 
 }  // namespace
 
-void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r) {
-    const Real m = p.OscillationDegree;
-    Real w = p.StartFrequency;
-    const int n = std::clamp<int>(p.PointCount, 0, kMaxPoints);
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t k = std::size_t(i);
-        Complex W;
-        r.ExtDefined[k] = EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
-        r.ReExt[k] = r.ExtDefined[k] ? W.Re : Real();
-        r.ImExt[k] = r.ExtDefined[k] ? W.Im : Real();
-        r.Omega[k] = w;
-        w = w + p.FrequencyStep;
-    }
-    r.CurveCount = 1;
-    r.CurvePoints = {uint8_t(n), 0};
-}
-
 void DrawAdaptiveCurve(const gs::Curve& c, std::span<const Real> omega, const gs::Axes& axes,
                        const Evaluator& evaluate, const SegmentSink& segment) {
     const int n = std::min({c.count, int(c.x.size()), int(c.y.size()), int(omega.size())});

@@ -11,10 +11,6 @@
 
 namespace looplab::freq {
 
-// Omega, ReExt and ImExt at 1..PointCount, from fo unchanged (no
-// start-frequency rule), on the ray s = -m*w + j*w.
-void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r);
-
 // W at a frequency between the grid points; false where it has no value.
 using Evaluator = std::function<bool(Real omega, Complex& W)>;
 // Draws one straight segment between two pixels.

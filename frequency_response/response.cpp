@@ -81,19 +81,30 @@ void ApplyStartFrequencyRule(const TransferFunction& tf, CalculationParameters& 
     if (tf.A[0] == Real() && p.StartFrequency == Real()) p.StartFrequency = 0.01;
 }
 
-void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
-                             FrequencyResponse& r) {
-    ApplyStartFrequencyRule(tf, p);
+void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r) {
     const Real m = p.OscillationDegree;
     Real w = p.StartFrequency;
     const int n = Count(p.PointCount);
     for (int i = 1; i <= n; ++i) {
         const std::size_t k = std::size_t(i);
-        const Complex s{-m * w, w};
         Complex W;
-        r.ExtDefined[k] = EvaluateTransferFunction(s, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        r.ExtDefined[k] = EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
         r.ReExt[k] = r.ExtDefined[k] ? W.Re : Real();
         r.ImExt[k] = r.ExtDefined[k] ? W.Im : Real();
+        r.Omega[k] = w;
+        w = w + p.FrequencyStep;
+    }
+    r.CurveCount = 1;
+    r.CurvePoints = {uint8_t(n), 0};
+}
+
+void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
+                             FrequencyResponse& r) {
+    ApplyStartFrequencyRule(tf, p);
+    ComputeResponse(tf, p, r);
+    const int n = Count(p.PointCount);
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t k = std::size_t(i);
         r.AmplitudeDefined[k] = false;
         r.Amplitude[k] = 0;
         r.PhaseDeg[k] = 0;
@@ -118,11 +129,7 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
             if (has_modulus) r.Amplitude[k] = a;
             r.PhaseDeg[k] = PhaseDegrees(r.ReExt[k], r.ImExt[k]);
         }
-        r.Omega[k] = w;
-        w = w + p.FrequencyStep;
     }
-    r.CurveCount = 1;
-    r.CurvePoints = {uint8_t(n), 0};
 }
 
 void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParameters& p,

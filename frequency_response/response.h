@@ -77,8 +77,11 @@ Real PhaseDegrees(Real re, Real im);
 // there: fo = 0 becomes 0.01, in the stored parameter.
 void ApplyStartFrequencyRule(const TransferFunction& tf, CalculationParameters& p);
 
-// Omega, ReExt, ImExt, Amplitude and PhaseDeg at 1..PointCount, on the grid
-// fo, fo + h, ... built by repeated addition (after the start-frequency rule).
+// Omega, ReExt and ImExt at 1..PointCount, on the grid fo, fo + h, ... built
+// by repeated addition, from fo as it is (afc_a has no start-frequency rule).
+void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r);
+// The same after the start-frequency rule, and Amplitude and PhaseDeg at
+// those points.
 void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
                              FrequencyResponse& r);
 // ReOrd and ImOrd: W(jw) on the same grid.
