@@ -95,19 +95,7 @@ Ranges CurveRanges(std::span<const Curve> curves, bool equal_scales) {
     bool first = true;
     for (const Curve& c : curves) {
         const int n = PointCount(c);
-        if (n < 1) continue;
-        if (c.defined.empty()) {
-            const Real xmax = MaxOfArray(c.x, n), xmin = MinOfArray(c.x, n);
-            const Real ymax = MaxOfArray(c.y, n), ymin = MinOfArray(c.y, n);
-            if (first) {
-                r.x_max = xmax, r.x_min = xmin, r.y_max = ymax, r.y_min = ymin;
-                first = false;
-            } else {
-                r.x_max = std::max(r.x_max, xmax), r.x_min = std::min(r.x_min, xmin);
-                r.y_max = std::max(r.y_max, ymax), r.y_min = std::min(r.y_min, ymin);
-            }
-            continue;
-        }
+        // Point by point: an empty defined list counts every point.
         for (int k = 1; k <= n; ++k) {
             if (!IsDefinedPoint(c, k)) continue;
             const Real x = c.x[std::size_t(k - 1)], y = c.y[std::size_t(k - 1)];
