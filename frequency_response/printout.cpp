@@ -26,11 +26,6 @@ void Line(std::string& out, std::string_view text) {
     out += kEol;
 }
 
-std::string Field(const PointArray& a, const PointFlags& defined, int i,
-                  int width, int decimals) {
-    return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
-}
-
 // What did not come off (the report, or out.prn) is said below the notice
 // until the next key; the work menu then comes back.
 void Tell(std::string_view cp866) {
@@ -47,6 +42,10 @@ void Tell(std::string_view cp866) {
 }  // namespace
 
 std::string MarkText(int width) { return std::string(std::size_t(width), '*'); }
+
+std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals) {
+    return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
+}
 
 std::string FieldText(Real v, int width, int decimals) {
     for (int d = decimals; d >= 0; --d) {
@@ -95,8 +94,8 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
         Line(out, stars);
         for (int i = 1; i <= count; ++i)
             Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
-                          Field(r.ReExt, r.ExtDefined, i, 10, 5) + "      *   " +
-                          Field(r.ImExt, r.ExtDefined, i, 10, 5) + "     *");
+                          PointText(r.ReExt, r.ExtDefined, i, 10, 5) + "      *   " +
+                          PointText(r.ImExt, r.ExtDefined, i, 10, 5) + "     *");
         Line(out, stars);
     } else {
         const std::string stars(28, '*');
@@ -105,8 +104,8 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
         Line(out, stars);
         for (int i = 1; i <= count; ++i)
             Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
-                          (plot_kind == 2 ? Field(r.Amplitude, r.AmplitudeDefined, i, 10, 5)
-                                          : Field(r.PhaseDeg, r.ExtDefined, i, 10, 5)) +
+                          (plot_kind == 2 ? PointText(r.Amplitude, r.AmplitudeDefined, i, 10, 5)
+                                          : PointText(r.PhaseDeg, r.ExtDefined, i, 10, 5)) +
                           "   *");
         Line(out, stars);
     }

@@ -14,6 +14,8 @@ namespace looplab::freq {
 std::string FieldText(Real v, int width, int decimals);
 // The mark of a point without a value: the field full of stars.
 std::string MarkText(int width);
+// Point i of a as FieldText, or the mark where it has no value.
+std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals);
 
 // "ИСХОДНЫЕ ДАННЫЕ": degrees, coefficients, gain, delay and m (CP866 lines,
 // each ended by CR LF as in a DOS text file).

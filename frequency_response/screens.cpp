@@ -41,12 +41,9 @@ void Prompt() {
 }
 
 std::string TableRow(const FrequencyResponse& r, int i) {
-    const std::size_t k = std::size_t(i);
-    auto value = [&](const PointArray& a) {
-        return r.ExtDefined[k] ? FieldText(a[k], 10, 5) : MarkText(10);
-    };
-    return std::string("│ "_cp) + FieldText(r.Omega[k], 7, 4) + std::string(" │   "_cp) + value(r.ReExt) +
-           std::string("      │   "_cp) + value(r.ImExt) + std::string("     │"_cp);
+    return std::string("│ "_cp) + FieldText(r.Omega[std::size_t(i)], 7, 4) + std::string(" │   "_cp) +
+           PointText(r.ReExt, r.ExtDefined, i, 10, 5) + std::string("      │   "_cp) +
+           PointText(r.ImExt, r.ExtDefined, i, 10, 5) + std::string("     │"_cp);
 }
 
 // A refused number of points is said on the row below the calculation form
