@@ -1,5 +1,6 @@
 #include "frequency_response/screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frequency_response/printout.h"
@@ -159,19 +160,10 @@ void ResultTable(const FrequencyResponse& r, int count) {
         Prompt();
         scr::clrscr();
     };
-    const int pages = count / kTableRows, rest = count % kTableRows;
-    for (int page = 1; page <= pages - 1; ++page) {
-        rows((page - 1) * kTableRows + 1, page * kTableRows);
-        close_page();
-    }
-    if (rest > 0) {
-        if (pages > 0) {
-            rows((pages - 1) * kTableRows + 1, pages * kTableRows);
-            close_page();
-        }
-        rows(pages * kTableRows + 1, count);
-    } else if (pages > 0) {
-        rows((pages - 1) * kTableRows + 1, pages * kTableRows);
+    // Every page but the last waits for Enter; the last one closes the table.
+    for (int first = 1; first <= count; first += kTableRows) {
+        if (first > 1) close_page();
+        rows(first, std::min(first + kTableRows - 1, count));
     }
     scr::cputs("└─────────┴───────────────────┴──────────────────┘\r\n"_cp);
     Prompt();
