@@ -47,6 +47,10 @@ inline constexpr int kMaxFormDegree = 6;
 // A real value as the forms show it beside its label: 5 decimals, fewer (or
 // exponent form) where the 13 columns of the value column would not hold it.
 std::string FormRealText(Real v);
+// The same for a value column of other width: 5 decimals, fewer where the
+// text would be longer than most_chars, else the exponent form of exp_width
+// without its leading blank.
+std::string RealTextWithin(Real v, std::size_t most_chars, int exp_width);
 
 // Opens the form at screen (3, 3)-(46, 24), edits until Esc, blanks it.
 void EditTransferFunction(const TransferFunctionRef& tf);

@@ -37,16 +37,8 @@ constexpr int kMessageRow = 14;  // the work-order screen's lines, below the men
 constexpr int kMostMessages = 8;
 
 // The value column of the calculation parameters is 10 wide: values lose
-// decimals, then take the exponent form, to keep within it.
-std::string NarrowRealText(Real v) {
-    for (int decimals = 5; decimals >= 1; --decimals) {
-        std::string s = looplab::real::format_fixed(v, 4, decimals);
-        if (s.size() <= 9) return s;
-    }
-    std::string s = looplab::real::format_exp(v, 10);  // " d.dddE+dd"
-    if (s.front() == ' ') s.erase(0, 1);
-    return s;
-}
+// decimals, then take the exponent form (" d.dddE+dd"), to keep within it.
+std::string NarrowRealText(Real v) { return gs::RealTextWithin(v, 9, 10); }
 
 // ---- work-order screen -------------------------------------------------------
 

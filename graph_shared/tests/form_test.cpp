@@ -260,5 +260,13 @@ TEST_F(Form, CoefficientsAboveTheDegreeComeBack) {
     EXPECT_EQ(row(8, 3, 46), FormRow(Labels(2, 3)[3], "5.00000"));
 }
 
+// A narrower column (trans_gr's calculation parameters: 10 wide, 9 used).
+TEST(RealTextWithin, LosesDecimalsThenTakesTheExponentForm) {
+    EXPECT_EQ(RealTextWithin(Real(1), 9, 10), "1.00000");
+    EXPECT_EQ(RealTextWithin(Real(12345.6), 9, 10), "12345.600");
+    EXPECT_EQ(RealTextWithin(Real(1e20), 9, 10), "1.000E+20");
+    EXPECT_EQ(RealTextWithin(Real(1e20), 12, 11), "1.0000E+20");
+}
+
 }  // namespace
 }  // namespace looplab::graph_shared
