@@ -27,18 +27,9 @@ void Beep() {
     scr::nosound();
 }
 
-// Reads keys until Enter (the two codes of an extended key are skipped).
-void WaitForEnter() {
-    for (;;) {
-        const int ch = scr::getch();
-        if (ch == 0) scr::getch();
-        else if (ch == scr::kEnter) return;
-    }
-}
-
 void Prompt() {
     scr::cputs("         Для продолжения нажмите <Enter>"_cp);
-    WaitForEnter();
+    gs::WaitForEnter();
 }
 
 std::string TableRow(const FrequencyResponse& r, int i) {

@@ -96,6 +96,14 @@ char ReadKeyExt(int& extended) {
     return ch;
 }
 
+void WaitForEnter() {
+    for (;;) {
+        const int ch = scr::getch();
+        if (ch == 0) scr::getch();
+        else if (ch == scr::kEnter) return;
+    }
+}
+
 void EditField(std::string& result, std::string_view initial, std::string_view allowed, int width,
                int pos, int x, int y) {
     CursorOn();

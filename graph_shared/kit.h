@@ -56,6 +56,9 @@ void PrevItem(int count, int& item);
 // Reads a key; for an extended key (character 0) the second code goes to
 // extended.
 char ReadKeyExt(int& extended);
+// Reads keys until Enter (the two codes of an extended key are skipped): the
+// end of a "press <Enter>" pause.
+void WaitForEnter();
 // Single-line overwrite editor of exactly width characters at (x, y); the
 // cursor starts on column pos of the field.  Enter and Esc both end it and
 // keep the text.  An empty allowed set accepts every character.

@@ -270,19 +270,6 @@ void EditTransientParameters() {
 
 // ---- result table ----------------------------------------------------------------
 
-namespace {
-
-// Waits for Enter, the end of the line the user is asked for.
-void WaitForEnter() {
-    for (;;) {
-        const int ch = scr::getch();
-        if (ch == 0) scr::getch();
-        else if (ch == scr::kEnter) return;
-    }
-}
-
-}  // namespace
-
 void ShowResultTable(Controller second) {
     gs::FramedWindow(1, 1, 80, 25, 3, 15, 0, 1, " РЕЗУЛЬТАТЫ РАСЧЕТА "_cp);
     gs::FramedWindow(2, 2, 79, 24, 3, 0, 0, 5, {});
@@ -310,13 +297,13 @@ void ShowResultTable(Controller second) {
         if (last < nt) {
             scr::putch('\n');
             scr::cputs(kTablePrompt);
-            WaitForEnter();
+            gs::WaitForEnter();
             scr::clrscr();
         } else {
             scr::cputs("└─────────┴────────────┴────────────┴─────────┴────────────┴────────────┘"_cp);
             scr::putch('\n');
             scr::cputs(kTablePrompt);
-            WaitForEnter();
+            gs::WaitForEnter();
         }
     }
 }
