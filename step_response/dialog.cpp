@@ -40,25 +40,13 @@ constexpr std::string_view kOutOfRangeTable =
     " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
 void say(std::string_view line) { console::write_list({line}); }
 
-// Reads the one value a prompt asks for; a line that holds none (said with
-// `not_a_number`), or more than one, is refused in one line.
-template <class T>
-bool read_one(T& v, std::string_view not_a_number) {
-    switch (console::read_one(v)) {
-    case console::One::Value: return true;
-    case console::One::NotANumber: say(not_a_number); return false;
-    case console::One::SeveralValues: say(console::kOneValueOnly); return false;
-    }
-    return false;
-}
-
 // Asks until an integer in lo..hi is typed.
 template <class Prompt>
 int32_t ask_integer(Prompt prompt, int32_t lo, int32_t hi, std::string_view range_message) {
     for (;;) {
         prompt();
         int32_t v = 0;
-        if (!read_one(v, kNotInteger)) {
+        if (!console::read_one_or_refuse(v, kNotInteger)) {
             continue;
         } else if (v < lo || v > hi) {
             say(range_message);
@@ -74,7 +62,7 @@ float ask_real(Prompt prompt, Refusal refusal) {
     for (;;) {
         prompt();
         float v = 0;
-        if (!read_one(v, kNotNumber)) continue;
+        if (!console::read_one_or_refuse(v, kNotNumber)) continue;
         const std::string_view why = refusal(v);
         if (why.empty()) return v;
         say(why);

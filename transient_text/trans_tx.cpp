@@ -26,18 +26,6 @@ void refuse(std::string_view line) { console::write_list({line}); }
 
 constexpr std::string_view kNotANumber = " Это не число - повторите ввод"_cp;
 
-// Reads the one value a prompt asks for; a line that holds none, or more
-// than one, is refused in one line and false returned.
-template <class T>
-bool read_one(T& value) {
-    switch (console::read_one(value)) {
-    case console::One::Value: return true;
-    case console::One::NotANumber: refuse(kNotANumber); return false;
-    case console::One::SeveralValues: refuse(console::kOneValueOnly); return false;
-    }
-    return false;
-}
-
 // Writes the prompt and reads one number until it is one the check accepts;
 // the check returns the refusal line, or an empty one for a good value.
 template <class T>
@@ -46,7 +34,7 @@ T ask(std::string_view fmt, std::span<const Item> prompt,
     for (;;) {
         console::write(fmt, prompt);
         T value{};
-        if (!read_one(value)) continue;
+        if (!console::read_one_or_refuse(value, kNotANumber)) continue;
         const std::string_view refusal = check ? check(value) : std::string_view();
         if (refusal.empty()) return value;
         refuse(refusal);
@@ -112,7 +100,7 @@ void read_coefficients(std::string_view letter, int32_t count, std::span<float> 
     for (int32_t I = 1; I <= count; ++I) {
         for (;;) {
             console::write("(A,A,I1,A\\)", {letter, "(", I - 1, ")= "});
-            if (read_one(array[I - 1])) break;
+            if (console::read_one_or_refuse(array[I - 1], kNotANumber)) break;
         }
     }
 }
@@ -271,7 +259,7 @@ void read_controller(TransTx& st) {
         console::write_list({"        ПИД -  регулятор     3     "_cp});
         console::write_list({"        ПИ-Д - регулятор     4     "_cp});
         console::write_list({"        И-ПД - регулятор     5     "_cp});
-        if (!read_one(st.controller_code)) continue;
+        if (!console::read_one_or_refuse(st.controller_code, kNotANumber)) continue;
         if (control_law::valid(st.controller_code)) break;
         refuse(" Код регулятора должен быть от 1 до 5"_cp);
     }
@@ -287,7 +275,7 @@ void read_controller(TransTx& st) {
             console::write_list({" Идеальный дифференциатор       1"_cp});
             // Two blanks after "Реальный", so that the codes line up.
             console::write_list({" Реальный  дифференциатор       2"_cp});
-            if (!read_one(st.differentiator_code)) continue;
+            if (!console::read_one_or_refuse(st.differentiator_code, kNotANumber)) continue;
             if (st.differentiator_code != 1 && st.differentiator_code != 2) {
                 refuse(" Код типа дифференциатора должен быть 1 или 2"_cp);
                 continue;

@@ -207,6 +207,23 @@ One console_read_one(T& out) {
 One read_one(float& out) { return console_read_one(out); }
 One read_one(int32_t& out) { return console_read_one(out); }
 
+namespace {
+template <class T>
+bool refusing_read_one(T& out, std::string_view not_a_number) {
+    switch (read_one(out)) {
+    case One::Value: return true;
+    case One::NotANumber: write_list({not_a_number}); return false;
+    case One::SeveralValues: write_list({kOneValueOnly}); return false;
+    }
+    return false;
+}
+}  // namespace
+
+bool read_one_or_refuse(float& out, std::string_view not_a_number) { return refusing_read_one(out, not_a_number); }
+bool read_one_or_refuse(int32_t& out, std::string_view not_a_number) {
+    return refusing_read_one(out, not_a_number);
+}
+
 std::string read_text(std::size_t width) {
     std::string line;
     if (!console_line(line)) end_of_input();

@@ -138,6 +138,11 @@ inline constexpr std::string_view kOneValueOnly = [] {
     using namespace text::literals;
     return " Введите одно число; дробная часть отделяется точкой"_cp;
 }();
+// read_one for a dialog that refuses in one line and asks again: a line with
+// no number writes not_a_number, one with several kOneValueOnly, and false
+// is returned; true for the one value.
+bool read_one_or_refuse(float& out, std::string_view not_a_number);
+bool read_one_or_refuse(int32_t& out, std::string_view not_a_number);
 
 // A whole line as CP866, cut or blank-padded to width (the "(A)"/"(A3)" read).
 std::string read_text(std::size_t width);

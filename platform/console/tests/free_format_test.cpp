@@ -159,6 +159,19 @@ TEST_F(ConsoleTest, NumbersRefusedThenAccepted) {
 
 // A one-value prompt refuses a line of several values (a decimal comma splits
 // "1,5" in two) instead of keeping the first; lists keep the comma.
+TEST_F(ConsoleTest, RefusingOneValueSaysWhyInOneLine) {
+    use("x\n1,5\n7\n", con::Encoding::Utf8);
+    int32_t k = -9;
+    EXPECT_FALSE(con::read_one_or_refuse(k, " Не число"_cp));
+    EXPECT_EQ(out_.str(), " Не число\n");
+    EXPECT_FALSE(con::read_one_or_refuse(k, " Не число"_cp));
+    EXPECT_EQ(out_.str(), " Не число\n Введите одно число; дробная часть отделяется точкой\n");
+    EXPECT_EQ(k, -9);
+    EXPECT_TRUE(con::read_one_or_refuse(k, " Не число"_cp));
+    EXPECT_EQ(k, 7);
+    EXPECT_EQ(out_.str(), " Не число\n Введите одно число; дробная часть отделяется точкой\n");
+}
+
 TEST_F(ConsoleTest, OneValuePromptRefusesALineOfSeveral) {
     const struct {
         const char* line;
