@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kTableRows = 15;
 
-void Beep() {
-    scr::sound(gs::kBeepHz);
-    scr::delay(gs::kBeepMs);
-    scr::nosound();
-}
-
 void Prompt() {
     scr::cputs("         Для продолжения нажмите <Enter>"_cp);
     gs::WaitForEnter();
@@ -106,7 +100,7 @@ void CalculationParameterForm(FrequencyProgram& p) {
                 } else {
                     // The arrays hold 100 points and the table needs one:
                     // the value is refused and the highlight stays on n.
-                    Beep();
+                    gs::Beep();
                     SayPointCountRefused(true);
                     refused = true;
                     field = 1;

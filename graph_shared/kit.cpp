@@ -22,13 +22,13 @@ constexpr std::string_view kFillChars = " ░▒▓"_cp;
 
 void SetPair(ColorPair pair) { SetColors(pair >> 8, pair & 0xFF); }
 
+}  // namespace
+
 void Beep() {
     scr::sound(kBeepHz);
     scr::delay(kBeepMs);
     scr::nosound();
 }
-
-}  // namespace
 
 void PutCharAtCursor(char ch) { scr::write_char_at_cursor(ch); }
 

@@ -34,6 +34,8 @@ inline constexpr int kFieldAttr = 0x4E;
 // The beep of a malformed number.
 inline constexpr unsigned kBeepHz = 500;
 inline constexpr unsigned kBeepMs = 1000;
+// The beep itself, as the number fields give it.
+void Beep();
 
 // Writes ch at the cursor keeping the cell's colour; the cursor stays and
 // nothing scrolls.
