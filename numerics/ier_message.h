@@ -1,4 +1,5 @@
-// The root finder's own one-line failure report on the console.
+// The one line in which a console program shows that the root finder failed:
+// the finder itself only returns its IER.
 #pragma once
 
 #include <cstdint>

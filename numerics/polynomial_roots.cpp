@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#include "numerics/ier_message.h"
 
 namespace looplab::numerics {
 
@@ -35,11 +31,6 @@ constexpr Turn kRetryTurns[] = {
     {10, 0},   {0, 10},   {-10, 0},   {0, -10},   {100, 0},  {0, 100},
     {-100, 0}, {0, -100}, {1000, 0},  {0, 1000},  {-1000, 0}, {0, -1000},
 };
-
-[[noreturn]] void too_small(const char* what) {
-    std::fprintf(stderr, "polynomial_roots: %s array too small for the degree\n", what);
-    std::abort();
-}
 
 enum class Step { Moved, Converged, FlatDerivative };
 
@@ -286,29 +277,17 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
     // The degree is judged before any element is read, so an out-of-range
     // degree never indexes the caller's arrays.
     if (degree >= 0 && degree <= kMaxRootDegree) {
-        if (coefficients.size() < std::size_t(degree) + 1) too_small("coefficients");
-        if (coefficients[std::size_t(degree)] == 0.0f) {
-            report_ier(4);
-            return 4;
-        }
+        if (coefficients.size() < std::size_t(degree) + 1) return kIerArraysTooSmall;
+        if (coefficients[std::size_t(degree)] == 0.0f) return 4;
     }
-    if (degree < 1) {
-        report_ier(1);
-        return 1;
-    }
-    if (degree > kMaxRootDegree) {
-        report_ier(2);
-        return 2;
-    }
-    if (work.size() < std::size_t(degree) + 1) too_small("work");
-    if (roots_re.size() < std::size_t(degree)) too_small("roots_re");
-    if (roots_im.size() < std::size_t(degree)) too_small("roots_im");
+    if (degree < 1) return 1;
+    if (degree > kMaxRootDegree) return 2;
+    if (work.size() < std::size_t(degree) + 1 || roots_re.size() < std::size_t(degree) ||
+        roots_im.size() < std::size_t(degree))
+        return kIerArraysTooSmall;
 
     int32_t ier = search(coefficients, work, degree, roots_re, roots_im, kStartX, kStartY);
-    if (ier != 0) {
-        report_ier(ier);
-        return ier;
-    }
+    if (ier != 0) return ier;
     if (!lost_root(coefficients, degree, roots_re, roots_im)) return 0;
 
     // A root was lost.  Search again from other starting pairs; the first set that rebuilds the polynomial is the
@@ -325,7 +304,6 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
     }
     std::copy_n(first_re.begin(), n, roots_re.begin());
     std::copy_n(first_im.begin(), n, roots_im.begin());
-    report_ier(5);
     return 5;
 }
 

@@ -9,6 +9,8 @@
 namespace looplab::numerics {
 
 inline constexpr int32_t kMaxRootDegree = 36;
+// The IER of a call whose arrays are shorter than its degree needs.
+inline constexpr int32_t kIerArraysTooSmall = 6;
 
 // coefficients[k] multiplies z^k (free term first), degree+1 of them; it is
 // used as scratch and holds exactly its entry values again on return.
@@ -20,11 +22,11 @@ inline constexpr int32_t kMaxRootDegree = 36;
 // from any of the five starting values (a vanishing derivative uses one up as
 // well; roots found so far stored), 4 zero leading coefficient, 5 every
 // search ended with a set of roots that does not rebuild the polynomial (a
-// root found twice, another missed; the slots hold the first search's set).
-// On IER != 0 the routine itself writes " IER=n" as one free-format console
-// line.
-// The spans must be large enough for the degree when 0 <= degree <= 36;
-// a degree outside that range is refused without touching them.
+// root found twice, another missed; the slots hold the first search's set),
+// 6 (kIerArraysTooSmall) a span shorter than the degree needs (nothing read
+// or written).  A degree outside 0..36 is refused without touching the spans.
+// The routine writes nothing: a caller that shows the failure writes the
+// code with report_ier (numerics/ier_message.h).
 int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
                          std::span<float> roots_re, std::span<float> roots_im);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numerics/ier_message.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -171,7 +172,8 @@ enum class Outcome { Shown, NewObject, NewCalculationData };
 // entry has to be made again.
 Outcome compute_and_show(Program& p) {
     StepData& d = p.data;
-    switch (step_response(d).status) {
+    const StepResult result = step_response(d);
+    switch (result.status) {
     case StepStatus::Tabulated:
         break;
     case StepStatus::OutOfRange:
@@ -181,6 +183,9 @@ Outcome compute_and_show(Program& p) {
         say(kRootsTooClose);
         return Outcome::NewObject;
     case StepStatus::RootsNotFound:
+        numerics::report_ier(result.ier);
+        say(kRootsFailed);
+        return Outcome::NewObject;
     case StepStatus::RootSearchOverflow:
         say(kRootsFailed);
         return Outcome::NewObject;

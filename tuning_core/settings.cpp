@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "numerics/ier_message.h"
 #include "numerics/polynomial_roots.h"
 #include "platform/console/console.h"
 #include "platform/text/cp866.h"
@@ -31,7 +32,10 @@ void quartic_candidates(OscCore& core, const std::array<float, 5>& q_in, float l
     const TangencyCoefficients& c = core.tc;
     std::array<float, 5> q = q_in;
     const int32_t ier = roots(core, q, 4);
-    if (ier != 0) console::write("(/' КОД ОШИБКИ IER=',I2)"_cp, {ier});
+    if (ier != 0) {
+        numerics::report_ier(ier);
+        console::write("(/' КОД ОШИБКИ IER=',I2)"_cp, {ier});
+    }
     core.cand_count = 0;
     for (int32_t slot = 0; slot < 4; ++slot)
         if (core.roots_im[slot] == 0) cand_x[core.cand_count++] = core.roots_re[slot];
@@ -204,7 +208,10 @@ void candidates_pid(OscCore& core) {
     int32_t degree = 8;
     while (degree >= 0 && p[degree] == 0) --degree;
     const int32_t ier = roots(core, p, degree);
-    if (ier != 0) console::write("(/' КОД ОШИбКИ IER=',I2)"_cp, {ier});
+    if (ier != 0) {
+        numerics::report_ier(ier);
+        console::write("(/' КОД ОШИбКИ IER=',I2)"_cp, {ier});
+    }
 
     std::array<float, 8> vs;
     int32_t nv = 0;

@@ -1,4 +1,5 @@
 #include "numerics/polynomial_roots.h"
+#include "numerics/ier_message.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,46 @@ TEST(PolynomialRoots, KnownCases) {
                 }
             }
         } else {
-            EXPECT_EQ(r.console, " IER=" + std::to_string(c.ier) + "\n");
+            EXPECT_EQ(r.console, "");  // the caller reports, the finder only returns
             for (float v : r.re) EXPECT_EQ(v, kUnset);
             for (float v : r.im) EXPECT_EQ(v, kUnset);
         }
     }
+}
+
+// Arrays shorter than the degree needs are refused with IER 6, nothing read,
+// written or printed, and the program goes on.
+TEST(PolynomialRoots, ShortArraysAreIer6) {
+    struct Short {
+        const char* name;
+        std::size_t coefficients, work, slots;
+    };
+    const Short cases[] = {
+        {"coefficients", 3, 5, 3}, {"work", 4, 3, 3}, {"roots", 4, 5, 2},
+    };
+    for (const Short& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> a = {-6, 11, -6, 1};
+        a.resize(c.coefficients);
+        const std::vector<float> entry = a;
+        std::vector<float> work(c.work, -7.0f), re(c.slots, kUnset), im(c.slots, kUnset);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(polynomial_roots(a, work, 3, re, im), looplab::numerics::kIerArraysTooSmall);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(a, entry);
+        for (float v : work) EXPECT_EQ(v, -7.0f);
+        for (float v : re) EXPECT_EQ(v, kUnset);
+        for (float v : im) EXPECT_EQ(v, kUnset);
+    }
+}
+
+// The line a console program shows for a failed search.
+TEST(PolynomialRoots, ReportIerWritesOneFreeFormatLine) {
+    testing::internal::CaptureStdout();
+    looplab::numerics::report_ier(3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
 }
 
 TEST(PolynomialRoots, PairSharesItsRealPart) {
@@ -108,14 +144,14 @@ TEST(PolynomialRoots, NoConvergenceReportsIer3KeepsFoundRoots) {
     const double s = 1e11;
     const Result pair = run({1.3e24f, 0, 1}, 2, 2);
     EXPECT_EQ(pair.ier, 3);
-    EXPECT_EQ(pair.console, " IER=3\n");
+    EXPECT_EQ(pair.console, "");
     EXPECT_TRUE(pair.coefficients_unchanged);
     EXPECT_EQ(pair.re[0], kUnset);
 
     const Result cubic =
         run({float(-1.7 * s * s * s), float(0.3 * s * s), float(1.1 * s), 1}, 3, 3);
     EXPECT_EQ(cubic.ier, 3);
-    EXPECT_EQ(cubic.console, " IER=3\n");
+    EXPECT_EQ(cubic.console, "");
     EXPECT_TRUE(cubic.coefficients_unchanged);
     EXPECT_NEAR(cubic.re[0], 8.58271e10, 1e5);
     EXPECT_EQ(cubic.im[0], 0.0f);
@@ -305,7 +341,7 @@ TEST(PolynomialRoots, EverySearchLosingARootIsIer5) {
                                   18222.6641f, 3275.41626f, 398.770233f, 29.482605f,  1.0f};
     const Result r = run(a, 14, 14);
     EXPECT_EQ(r.ier, 5);
-    EXPECT_EQ(r.console, " IER=5\n");
+    EXPECT_EQ(r.console, "");
     EXPECT_TRUE(r.coefficients_unchanged);
     for (std::size_t k = 0; k < 14; ++k) EXPECT_NE(r.re[k], kUnset) << "slot " << k;
     EXPECT_GT(rebuild_error(a, 14, r.re, r.im), 1e-5);

@@ -474,7 +474,7 @@ TEST(StepResponse, FailedRootSearchReturnsIer) {
     d.H.fill(7);
     testing::internal::CaptureStdout();
     EXPECT_EQ(step_response(d), (StepResult{StepStatus::RootsNotFound, 3}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the dialog shows the IER
     EXPECT_EQ(d.H[0], 7);  // no table built on unfilled root slots
 }
 
@@ -634,7 +634,7 @@ TEST(StepResponse, OverflowInTheRootSearchIsAFailedSearch) {
         // The program's own faults must still end it.
         traps_back = (fegetexcept() & FE_OVERFLOW) != 0;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the dialog shows the IER
     EXPECT_EQ(result, (StepResult{StepStatus::RootsNotFound, 3}));
     EXPECT_TRUE(traps_back);
     EXPECT_EQ(d.H[0], 7);
