@@ -72,7 +72,7 @@ void DrawAdaptiveCurve(const gs::Curve& c, std::span<const Real> omega, const gs
     }
 }
 
-bool AdaptiveComputeAndPlot(FrequencyProgram& p) {
+gs::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p) {
     FrequencyResponse& r = p.Response;
     ComputeResponse(p.Object, p.Parameters, r);
     p.PlotKind = 1;

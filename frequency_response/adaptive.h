@@ -33,6 +33,6 @@ void DrawAdaptiveCurve(const graph_shared::Curve& c, std::span<const Real> omega
                        const graph_shared::Axes& axes, const Evaluator& evaluate, const SegmentSink& segment);
 
 // The computation and afc_a's graph window; returns its answer.
-bool AdaptiveComputeAndPlot(FrequencyProgram& p);
+graph_shared::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p);
 
 }  // namespace looplab::freq

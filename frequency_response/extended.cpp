@@ -21,7 +21,7 @@ int PlotMenu() {
     return choice == 0 ? 1 : choice;
 }
 
-bool ExtendedComputeAndPlot(FrequencyProgram& p) {
+gs::GraphAnswer ExtendedComputeAndPlot(FrequencyProgram& p) {
     FrequencyResponse& r = p.Response;
     ComputeExtendedResponse(p.Object, p.Parameters, r);
     p.PlotKind = PlotMenu();

@@ -11,6 +11,6 @@ int PlotMenu();
 // ComputeExtendedResponse, the plot menu, the ordinary response for the
 // amplitude-phase plot when m is not 0, and the graph window; returns its
 // answer ("ДА": change the parameters).
-bool ExtendedComputeAndPlot(FrequencyProgram& p);
+graph_shared::GraphAnswer ExtendedComputeAndPlot(FrequencyProgram& p);
 
 }  // namespace looplab::freq

@@ -174,7 +174,9 @@ int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot
     do {
         if (p.InputChoice >= 1 && p.InputChoice <= 3) {
             InputPart(p);
-            p.ChangeAnswer = compute_and_plot(p);
+            const gs::GraphAnswer answer = compute_and_plot(p);
+            if (!answer.status.ok()) return gs::EndWithoutGraphics(answer.status);
+            p.ChangeAnswer = answer.yes;
             ResultTable(p.Response, p.Parameters.PointCount);
         }
         if (p.ChangeAnswer) {

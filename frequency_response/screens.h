@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frequency_response/response.h"
+#include "graph_shared/graph.h"
 
 namespace looplab::freq {
 
@@ -43,8 +44,9 @@ int WorkMenu(int choice);
 // The whole program from the default object and parameters with the given
 // degree of oscillation: input, compute_and_plot (the computation and the
 // graph; it returns the graph's answer), the table, the work menu with the
-// two printouts, until "Выход из программы" or Esc.  Returns the exit status.
-using ComputeAndPlot = bool (*)(FrequencyProgram& p);
+// two printouts, until "Выход из программы" or Esc.  Returns the exit status
+// (1 when the graphics did not start, said as the graph window says it).
+using ComputeAndPlot = graph_shared::GraphAnswer (*)(FrequencyProgram& p);
 int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot);
 
 }  // namespace looplab::freq

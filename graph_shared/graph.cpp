@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/dos/exit_status.h"
@@ -53,15 +52,19 @@ bool IsDefinedPoint(const Curve& c, int k) {
     return c.defined.empty() || (k >= 1 && k <= int(c.defined.size()) && c.defined[std::size_t(k - 1)]);
 }
 
-void InitGraphics(int& driver, int& mode) {
+GraphStatus InitGraphics(int& driver, int& mode) {
     driver = scr::DETECT;
     mode = 0;
     scr::initgraph(driver, mode, "");
     const int code = scr::graphresult();
-    if (code == scr::grOk) return;
-    scr::cputs("Graphics error: " + scr::grapherrormsg(code));
+    if (code == scr::grOk) return {};
+    return {GraphFailure::kGraphicsStart, "Graphics error: " + scr::grapherrormsg(code)};
+}
+
+int EndWithoutGraphics(const GraphStatus& status) {
+    scr::cputs(status.line);
     std::fprintf(stderr, "%s\n", scr::grapherrormsg(scr::grNoInitGraph).c_str());
-    std::exit(looplab::dos::kExitFailure);
+    return looplab::dos::kExitFailure;
 }
 
 Real MaxOfArray(std::span<const Real> values, int count) {
@@ -381,7 +384,7 @@ bool AskQuestion(const GraphStyle& style) {
 namespace {
 
 // The notes, the question, and the answer while the graph still shows.
-bool Finish(const GraphStyle& style) {
+GraphAnswer Finish(const GraphStyle& style) {
     scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
     scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
     for (std::size_t i = 0; i < style.notes.size(); ++i) {
@@ -391,15 +394,15 @@ bool Finish(const GraphStyle& style) {
     const bool yes = AskQuestion(style);
     if (style.on_answer) style.on_answer(yes);
     scr::closegraph();
-    return yes;
+    return {{}, yes};
 }
 
 }  // namespace
 
-bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
-                 std::string_view y_caption, const GraphStyle& style) {
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                        std::string_view y_caption, const GraphStyle& style) {
     int driver = 0, mode = 0;
-    InitGraphics(driver, mode);
+    if (GraphStatus started = InitGraphics(driver, mode); !started.ok()) return {std::move(started)};
     const bool ega_vga = !style.colours_by_adapter || driver == scr::EGA || driver == scr::VGA;
     const int background = ega_vga ? 7 : 0;
     const int axis_color = ega_vga ? 8 : 15;
@@ -488,13 +491,13 @@ GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
     return s;
 }
 
-bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
-                 std::string_view y_caption) {
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                        std::string_view y_caption) {
     return GraphWindow(curves, x_caption, y_caption, TransientGraphStyle());
 }
 
-bool GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
-                 std::string_view x_caption, std::string_view y_caption) {
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
+                        std::string_view x_caption, std::string_view y_caption) {
     return GraphWindow(curves, x_caption, y_caption, FrequencyGraphStyle(plot_kind, omega));
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/status.h"
 #include "platform/real/real.h"
 
 namespace looplab::graph_shared {
@@ -38,10 +39,19 @@ inline constexpr int kMaxPoints = 100;
 inline constexpr std::array<int, 10> CurveColors = {1, 4, 2, 3, 5, 6, 8, 9, 10, 11};
 inline constexpr int kMarkerColor = 1;
 
-// Starts graphics on the detected adapter.  On failure writes "Graphics
-// error: " and the reason on the text screen and ends the program (status 1)
-// with the graphics library's "not initialized" message.
-void InitGraphics(int& driver, int& mode);
+// Why a graph could not be shown: the graphics did not start (a font file
+// missing or broken, say); the line is "Graphics error: " and the reason.
+enum class GraphFailure { kNone, kGraphicsStart };
+using GraphStatus = dos::Status<GraphFailure>;
+
+// Starts graphics on the detected adapter.  A failure draws nothing and
+// ends nothing: it is returned, for the program to end with
+// EndWithoutGraphics.
+GraphStatus InitGraphics(int& driver, int& mode);
+// How a program whose graphics did not start ends: the status's line on the
+// text screen, the graphics library's "not initialized" message on stderr;
+// returns the exit status (1) for main to end with.
+int EndWithoutGraphics(const GraphStatus& status);
 
 // Extremes of values[1..count], starting from the first value.
 Real MaxOfArray(std::span<const Real> values, int count);
@@ -117,14 +127,19 @@ Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
 
 // The whole window: graphics on, plot, question, back to text mode.  When
 // no curve has a defined point, one line in the plot frame says so instead
-// of the axes.  Returns true for "ДА".
-bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+// of the axes.  yes is the answer, "ДА"; a status that is not ok means the
+// graphics did not start and nothing was shown or asked.
+struct GraphAnswer {
+    GraphStatus status;
+    bool yes = false;
+};
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption, const GraphStyle& style);
 // The transient program's window ("Желаете напечатать график?").
-bool GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption);
 // The frequency program's window ("Желаете изменить параметры цикла?").
-bool GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
                  std::string_view x_caption, std::string_view y_caption);
 
 // ---- the pieces, for the programs' own variants and for tests ----------------

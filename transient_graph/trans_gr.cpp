@@ -1,6 +1,7 @@
 #include "transient_graph/trans_gr.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph_shared/form.h"
@@ -124,7 +125,7 @@ void SavePicture(std::string_view name) {
     }
 }
 
-void Graph(bool setpoint) {
+gs::GraphStatus Graph(bool setpoint) {
     std::vector<gs::Curve> curves;
     gs::GraphStyle style = gs::TransientGraphStyle();
     auto add = [&](Controller c) {
@@ -146,16 +147,21 @@ void Graph(bool setpoint) {
     style.on_answer = [setpoint](bool yes) {
         if (yes) SavePicture(setpoint ? "Hz" : "Hv");
     };
-    gs::GraphWindow(curves, "t", setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, style);
+    return gs::GraphWindow(curves, "t", setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, style).status;
 }
 
-// Work-order item 6.  False when the run is refused (the line is shown).
-bool CalculationRun() {
+// How a calculation ends: shown, refused (the work order says why), or
+// without a graph because the graphics did not start.
+enum class RunFailure { kNone, kRefused, kGraphicsStart };
+using RunStatus = dos::Status<RunFailure>;
+
+// Work-order item 6.
+RunStatus CalculationRun() {
     PrepareRun(st);
     if (const auto why = RefuseRun(st)) {
         ClearWorkOrderLines();
         SayOnWorkOrder({*why});
-        return false;
+        return {RunFailure::kRefused, *why};
     }
     scr::window(1, 1, 80, 25);
     gs::SetColors(0, 7);
@@ -169,10 +175,11 @@ bool CalculationRun() {
         MakeRun(st, r, out);
     }
     picture_lines.clear();
-    Graph(true);
-    Graph(false);
+    for (const bool setpoint : {true, false})
+        if (gs::GraphStatus shown = Graph(setpoint); !shown.ok())
+            return {RunFailure::kGraphicsStart, std::move(shown.line)};
     ShowResultTable(st.I_PD_enabled ? kI_PD : kPI_D);
-    return true;
+    return {};
 }
 
 // ---- results menu --------------------------------------------------------------
@@ -351,7 +358,11 @@ int RunTransGr() {
             }
             case 5: EditTransientParameters(); break;
             case 6:
-                if (!CalculationRun()) continue;
+                if (const RunStatus run = CalculationRun(); run.kind == RunFailure::kRefused) {
+                    continue;
+                } else if (run.kind == RunFailure::kGraphicsStart) {
+                    return gs::EndWithoutGraphics({gs::GraphFailure::kGraphicsStart, run.line});
+                }
                 if (ResultsMenu() == After::kExit) {
                     scr::window(1, 1, 80, 25);
                     gs::SetColors(0, 7);

@@ -45,6 +45,11 @@ TEST_F(AfcA, TheDefaultsThroughTheWholeProgram) {
     EXPECT_EQ(file("out.prn"), results);
 }
 
+TEST_F(AfcA, AGraphicsStartThatFailsEndsTheProgram) {
+    ASSERT_EQ(run("Down*3 Enter\n", {{"LOOPLAB_FONTS", (dir_ / "none").string()}}), 1) << err();
+    EXPECT_EQ(err().rfind("Graphics not initialized (call initgraph first)\n", 0), 0u) << err();
+}
+
 TEST_F(AfcA, YesReturnsToTheCalculationParameters) {
     ASSERT_EQ(run("Down*3 Enter Right Enter Enter\n@dump yes\nEsc Enter Enter\n@dump no\nEsc\n"), 0) << err();
     EXPECT_EQ(attrs("yes", 6, 51, 51), "1f") << "Параметры расчета";

@@ -222,5 +222,12 @@ TEST_F(AfcM, AnOutPrnThatCannotBeWrittenIsSaid) {
     EXPECT_EQ(screen("after").find("out.prn"), std::string::npos) << "the line goes with the next key";
 }
 
+// A graphics start that fails ends the program from its main loop, as it
+// always has: the graphics library's line on stderr, status 1.
+TEST_F(AfcM, AGraphicsStartThatFailsEndsTheProgram) {
+    ASSERT_EQ(run(std::string(kCompute) + "Enter\n", {{"LOOPLAB_FONTS", (dir_ / "none").string()}}), 1) << err();
+    EXPECT_EQ(err().rfind("Graphics not initialized (call initgraph first)\n", 0), 0u) << err();
+}
+
 }  // namespace
 }  // namespace afc_test

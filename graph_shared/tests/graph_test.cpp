@@ -368,10 +368,10 @@ TEST_F(Graph, AnswerAndReturnToText) {
     for (const auto& c : cases) {
         reset();
         keys(c.keys);
-        EXPECT_EQ(GraphWindow(curves, omega, 1, "Re", "Im"), c.answer) << c.keys;
+        EXPECT_EQ(GraphWindow(curves, omega, 1, "Re", "Im").yes, c.answer) << c.keys;
         EXPECT_FALSE(scr::in_graphics_mode()) << c.keys;
         keys(c.keys);
-        EXPECT_EQ(GraphWindow(curves, "t", "h"), c.answer) << c.keys;
+        EXPECT_EQ(GraphWindow(curves, "t", "h").yes, c.answer) << c.keys;
     }
 }
 
@@ -505,7 +505,7 @@ TEST_F(Graph, NoDefinedPointSaysSoAndStillAsks) {
     c.defined = defined;
     const Curve curves[] = {c};
     keys("Right Enter");
-    EXPECT_TRUE(GraphWindow(curves, "x", "y", FrequencyGraphStyle(1, {})));
+    EXPECT_TRUE(GraphWindow(curves, "x", "y", FrequencyGraphStyle(1, {})).yes);
     reset();
     Show(curves, FrequencyGraphStyle(1, {}));
     EXPECT_GT(Count(kAxis, 160, 230, 610, 250), 100) << "the line of text";
@@ -540,19 +540,30 @@ TEST(GraphPieces, FarPixelsAreBounded) {
     EXPECT_EQ(q.y, 455 - 108);  // 107.5 rounds away from zero
 }
 
-void StartWithoutFonts() {
+// The graph window and the start itself hand the failure back and go on;
+// the status is what a program ends with.  Another exit status tells which
+// step went wrong.
+int StartWithoutFonts() {
     setenv("LOOPLAB_DISPLAY", "headless", 1);
     setenv("LOOPLAB_FONTS", "/nonexistent-font-folder", 1);
     scr::reset_screen();
     int driver = 0;
     int mode = 0;
-    InitGraphics(driver, mode);
+    const GraphStatus started = InitGraphics(driver, mode);
+    if (started.kind != GraphFailure::kGraphicsStart) return 10;
+    if (started.line.rfind("Graphics error: Font file not found: /nonexistent-font-folder/", 0) != 0) return 11;
+    const Curve none[] = {Curve{}};
+    const GraphAnswer answer = GraphWindow(none, "x", "y", TransientGraphStyle());
+    if (answer.status != started || answer.yes) return 12;
+    if (scr::in_graphics_mode()) return 13;
+    return EndWithoutGraphics(started);
 }
 
-TEST(GraphDeathTest, GraphicsStartFailureEndsTheProgram) {
+TEST(GraphDeathTest, GraphicsStartFailureIsReturnedForTheProgramToEnd) {
     // A fresh process, so that no font is loaded yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartWithoutFonts(), ::testing::ExitedWithCode(1), "not initialized");
+    EXPECT_EXIT(std::exit(StartWithoutFonts()), ::testing::ExitedWithCode(1),
+                "^Graphics not initialized \\(call initgraph first\\)\n$");
 }
 
 }  // namespace
@@ -580,7 +591,7 @@ TEST_F(Graph, NotesInThePanelAndTheAnswerWhileTheGraphShows) {
         shown = scr::in_graphics_mode() && scr::getpixel(0, 0) == 15;
     };
     keys("Right Enter");
-    EXPECT_TRUE(GraphWindow(curves, "x", "y", style));
+    EXPECT_TRUE(GraphWindow(curves, "x", "y", style).yes);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(given);
     EXPECT_TRUE(shown) << "called before text mode comes back";

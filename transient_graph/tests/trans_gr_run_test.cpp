@@ -161,6 +161,15 @@ TEST_F(TransGr, TheLastParameterStaysOnItsRow) {
     }
 }
 
+// The graph window hands a graphics start that fails back to the program,
+// which ends as it always has: the reason on the screen, the graphics
+// library's line on stderr, status 1.
+TEST_F(TransGr, AGraphicsStartThatFailsEndsTheProgram) {
+    ASSERT_EQ(run(kRun, {{"LOOPLAB_FONTS", (dir_ / "none").string()}}), 1) << err();
+    EXPECT_EQ(err().rfind("Graphics not initialized (call initgraph first)\n", 0), 0u) << err();
+    EXPECT_NE(row("exit", 3).find("Graphics error: Font file not found: "), std::string::npos) << screen("exit");
+}
+
 TEST_F(TransGr, RefusedRunKeepsTheMenu) {
     ASSERT_EQ(run("Down*4 Enter \"0\" Enter Esc Down Enter\n@dump refused\nDown Enter\n"), 1) << err();
     EXPECT_NE(row("refused", 14).find("Число точек nt должно быть от 1 до 100"), std::string::npos) << screen("refused");
