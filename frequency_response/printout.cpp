@@ -12,8 +12,9 @@
 namespace looplab::freq {
 
 using namespace looplab::text::literals;
-using looplab::real::format_exp;
+using looplab::real::ColumnRule;
 using looplab::real::format_fixed;
+using looplab::real::format_in_column;
 namespace gs = looplab::graph_shared;
 namespace scr = looplab::screen;
 
@@ -43,22 +44,9 @@ void Tell(std::string_view cp866) {
 
 std::string MarkText(int width) { return std::string(std::size_t(width), '*'); }
 
-std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals) {
-    return defined[std::size_t(i)] ? FieldText(a[std::size_t(i)], width, decimals) : MarkText(width);
-}
-
-std::string FieldText(Real v, int width, int decimals) {
-    for (int d = decimals; d >= 0; --d) {
-        const std::string s = format_fixed(v, width, d);
-        if (int(s.size()) <= width) return s;
-    }
-    // " d.ddE+dd": the sign's place is dropped for a positive value.
-    for (int w = width + 1; w >= 8; --w) {
-        std::string s = format_exp(v, w);
-        if (s.front() == ' ') s.erase(0, 1);
-        if (int(s.size()) <= width) return std::string(std::size_t(width) - s.size(), ' ') + s;
-    }
-    return MarkText(width);
+std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals,
+                      ColumnRule rule) {
+    return defined[std::size_t(i)] ? format_in_column(a[std::size_t(i)], width, decimals, rule) : MarkText(width);
 }
 
 std::string SourceDataText(const TransferFunction& tf, const CalculationParameters& p) {
@@ -81,6 +69,8 @@ std::string SourceDataText(const TransferFunction& tf, const CalculationParamete
 }
 
 std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
+    // On paper a value keeps all its digits, however wide.
+    constexpr ColumnRule kFull = ColumnRule::kInFull;
     std::string out;
     Line(out, "");
     Line(out, plot_kind == 1 ? "                 РЕЗУЛЬТАТЫ РАСЧЕТА"_cp : "     РЕЗУЛЬТАТЫ РАСЧЕТА"_cp);
@@ -93,9 +83,9 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
         Line(out, "*         *        Re         *        Im        *");
         Line(out, stars);
         for (int i = 1; i <= count; ++i)
-            Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
-                          PointText(r.ReExt, r.ExtDefined, i, 10, 5) + "      *   " +
-                          PointText(r.ImExt, r.ExtDefined, i, 10, 5) + "     *");
+            Line(out, "* " + format_fixed(r.Omega[std::size_t(i)], 7, 4) + " *   " +
+                          PointText(r.ReExt, r.ExtDefined, i, 10, 5, kFull) + "      *   " +
+                          PointText(r.ImExt, r.ExtDefined, i, 10, 5, kFull) + "     *");
         Line(out, stars);
     } else {
         const std::string stars(28, '*');
@@ -103,9 +93,9 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
         Line(out, plot_kind == 2 ? "* Частота *      ЛАЧХ      *"_cp : "* Частота *   ЛФЧХ (град)  *"_cp);
         Line(out, stars);
         for (int i = 1; i <= count; ++i)
-            Line(out, "* " + FieldText(r.Omega[std::size_t(i)], 7, 4) + " *   " +
-                          (plot_kind == 2 ? PointText(r.Amplitude, r.AmplitudeDefined, i, 10, 5)
-                                          : PointText(r.PhaseDeg, r.ExtDefined, i, 10, 5)) +
+            Line(out, "* " + format_fixed(r.Omega[std::size_t(i)], 7, 4) + " *   " +
+                          (plot_kind == 2 ? PointText(r.Amplitude, r.AmplitudeDefined, i, 10, 5, kFull)
+                                          : PointText(r.PhaseDeg, r.ExtDefined, i, 10, 5, kFull)) +
                           "   *");
         Line(out, stars);
     }

@@ -8,14 +8,13 @@
 
 namespace looplab::freq {
 
-// v with `decimals` decimals right-aligned in `width` columns; a value too
-// wide for its column loses decimals, then goes to exponent form, so the
-// columns of a table stay in line; one that fits in no form is stars.
-std::string FieldText(Real v, int width, int decimals);
 // The mark of a point without a value: the field full of stars.
 std::string MarkText(int width);
-// Point i of a as FieldText, or the mark where it has no value.
-std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals);
+// Point i of a with `decimals` decimals in `width` columns by the rule (the
+// screen's table keeps its columns, a printout its digits), or the mark
+// where it has no value.
+std::string PointText(const PointArray& a, const PointFlags& defined, int i, int width, int decimals,
+                      looplab::real::ColumnRule rule);
 
 // "ИСХОДНЫЕ ДАННЫЕ": degrees, coefficients, gain, delay and m (CP866 lines,
 // each ended by CR LF as in a DOS text file).

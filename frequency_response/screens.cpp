@@ -13,7 +13,9 @@
 namespace looplab::freq {
 
 using namespace looplab::text::literals;
+using looplab::real::ColumnRule;
 using looplab::real::format_fixed;
+using looplab::real::format_in_column;
 namespace gs = looplab::graph_shared;
 namespace scr = looplab::screen;
 
@@ -26,10 +28,13 @@ void Prompt() {
     gs::WaitForEnter();
 }
 
+// A row stays one line under its heading: a wide value keeps its column.
 std::string TableRow(const FrequencyResponse& r, int i) {
-    return std::string("│ "_cp) + FieldText(r.Omega[std::size_t(i)], 7, 4) + std::string(" │   "_cp) +
-           PointText(r.ReExt, r.ExtDefined, i, 10, 5) + std::string("      │   "_cp) +
-           PointText(r.ImExt, r.ExtDefined, i, 10, 5) + std::string("     │"_cp);
+    constexpr ColumnRule kKeep = ColumnRule::kKeepColumn;
+    return std::string("│ "_cp) + format_in_column(r.Omega[std::size_t(i)], 7, 4, kKeep) +
+           std::string(" │   "_cp) + PointText(r.ReExt, r.ExtDefined, i, 10, 5, kKeep) +
+           std::string("      │   "_cp) + PointText(r.ImExt, r.ExtDefined, i, 10, 5, kKeep) +
+           std::string("     │"_cp);
 }
 
 // A refused number of points is said on the row below the calculation form

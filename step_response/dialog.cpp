@@ -39,6 +39,8 @@ constexpr std::string_view kRootsTooClose =
     " Корни знаменателя слишком близки для точного расчета. Введите передаточную функцию заново."_cp;
 constexpr std::string_view kOutOfRangeTable =
     " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
+// Under a table whose fields could not hold a value: the stars are not digits.
+constexpr std::string_view kStarsShown = " Значения вне поля вывода показаны звездочками"_cp;
 void say(std::string_view line) { console::write_list({line}); }
 
 // Asks until an integer in lo..hi is typed.
@@ -254,9 +256,12 @@ std::string response_table(const StepData& d) {
         items.emplace_back(d.T[i]);
         items.emplace_back(d.H[i]);
     }
-    return console::format(
+    std::string table = console::format(
         "(//T25,' Переходный процесс'//                              T20,'T',T45,'H(T)'//(T14,F9.3,T35,F15.6))"_cp,
         items);
+    // The headings hold no star: any there is a value its field could not hold.
+    if (table.find('*') != std::string::npos) table += console::format("(A)", {kStarsShown});
+    return table;
 }
 
 std::string report(const StepData& d) {

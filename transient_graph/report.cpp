@@ -5,7 +5,9 @@
 namespace looplab::transient_graph {
 
 using namespace looplab::text::literals;
+using looplab::real::ColumnRule;
 using looplab::real::format_fixed;
+using looplab::real::format_in_column;
 
 namespace {
 
@@ -15,8 +17,8 @@ std::string Fixed(Real v, int w, int d) { return format_fixed(v, w, d); }
 
 }  // namespace
 
-std::string ResponseField(Real v, bool unbounded, int width, int decimals) {
-    return unbounded ? std::string(std::size_t(width), '*') : format_fixed(v, width, decimals);
+std::string ResponseField(Real v, bool unbounded, int width, int decimals, ColumnRule rule) {
+    return unbounded ? std::string(std::size_t(width), '*') : format_in_column(v, width, decimals, rule);
 }
 
 std::vector<std::string> TableHeader(Controller second) {
@@ -35,12 +37,13 @@ std::string TableRow(const TransGr& st, Controller second, int i) {
     const TransientResult& p = st.results[kPID];
     const TransientResult& q = st.results[std::size_t(second)];
     const std::string bar = S(" │ "_cp);
-    return S("│ "_cp) + Fixed(p.TimeAxis[k], 7, 3) + bar +
-           ResponseField(p.SetpointResponse[k], p.setpoint_unbounded, 10, 5) + bar +
-           ResponseField(p.DisturbanceResponse[k], p.disturbance_unbounded, 10, 5) + bar +
-           Fixed(q.TimeAxis[k], 7, 3) + bar +
-           ResponseField(q.SetpointResponse[k], q.setpoint_unbounded, 10, 5) + bar +
-           ResponseField(q.DisturbanceResponse[k], q.disturbance_unbounded, 10, 5) + S(" │"_cp);
+    constexpr ColumnRule kKeep = ColumnRule::kKeepColumn;
+    return S("│ "_cp) + format_in_column(p.TimeAxis[k], 7, 3, kKeep) + bar +
+           ResponseField(p.SetpointResponse[k], p.setpoint_unbounded, 10, 5, kKeep) + bar +
+           ResponseField(p.DisturbanceResponse[k], p.disturbance_unbounded, 10, 5, kKeep) + bar +
+           format_in_column(q.TimeAxis[k], 7, 3, kKeep) + bar +
+           ResponseField(q.SetpointResponse[k], q.setpoint_unbounded, 10, 5, kKeep) + bar +
+           ResponseField(q.DisturbanceResponse[k], q.disturbance_unbounded, 10, 5, kKeep) + S(" │"_cp);
 }
 
 std::string UnboundedColumnsLine(const TransGr& st, Controller second) {
@@ -104,8 +107,10 @@ std::string ReportText(const TransGr& st, Controller c) {
     for (int i = 1; i <= st.params.nt && i <= kMaxPoints; ++i) {
         const std::size_t k = std::size_t(i - 1);
         line("  * " + Fixed(r.TimeAxis[k], 7, 4) + " *   " +
-             ResponseField(r.SetpointResponse[k], r.setpoint_unbounded, 10, 5) + "      *   " +
-             ResponseField(r.DisturbanceResponse[k], r.disturbance_unbounded, 10, 5) + "     *");
+             ResponseField(r.SetpointResponse[k], r.setpoint_unbounded, 10, 5, ColumnRule::kInFull) +
+             "      *   " +
+             ResponseField(r.DisturbanceResponse[k], r.disturbance_unbounded, 10, 5, ColumnRule::kInFull) +
+             "     *");
     }
     line(stars);
     if (r.setpoint_unbounded)

@@ -10,15 +10,16 @@
 
 namespace looplab::transient_graph {
 
-// A response value in a field of width w with d decimals, written wider when
-// it does not fit; asterisks across the field for a response without a
-// final value.
-std::string ResponseField(Real v, bool unbounded, int width, int decimals);
+// A response value in a field of width w with d decimals by the rule (the
+// screen's table keeps its columns, the report its digits); asterisks
+// across the field for a response without a final value.
+std::string ResponseField(Real v, bool unbounded, int width, int decimals, looplab::real::ColumnRule rule);
 
 // The header of the result table (five lines of 73 characters), for the
 // second controller shown beside the PID (PI-D or I-PD).
 std::vector<std::string> TableHeader(Controller second);
-// Row i (1-based) of the result table, without its new line.
+// Row i (1-based) of the result table, without its new line: 73 characters
+// whatever the values, so that every row stays one line under its heading.
 std::string TableRow(const TransGr& st, Controller second, int i);
 inline constexpr std::string_view kTablePrompt = [] {
     using namespace looplab::text::literals;

@@ -108,6 +108,20 @@ TEST_F(AfcM, EachPlotKindAndBothPrintouts) {
     }
 }
 
+// K = 20000: on the screen a wide value keeps its column (fewer decimals),
+// in the printout it keeps every decimal and the line grows.
+TEST_F(AfcM, WideValuesKeepTheirColumnOnTheScreenAndTheirDigitsOnPaper) {
+    ASSERT_EQ(run("Enter Down*7 \"20000\" Enter Esc Esc\nEnter Enter\n@dump table\nEnter Enter Enter Esc\n"), 0)
+        << err();
+    const std::string table = screen("table");
+    EXPECT_NE(table.find("│  0.1000 │   19666.2111      │   -6159.5891     │"), std::string::npos) << table;
+    EXPECT_NE(table.find("│  0.2000 │   16873.9898      │   -11793.757     │"), std::string::npos) << table;
+    EXPECT_EQ(page("table").rows, 15);
+    const std::string printed = file("out.prn");
+    EXPECT_NE(printed.find("*  0.1000 *   19666.21110      *   -6159.58912     *\r\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("*  0.2000 *   16873.98979      *   -11793.75701     *\r\n"), std::string::npos);
+}
+
 TEST_F(AfcM, ThirtyAndThirtyOnePointsPage) {
     struct Case {
         const char* n;

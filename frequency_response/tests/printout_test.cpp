@@ -9,15 +9,17 @@
 namespace looplab::freq {
 namespace {
 
-TEST(Printout, FieldTextKeepsItsWidth) {
-    struct Case { double v; int width, decimals; const char* text; };
-    const Case cases[] = {
-        {1.5, 10, 5, "   1.50000"},  {-0.123456, 10, 5, "  -0.12346"}, {0, 7, 4, " 0.0000"},
-        {12345.6789, 10, 5, "12345.6789"}, {123456789, 10, 5, " 123456789"},
-        {-1234567890, 10, 5, "-1.235E+09"}, {1e20, 10, 5, "1.0000E+20"}, {1e20, 7, 4, "1.0E+20"},
-        {-1e20, 7, 4, "*******"},
-    };
-    for (const Case c : cases) EXPECT_EQ(FieldText(c.v, c.width, c.decimals), c.text) << c.v;
+// A value wider than its field keeps every decimal on paper: the line grows.
+TEST(Printout, WideValuesAreWrittenInFull) {
+    TransferFunction tf = DefaultObject();
+    tf.K = 20000;
+    CalculationParameters p = DefaultParameters(0);
+    FrequencyResponse r;
+    ComputeExtendedResponse(tf, p, r);
+    // -10525.71689 would be -10525.717 within the field's 10 places.
+    EXPECT_NE(ResultsText(r, p.PointCount, 1).find("*  0.2000 *   15646.33591      *   -10525.71689     *\r\n"),
+              std::string::npos);
+    EXPECT_NE(ResultsText(r, p.PointCount, 2).find("*  0.1000 *   19703.70674   *\r\n"), std::string::npos);
 }
 
 TEST(Printout, APointWithoutAValueIsMarkedInEveryTable) {

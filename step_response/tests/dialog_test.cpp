@@ -95,6 +95,8 @@ struct DialogCase {
 // refused back to the calculation data;
 // gain_range: KY*X0 beyond the float range refused back to the calculation
 // data (forming B' with it would overflow and end the run);
+// stars: 1/(s - 1), whose table outgrows F15.6 from t = 20: stars, and one
+// line under the table saying what they are, on the screen and in the report;
 // decimal_comma: "0,5", "1,5" and "0,5" at one-value prompts (a degree, a
 // coefficient, the step), each refused and asked again;
 // end_of_input: stdin closes in the middle of the calculation data.
@@ -107,6 +109,7 @@ TEST(StepTfDialog, MatchesTranscripts) {
         {"static_and_failed_roots", 0, false, ""},
         {"out_of_range", 0, false, ""},
         {"gain_range", 0, false, ""},
+        {"stars", 0, true, ""},
         {"decimal_comma", 0, false, ""},
         {"end_of_input", 2, false, "step_tf: end of input, stopping.\n"},
     };

@@ -129,6 +129,50 @@ TEST_F(TransGr, TablePagesOf15) {
     }
 }
 
+// Values wider than their columns (a huge step height, a tiny working
+// frequency and so huge times): on the screen every row stays one line under
+// the header's column rules, the first page from the first point; the
+// report writes the values in full.
+TEST_F(TransGr, WideValuesKeepTheirColumnsOnTheScreenAndTheirDigitsInTheReport) {
+    // Where a line has its column rules, by character (the dump is UTF-8).
+    auto rules = [](const std::string& line) {
+        std::string shape;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+            const std::string c = line.substr(i, 3);
+            shape += c == "│" || c == "┼" || c == "├" || c == "┤" ? '|' : '.';
+        }
+        return shape;
+    };
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* pid_settings;  // PID.dat, or none
+        const char* first_row;
+        const char* report_row;  // the report's first row, or none
+    } cases[] = {
+        {"d1 = 9999999999", "Down*4 Enter Down*4 \"9999999999\" Enter Esc Up*4\n", nullptr,
+         "║ │   0.000 │ -383026102 │  -82307175 │",
+         "  *  0.0000 *   -383026102.14300      *   -82307175.12830     *\n"},
+        {"fр = 0.00001", "", "0.00001\n3.35\n2.33\n0.25\n", "║ │   0.000 │", nullptr},
+        {"d1 = 100000", "Down*4 Enter Down*4 \"100000\" Enter Esc Up*4\n", nullptr, "║ │   0.000 │", nullptr},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir_ / "printer.txt");
+        if (c.pid_settings) write("PID.dat", c.pid_settings);
+        ASSERT_EQ(run(c.keys + kRun + through_results(20) + "Enter\nDown Enter\n"), 1) << c.what << ": " << err();
+        const std::vector<std::string> lines = text("table1");
+        ASSERT_GE(lines.size(), 22u);
+        const std::string header = rules(lines[6]);  // row 7: "├────┼──..."
+        for (int y = 8; y <= 22; ++y)
+            EXPECT_EQ(rules(lines[std::size_t(y - 1)]), header) << c.what << " row " << y << "\n" << screen("table1");
+        EXPECT_EQ(lines[7].rfind(c.first_row, 0), 0u) << c.what << "\n" << screen("table1");
+        if (c.report_row) {
+            EXPECT_NE(to_utf8(file("printer.txt")).find(c.report_row), std::string::npos) << to_utf8(file("printer.txt"));
+        }
+    }
+}
+
 // A run sets np, npi and ni to nt and d2 to d1; the screen shows them so.
 TEST_F(TransGr, TheRunSetsTheCountsAndTheDisturbanceStep) {
     ASSERT_EQ(run("Down*4 Enter\n@dump before\nDown*4 \"2\" Enter Esc Down Enter\n" + through_results(20) +

@@ -271,6 +271,32 @@ TEST(RealFormat, FixedForms) {
         EXPECT_EQ(format_fixed(Real(c.x), c.width, c.decimals), c.text) << c.x << ':' << c.decimals;
 }
 
+TEST(RealFormat, ValuesWiderThanTheirColumn) {
+    struct Case {
+        double x;
+        int width, decimals;
+        const char* keep;     // on a screen
+        const char* in_full;  // in a report
+    } cases[] = {
+        {1.5, 10, 5, "   1.50000", "   1.50000"},
+        {-0.123456, 10, 5, "  -0.12346", "  -0.12346"},
+        {0, 7, 4, " 0.0000", " 0.0000"},
+        {19666.2111, 10, 5, "19666.2111", "19666.21110"},
+        {-11793.75701, 10, 5, "-11793.757", "-11793.75701"},
+        {110000, 7, 3, " 110000", "110000.000"},
+        {123456789, 10, 5, " 123456789", "123456789.00000"},
+        {-1234567890, 10, 5, "-1.235E+09", "-1234567890.00000"},
+        // 12 significant digits of the Real, then zeros.
+        {1e20, 10, 5, "1.0000E+20", "99999999999900000000.00000"},
+        {1e20, 7, 4, "1.0E+20", "99999999999900000000.0000"},
+        {-1e20, 7, 4, "*******", "-99999999999900000000.0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_in_column(Real(c.x), c.width, c.decimals, ColumnRule::kKeepColumn), c.keep) << c.x;
+        EXPECT_EQ(format_in_column(Real(c.x), c.width, c.decimals, ColumnRule::kInFull), c.in_full) << c.x;
+    }
+}
+
 TEST(RealConvert, ValuesAndErrorPositions) {
     struct Case {
         const char* text;
