@@ -18,12 +18,15 @@ namespace looplab::dos {
 // ---- Printer ---------------------------------------------------------------
 // "PRN", "LPT1" and the printer stream are one device.  LOOPLAB_PRINTER says
 // where a job goes:
-//   a file path   the bytes are appended as sent (CP866), written through at
-//                 every write() so nothing printed is lost if the program ends;
+//   a file path   the bytes are appended as sent (CP866, or converted to
+//                 UTF-8 when LOOPLAB_PRINTER_CHARSET is utf-8), written
+//                 through at every write() so nothing printed is lost if the
+//                 program ends;
 //   |command args the job, converted to UTF-8, is handed to the command's
 //                 stdin when the job ends.  The words are split on blanks and
 //                 the command is started directly (no shell; a name without
-//                 '/' is looked up in PATH); the job waits for it;
+//                 '/' is looked up in PATH); the job waits for it at most
+//                 10 s, then ends it (its process group) and fails;
 //   unset/empty   appended to PRN.TXT in the current directory.
 // A file is locked for the whole job, so jobs of programs printing at the
 // same time stay whole.  A FIFO with no reader, or a device that takes
@@ -53,6 +56,7 @@ private:
 
     int fd_ = -1;
     bool command_ = false;
+    bool utf8_ = false;
     bool closed_ = false;
     bool ok_ = true;
     std::vector<std::string> argv_;
@@ -84,11 +88,25 @@ void set_screen_restorer(void (*fn)());
 // The text of a code ("Unknown run-time error" for codes without one).
 const char* runtime_error_text(int code);
 
+// ---- Ending a run ----------------------------------------------------------
+
+// From now on SIGTERM, SIGHUP and SIGINT end the program as a closed window
+// does: the running child (osc_f1, a printer command) is ended and waited
+// for, the exit hooks run, and the status is 128 + the signal's number.  Call
+// it before any thread is started; once is enough.
+void end_on_signals();
+// Called now and then while the printer waits (a FIFO, a lock, a command), so
+// that a window stays drawn and a window closed meanwhile still ends the
+// program at once.
+void set_wait_hook(void (*fn)());
+
 // ---- Files -----------------------------------------------------------------
 
 // Replaces path with bytes through a temporary file in the same folder
 // (written, synced, renamed over), so a failure leaves the old file as it
-// was.  A new file gets the usual permissions, a replaced one keeps its own.
+// was.  A new file gets the usual permissions, a replaced one keeps its own;
+// either way the owner may read and write it, whatever the umask or the old
+// file's mode.
 // Temporaries of the same name over a minute old, left by killed runs, go.
 // sync = false skips waiting for the disk: for what only has to be whole
 // when read (the pictures and logs of a headless run), not survive a crash.

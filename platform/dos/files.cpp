@@ -16,6 +16,8 @@
 namespace looplab::dos {
 namespace {
 
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -89,6 +91,10 @@ bool put_through_temporary(const std::filesystem::path& path, std::string_view b
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // The owner can always read back what the program wrote: a settings file
+    // of mode 000 (or a umask of 077x) would otherwise be rewritten unreadable
+    // and the next start would quietly show the defaults.
+    mode |= kOwnerReadWrite;
     bool ok = fchmod(fd, mode) == 0 && write_all(fd, bytes) && (!sync || fsync(fd) == 0);
     if (close(fd) != 0) ok = false;
     if (ok) ok = (replace ? rename(tmp.c_str(), path.c_str()) : link(tmp.c_str(), path.c_str())) == 0;

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -24,9 +27,40 @@ using Clock = std::chrono::steady_clock;
 // How long a printer may keep a job waiting: a FIFO with no reader, or one
 // whose reader takes nothing, gives up after this instead of hanging.
 constexpr auto kDeviceWait = std::chrono::seconds(3);
+// How long a printer command may take the job and finish with it; one that
+// is still running then is ended (its whole process group).
+constexpr auto kCommandWait = std::chrono::seconds(10);
 // How long a job waits for another program's job on the same printer file.
 constexpr auto kLockWait = std::chrono::seconds(20);
 constexpr auto kRetry = std::chrono::milliseconds(5);
+// How often a wait looks at the window and the command again.
+constexpr auto kWaitStep = std::chrono::milliseconds(20);
+
+// What LOOPLAB_PRINTER_CHARSET asks of a printer file: CP866 as the programs
+// send it, or the same text in UTF-8 for a modern editor.  A value that is
+// neither prints CP866 and is said once (not at every report).
+bool file_in_utf8() {
+    const std::optional<std::string> v = get_env("LOOPLAB_PRINTER_CHARSET");
+    if (!v || v->empty() || strcasecmp(v->c_str(), "cp866") == 0) return false;
+    if (strcasecmp(v->c_str(), "utf-8") == 0) return true;
+    static std::string said;
+    if (said != *v) {
+        said = *v;
+        std::cerr << detail::message_prefix() << "LOOPLAB_PRINTER_CHARSET is \"" << *v
+                  << "\"; it must be cp866 or utf-8; printing in CP866" << std::endl;
+    }
+    return false;
+}
+
+// A printer file the program made is the owner's to read and write, whatever
+// the umask; one it only appends to keeps its mode unless the owner could not
+// read it back.
+void make_readable_by_owner(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return;
+    if ((st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+}
 
 // A printer (a FIFO or a command) that stops reading must not kill the
 // program with SIGPIPE.
@@ -51,6 +85,8 @@ private:
 PrinterJob::PrinterJob() {
     const std::optional<std::string> setting = get_env("LOOPLAB_PRINTER");
     const std::string target = setting && !setting->empty() ? *setting : "PRN.TXT";
+    // A command always gets UTF-8; a wrong setting is still said.
+    utf8_ = file_in_utf8();
     if (target[0] == '|') {
         command_ = true;
         // Plain words: nothing in the setting is interpreted by a shell.
@@ -79,6 +115,7 @@ PrinterJob::PrinterJob() {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        detail::while_waiting();
     }
     if (fd_ < 0) {
         fail("cannot open '" + target + "': " + std::strerror(errno));
@@ -94,7 +131,9 @@ PrinterJob::PrinterJob() {
             return;
         }
         std::this_thread::sleep_for(kRetry);
+        detail::while_waiting();
     }
+    make_readable_by_owner(fd_);
 }
 
 PrinterJob::~PrinterJob() { close(); }
@@ -115,9 +154,11 @@ void PrinterJob::write(std::string_view cp866) {
     }
     if (fd_ < 0) return;
     const SigpipeIgnored quiet;
+    const std::string converted = utf8_ ? text::to_utf8(cp866) : std::string();
+    std::string_view bytes = utf8_ ? std::string_view(converted) : cp866;
     Clock::time_point until = Clock::now() + kDeviceWait;
-    while (!cp866.empty()) {
-        const ssize_t n = ::write(fd_, cp866.data(), cp866.size());
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -125,16 +166,18 @@ void PrinterJob::write(std::string_view cp866) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     until - Clock::now());
                 pollfd p{fd_, POLLOUT, 0};
-                if (left.count() > 0 && poll(&p, 1, int(left.count()) + 1) >= 0 &&
-                    Clock::now() < until)
+                const int step = int(std::min<long long>(left.count() + 1, kWaitStep.count()));
+                if (left.count() > 0 && poll(&p, 1, step) >= 0 && Clock::now() < until) {
+                    detail::while_waiting();
                     continue;
+                }
                 fail("'" + target_ + "' takes nothing more");
                 return;
             }
             fail(std::string("write failed: ") + std::strerror(errno));
             return;
         }
-        cp866.remove_prefix(static_cast<std::size_t>(n));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
         until = Clock::now() + kDeviceWait;
     }
 }
@@ -158,13 +201,20 @@ bool PrinterJob::run_command() {
         return false;
     }
     std::string why;
-    const pid_t pid = detail::spawn(argv_, true, p[0], &why);
+    // A group of its own: a command that never ends is ended with whatever it
+    // started.
+    const pid_t pid = detail::spawn(argv_, true, p[0], &why, true);
     ::close(p[0]);
     if (pid < 0) {
         ::close(p[1]);
         fail("cannot start " + why);
         return false;
     }
+    // Written without blocking, so that a command that takes nothing cannot
+    // hold the program past the bound either.
+    fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK);
+    const Clock::time_point until = Clock::now() + kCommandWait;
+    bool timed_out = false;
     int write_errno = 0;
     {
         // A command that stops reading early must not kill the program.
@@ -172,16 +222,41 @@ bool PrinterJob::run_command() {
         std::string_view rest = job_;
         while (!rest.empty()) {
             const ssize_t n = ::write(p[1], rest.data(), rest.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
+            if (n >= 0) {
+                rest.remove_prefix(static_cast<std::size_t>(n));
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) {
                 write_errno = errno;
                 break;
             }
-            rest.remove_prefix(static_cast<std::size_t>(n));
+            if (Clock::now() >= until) {
+                timed_out = true;
+                break;
+            }
+            pollfd w{p[1], POLLOUT, 0};
+            poll(&w, 1, int(kWaitStep.count()));
+            detail::while_waiting();
         }
         ::close(p[1]);
     }
-    const int status = detail::wait_for(pid);
+    int status = -2;
+    while (!timed_out && (status = detail::poll_child(pid)) == -2) {
+        if (Clock::now() >= until) {
+            timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(kWaitStep);
+        detail::while_waiting();
+    }
+    if (timed_out) {
+        detail::end_child(pid, true, std::chrono::seconds(1));
+        fail("'" + argv_[0] + "' did not finish within " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCommandWait).count()) +
+             " s and was stopped");
+        return false;
+    }
     if (status != 0) {
         fail("'" + argv_[0] + "' ended with status " + std::to_string(status));
         return false;

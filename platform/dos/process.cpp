@@ -4,18 +4,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/spawn.h"
 
 namespace looplab::dos {
 namespace detail {
+namespace {
+
+// The child the program is waiting for (at most one at a time: osc_f1 or a
+// printer command), and whether it leads a group of its own.
+std::atomic<pid_t> g_running{0};
+std::atomic<bool> g_running_group{false};
+std::once_flag g_end_at_exit;
+
+void (*g_wait_hook)() = nullptr;
+
+// How long a child that is asked to end may take before it is killed.
+constexpr auto kEndGrace = std::chrono::milliseconds(1000);
+
+void forget_running(pid_t pid) {
+    pid_t expected = pid;
+    g_running.compare_exchange_strong(expected, 0);
+}
+
+int decode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
 
 pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd,
-            std::string* error) {
+            std::string* error, bool own_group) {
     if (argv.empty() || argv[0].empty()) {
         if (error) *error = "no program named";
         return -1;
@@ -41,6 +69,7 @@ pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd
     }
     if (pid == 0) {
         close(report[0]);
+        if (own_group) setpgid(0, 0);
         if (stdin_fd >= 0 && stdin_fd != 0) {
             if (dup2(stdin_fd, 0) < 0) {
                 const int e = errno;
@@ -60,6 +89,13 @@ pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd
         (void)!::write(report[1], &e, sizeof e);
         _exit(127);
     }
+    // Set on both sides, so the group exists before either goes on.
+    if (own_group) setpgid(pid, pid);
+    g_running_group.store(own_group);
+    g_running.store(pid);
+    // A program that ends while its child runs (exit from a closed window,
+    // say) does not leave the child behind.
+    std::call_once(g_end_at_exit, [] { std::atexit(end_running_child); });
     close(report[1]);
     int child_errno = 0;
     ssize_t n;
@@ -77,11 +113,47 @@ pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd
 int wait_for(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) {
+            forget_running(pid);
+            return -1;
+        }
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    forget_running(pid);
+    return decode(status);
+}
+
+int poll_child(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    do r = waitpid(pid, &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return -2;
+    forget_running(pid);
+    return r < 0 ? -1 : decode(status);
+}
+
+void end_child(pid_t pid, bool group, std::chrono::milliseconds grace) {
+    const pid_t target = group ? -pid : pid;
+    kill(target, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < until) {
+        if (poll_child(pid) != -2) {
+            if (group) kill(target, SIGKILL);  // what the leader left behind in its group
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(target, SIGKILL);
+    wait_for(pid);
+}
+
+void end_running_child() {
+    const pid_t pid = g_running.load();
+    if (pid > 0) end_child(pid, g_running_group.load(), kEndGrace);
+}
+
+void while_waiting() {
+    if (g_wait_hook) g_wait_hook();
 }
 
 std::string message_prefix() { return program_name() + ": "; }
@@ -112,6 +184,8 @@ std::filesystem::path own_executable_dir() {
     if (ec) return {};
     return exe.parent_path();
 }
+
+void set_wait_hook(void (*fn)()) { detail::g_wait_hook = fn; }
 
 std::optional<std::string> get_env(const char* name) {
     const char* v = std::getenv(name);

@@ -48,7 +48,15 @@ void hook_exit() {
     std::exit(looplab::dos::kExitFailure);
 }
 
+void pump_while_waiting() {
+    auto& d = raw_display();
+    if (d.presenter) d.presenter->pump(d);
+}
+
 void open_presenter(Display& d) {
+    // Before the presenter starts any thread of its own.
+    looplab::dos::end_on_signals();
+    looplab::dos::set_wait_hook(pump_while_waiting);
     const char* mode = std::getenv("LOOPLAB_DISPLAY");
     const std::string m = mode ? mode : "";
     if (m == "headless") {

@@ -1,6 +1,10 @@
 // osc_main as a user runs it: the real program, headless, with key scripts
 // and the dumps it leaves.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using namespace looplab::screen::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -113,6 +118,33 @@ TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
     EXPECT_EQ(err().rfind("Error from spawnl: ", 0), 0u) << err();
     EXPECT_EQ(err().find('\n'), err().size() - 1) << "one line: " << err();
     EXPECT_TRUE(exchange_file()) << "the task stays for the user to look at";
+}
+
+// SIGTERM, SIGHUP and SIGINT (the terminal closed, Ctrl-C) end the run as a
+// closed window does: the core running at that moment is ended and waited
+// for, then the exchange file goes, and the status is 128 + the signal.
+TEST_F(OscMain, ASignalEndsTheRunAndItsCoreAndDeletesTheFile) {
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(fs::path(LOOPLAB_BIN_DIR) / "osc_main", dir_ / "bin" / "osc_main");
+    // A core that never finishes, and says who it is.
+    std::ofstream(dir_ / "bin" / "osc_f1") << "#!/bin/sh\necho $$ > core.pid.new\nmv core.pid.new core.pid\n"
+                                              "exec sleep 100000\n";
+    fs::permissions(dir_ / "bin" / "osc_f1", fs::perms::owner_all);
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove(dir_ / "core.pid");
+        Child osc = start_run("Down*4 Enter\nDown Down Enter\n", {}, dir_ / "bin" / "osc_main");
+        for (int i = 0; i < 500 && !fs::exists(dir_ / "core.pid"); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(fs::exists(dir_ / "core.pid")) << err();
+        ASSERT_TRUE(exchange_file());
+        const pid_t core = std::stoi(file("core.pid"));
+        ASSERT_EQ(kill(osc.pid(), sig), 0);
+        EXPECT_EQ(osc.wait(10s), 128 + sig) << err();
+        EXPECT_FALSE(exchange_file());
+        EXPECT_NE(kill(core, 0), 0) << "the core was ended and waited for";
+        EXPECT_TRUE(fs::exists(dir_ / "dumps" / "exit.png")) << "the exit hooks ran";
+        EXPECT_EQ(err(), "");
+    }
 }
 
 TEST_F(OscMain, AGraphicsStartThatFailsSaysSo) {

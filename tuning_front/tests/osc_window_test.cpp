@@ -1,8 +1,10 @@
 // osc_main in a real window under Xvfb (keys typed with xdotool) shows what
 // its headless run of the same keys dumps, pixel for pixel.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <thread>
@@ -69,6 +71,43 @@ TEST(OscWindow, ClosedOrLostWindowDeletesTheExchangeFile) {
             EXPECT_NE(read_file(err).find("display was lost"), std::string::npos) << read_file(err);
         }
     }
+}
+
+// A printer command that never ends does not keep a closed window: the
+// program ends at once with 130, and the command goes with it.
+TEST(OscWindow, AWindowClosedWhileThePrinterWaitsEndsAtOnce) {
+    if (!fs::exists(bin("osc_f1"))) GTEST_SKIP() << "osc_f1 is not built";
+    if (const std::string missing = missing_x_tools(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDir dir;
+    const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str(), .out_path = ""};
+    std::map<std::string, Frame> dumps;
+    ASSERT_NO_FATAL_FAILURE(headless_dumps(dir, kTitle, "@dump start\n", dir.str(), 3, {"start"}, dumps));
+    const fs::path printer = dir.path() / "stuck";
+    std::ofstream(printer) << "#!/bin/sh\necho $$ > printer.pid.new\nmv printer.pid.new printer.pid\n"
+                              "exec sleep 100000\n";
+    fs::permissions(printer, fs::perms::owner_all);
+    XServer x(dir.str());
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
+    const std::string err = dir.str() + "/window.err";
+    Env env = window_env(x.name(), "1");
+    env["LOOPLAB_PRINTER"] = "|" + printer.string();
+    Child win = start(bin(kTitle), {}, env, err, in_dir);
+    ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"]), "same") << read_file(err);
+    ASSERT_EQ(x.keys(kTitle, {"Down", "Down", "Down", "Down", "Return"}, 40), "");
+    for (int i = 0; i < 150 && !fs::exists(dir.path() / "d_#@$.dat"); ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(x.keys(kTitle, {"Right", "Right", "Return"}, 40), "");
+    const fs::path pid_file = dir.path() / "printer.pid";
+    for (int i = 0; i < 100 && !fs::exists(pid_file); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(fs::exists(pid_file)) << read_file(err);
+    const pid_t command = std::stoi(read_file(pid_file.string()));
+    std::this_thread::sleep_for(300ms);
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x.close_window(kTitle));
+    EXPECT_EQ(wait_for(win, 5s), 130) << read_file(err);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, 3s) << "not the printer's 10 s";
+    EXPECT_NE(kill(command, 0), 0) << "the printer command went with the program";
+    EXPECT_FALSE(fs::exists(dir.path() / "d_#@$.dat"));
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -37,11 +39,13 @@ protected:
         old_cwd_ = fs::current_path();
         if (const char* p = std::getenv("LOOPLAB_PRINTER")) old_printer_ = p;
         unsetenv("LOOPLAB_PRINTER");
+        unsetenv("LOOPLAB_PRINTER_CHARSET");
     }
     void TearDown() override {
         fs::current_path(old_cwd_);
         if (old_printer_) setenv("LOOPLAB_PRINTER", old_printer_->c_str(), 1);
         else unsetenv("LOOPLAB_PRINTER");
+        unsetenv("LOOPLAB_PRINTER_CHARSET");
         fs::remove_all(dir_);
     }
     static void print(std::string_view bytes) {
@@ -152,6 +156,101 @@ TEST_F(DosTest, PrintReportTellsTheStudentOnlyWhenItFails) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(told, std::vector<std::string>{std::string(" Отчет не напечатан: принтер недоступен."_cp)});
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// A printer file gets the report in the charset asked for, with the same line
+// ends; a command always gets UTF-8.
+TEST_F(DosTest, PrinterCharsetOfAFile) {
+    const std::string report = std::string(" МЕТОД АКУЛЬШИНА\r\n"_cp) + "   0.00000\r\n\f";
+    const std::string utf8 = " МЕТОД АКУЛЬШИНА\r\n   0.00000\r\n\f";
+    const struct {
+        const char* charset;  // nullptr: unset
+        bool in_utf8;
+        bool said;
+    } cases[] = {
+        {nullptr, false, false}, {"", false, false},      {"cp866", false, false},
+        {"CP866", false, false}, {"utf-8", true, false},  {"UTF-8", true, false},
+        {"koi8-r", false, true}, {"utf8x", false, true},
+    };
+    const fs::path out = dir_ / "printer.out";
+    setenv("LOOPLAB_PRINTER", out.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset ? c.charset : "unset");
+        if (c.charset) setenv("LOOPLAB_PRINTER_CHARSET", c.charset, 1);
+        else unsetenv("LOOPLAB_PRINTER_CHARSET");
+        fs::remove(out);
+        ::testing::internal::CaptureStderr();
+        print(report);
+        print(report);  // a wrong value is said once, not at every job
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dos::read_file(out), c.in_utf8 ? utf8 + utf8 : report + report);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.said ? 1 : 0) << err;
+        if (c.said) {
+            EXPECT_NE(err.find("LOOPLAB_PRINTER_CHARSET"), std::string::npos) << err;
+        }
+    }
+    const fs::path cmd_out = dir_ / "cmd.out";
+    setenv("LOOPLAB_PRINTER", ("|/bin/cp /dev/stdin " + cmd_out.string()).c_str(), 1);
+    for (const char* charset : {"cp866", "utf-8"}) {
+        setenv("LOOPLAB_PRINTER_CHARSET", charset, 1);
+        print(report);
+        EXPECT_EQ(dos::read_file(cmd_out), utf8) << charset;
+    }
+}
+
+// Whether pid is gone (a zombie left to init counts as gone).
+bool process_gone(pid_t pid) {
+    const std::string stat = dos::read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    const std::size_t paren = stat.rfind(')');
+    return stat.empty() || (paren != std::string::npos && stat.substr(paren + 2, 1) == "Z");
+}
+
+// A command that never ends, whether it takes the job or not, holds the
+// program 10 s; then it is ended with what it started, even when it ignores
+// SIGTERM, and the job fails.
+TEST_F(DosTest, PrinterCommandThatNeverEndsIsStoppedAfterTenSeconds) {
+    const fs::path script = dir_ / "stuck";
+    ASSERT_TRUE(dos::write_file_atomic(script, "#!/bin/sh\ntrap '' TERM\n/bin/sleep 100000 &\n"
+                                               "echo $! > \"$1\"\nwait\n"));
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    const struct {
+        const char* what;
+        std::string job;
+        fs::path pid_file;
+    } cases[] = {
+        {"takes nothing", std::string(1 << 20, 'x'), dir_ / "full.pid"},  // more than a pipe holds
+        {"never ends", "job\n", dir_ / "taken.pid"},
+    };
+    // Both at once, so the test waits the bound only once.
+    std::vector<std::unique_ptr<dos::PrinterJob>> jobs;
+    for (const auto& c : cases) {
+        setenv("LOOPLAB_PRINTER", ("|" + script.string() + " " + c.pid_file.string()).c_str(), 1);
+        jobs.push_back(std::make_unique<dos::PrinterJob>());
+        jobs.back()->write(c.job);
+    }
+    ::testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::duration> took(jobs.size());
+    std::vector<bool> ok(jobs.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        threads.emplace_back([&, i] {
+            ok[i] = jobs[i]->close();
+            took[i] = std::chrono::steady_clock::now() - start;
+        });
+    for (auto& t : threads) t.join();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_FALSE(ok[i]);
+        EXPECT_NE(jobs[i]->error().find("did not finish within 10 s"), std::string::npos) << jobs[i]->error();
+        EXPECT_GE(took[i], std::chrono::seconds(10));
+        EXPECT_LT(took[i], std::chrono::seconds(13));
+        const std::string pid = dos::read_file(cases[i].pid_file).value_or("");
+        ASSERT_FALSE(pid.empty());
+        EXPECT_TRUE(process_gone(std::stoi(pid))) << "what the command started is ended too";
+    }
 }
 
 // Programs printing to one file at the same time: every job comes out whole.
@@ -289,21 +388,56 @@ TEST(RuntimeError, NoTrapBeforeEnabling) {
 
 // ---- Files -----------------------------------------------------------------
 
-TEST_F(DosTest, AtomicWriteReplacesAndKeepsThePermissions) {
+// A replaced file keeps its mode and a new one follows the umask, but the
+// owner can always read and write what was written.
+TEST_F(DosTest, AtomicWriteKeepsThePermissionsTheOwnerCanUse) {
+    const struct {
+        int old_mode;  // -1: no file before
+        mode_t umask;
+        mode_t want;
+    } cases[] = {
+        {0640, 022, 0640}, {0000, 022, 0600}, {0444, 022, 0644}, {0, 0777, 0600},
+        {-1, 022, 0644},   {-1, 0777, 0600},  {-1, 0277, 0600},
+    };
     for (const bool sync : {true, false}) {
-        SCOPED_TRACE(sync ? "synced" : "unsynced");
-        const fs::path f = dir_ / "w.dat";
-        ASSERT_TRUE(dos::write_file_atomic(f, "old", sync));
-        ASSERT_EQ(chmod(f.c_str(), 0640), 0);
-        ASSERT_TRUE(dos::write_file_atomic(f, std::string("new\0data", 8), sync));
-        EXPECT_EQ(dos::read_file(f), std::string("new\0data", 8));
-        struct stat st;
-        ASSERT_EQ(stat(f.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u);
-        EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (sync ? "synced" : "unsynced") << " old " << std::oct
+                                              << c.old_mode << " umask " << c.umask);
+            const fs::path f = dir_ / "w.dat";
+            if (c.old_mode >= 0) {
+                ASSERT_TRUE(dos::write_file_atomic(f, "old", sync));
+                ASSERT_EQ(chmod(f.c_str(), mode_t(c.old_mode)), 0);
+            }
+            const mode_t old_mask = umask(c.umask);
+            const bool written = dos::write_file_atomic(f, std::string("new\0data", 8), sync);
+            umask(old_mask);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(dos::read_file(f), std::string("new\0data", 8));
+            struct stat st;
+            ASSERT_EQ(stat(f.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.want);
+            EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+            fs::remove(f);
+        }
         EXPECT_FALSE(dos::write_file_atomic(dir_ / "missing" / "w.dat", "x", sync));
-        fs::remove(f);
     }
+    // A new file beside the others, and a printer file the program makes or
+    // appends to, follow the same rule.
+    const mode_t old_mask = umask(0777);
+    EXPECT_TRUE(dos::write_file_new(dir_ / "shot.png", "png"));
+    setenv("LOOPLAB_PRINTER", (dir_ / "made.prn").c_str(), 1);
+    print("made\n");
+    umask(old_mask);
+    ASSERT_TRUE(dos::write_file_atomic(dir_ / "kept.prn", "old\n"));
+    ASSERT_EQ(chmod((dir_ / "kept.prn").c_str(), 0200), 0);
+    setenv("LOOPLAB_PRINTER", (dir_ / "kept.prn").c_str(), 1);
+    print("more\n");
+    for (const auto& [name, want] : {std::pair<const char*, mode_t>{"shot.png", 0600}, {"made.prn", 0600}, {"kept.prn", 0600}}) {
+        struct stat st;
+        ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, want) << name;
+    }
+    EXPECT_EQ(dos::read_file(dir_ / "kept.prn"), "old\nmore\n");
 }
 
 TEST_F(DosTest, AtomicWriteFailureLeavesTheOldFile) {

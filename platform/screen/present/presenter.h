@@ -17,6 +17,10 @@ public:
     virtual void delay(Display& d, unsigned ms) = 0;
     virtual void sound(unsigned hz) = 0;
     virtual void nosound() = 0;
+    // The program waits for something else (a printer): keep the picture up
+    // and take what happened to the window meanwhile (keys queue up, a close
+    // still ends the program).
+    virtual void pump(Display&) {}
     // The program is ending (normally or through exit()).
     virtual void at_exit(Display&) {}
     // A run-time error is about to be reported: give the terminal back.

@@ -90,7 +90,8 @@ public:
         // The pictures are made here in software: the window shows them as
         // they are, with no GL context (which would also make the window anew).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // Ctrl-C in the terminal stops the program at once, even mid-computation.
+        // Ctrl-C in the terminal is the session's (it ends the run as a
+        // closed window does), not turned into a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             *why = SDL_GetError();
@@ -240,6 +241,13 @@ public:
         }
         present(d);
         if (!block && d.keys.empty()) SDL_Delay(1);  // a polling loop must not spin
+    }
+
+    void pump(Display& d) override {
+        QuietFloatingPoint quiet;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(d, e);
+        present(d);
     }
 
     void delay(Display& d, unsigned ms) override {

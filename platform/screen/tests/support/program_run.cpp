@@ -49,6 +49,10 @@ void ProgramRun::SetUp() {
 void ProgramRun::TearDown() { fs::remove_all(dir_); }
 
 int ProgramRun::run(const std::string& script, const Env& extra, const fs::path& exe) {
+    return start_run(script, extra, exe).wait(60s);
+}
+
+Child ProgramRun::start_run(const std::string& script, const Env& extra, const fs::path& exe) {
     fs::remove_all(dir_ / "dumps");
     std::ofstream(dir_ / "keys.txt") << script;
     Env env;
@@ -62,9 +66,8 @@ int ProgramRun::run(const std::string& script, const Env& extra, const fs::path&
     env["LOOPLAB_PRINTER"] = (dir_ / "printer.txt").string();
     for (const auto& [k, v] : extra) env[k] = v;
     const fs::path program = exe.empty() ? fs::path(LOOPLAB_BIN_DIR) / program_ : exe;
-    Child child = start(program.string(), {}, env, (dir_ / "stderr.txt").string(),
-                        {.keep_fd = -1, .cwd = dir_.string(), .out_path = (dir_ / "stdout.txt").string()});
-    return child.wait(60s);
+    return start(program.string(), {}, env, (dir_ / "stderr.txt").string(),
+                 {.keep_fd = -1, .cwd = dir_.string(), .out_path = (dir_ / "stdout.txt").string()});
 }
 
 std::string ProgramRun::file(const std::string& name) const { return read_file((dir_ / name).string()); }

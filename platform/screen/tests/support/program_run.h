@@ -49,6 +49,8 @@ protected:
     // the caller's display or settings reaches it, extra changes its
     // environment.  The exit status, -1 when it did not end within a minute.
     int run(const std::string& script, const Env& extra = {}, const std::filesystem::path& exe = {});
+    // The same run started, not waited for.
+    Child start_run(const std::string& script, const Env& extra = {}, const std::filesystem::path& exe = {});
     std::string err() const { return file("stderr.txt"); }
     std::string out() const { return file("stdout.txt"); }
     // A file of dir_, "" when there is none.
