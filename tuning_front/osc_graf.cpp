@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/exit_status.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf_kit.h"
@@ -99,19 +98,15 @@ void clear_message() {
 
 // ---- start-up, background, main menu ---------------------------------------
 
-void init_of_graf() {
+int init_of_graf() {
     int driver = sc::DETECT, mode = 0;
     sc::initgraph(driver, mode, "");
     const int error = sc::graphresult();
-    if (error != sc::grOk) {
-        std::printf("GraphResult = %d\n", error);
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", sc::grapherrormsg(error).c_str());
-        std::exit(dos::kExitFailure);
-    }
+    if (error != sc::grOk) return error;
     sc::setgraphmode(sc::VGAMED);
     sc::register_cyrillic_font();
     sc::settextjustify(sc::LEFT_TEXT, sc::TOP_TEXT);
+    return sc::grOk;
 }
 
 void back_main() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/fp_traps.h"
+#include "platform/dos/status.h"
 #include "tuning_exchange/exchange.h"
 
 namespace looplab::osc {
@@ -153,9 +154,10 @@ std::vector<Piece> calcul_labels();
 // ... and the controller form's "Выбран ПИ-регулятор" for the law `contr`.
 std::vector<Piece> contr_status(int contr);
 
-// Starts the 640x350 graphics with the Cyrillic font; a start-up error says
-// "GraphResult = N" and its message and ends the program (status 1).
-void init_of_graf();
+// Starts the 640x350 graphics with the Cyrillic font.  Returns the graphics
+// result, sc::grOk or the start-up error, which main says ("GraphResult =
+// N" and its message) before it ends with status 1.
+int init_of_graf();
 // Clears the screen to the background: the border and the title.
 void back_main();
 // Draws the main menu with `item` (0..5) lit.
@@ -198,9 +200,14 @@ void char_to_monitor(int x, int y, int ch);
 // The value of a digit's code; any other code as it is.
 int int_to_ch(int ch);
 
+// How a calculation ends: done, refused (the line, shown in red under the
+// main menu), or without a core to run (the line: why it could not be
+// started, for main to say before it ends the program).
+enum class CalculationFailure { kNone, kRefused, kCoreNotStarted };
+using CalculationStatus = dos::Status<CalculationFailure>;
 // The calculation: writes the task, runs the core, reads the rows back and
 // shows the graph and the results menu, or the line saying why not.
-void programm_calcul_osc();
+CalculationStatus programm_calcul_osc();
 // Erases the line a failed calculation left under the main menu.
 void clear_message();
 // Draws the results menu with `item` (0..3) lit and remembers it.

@@ -2,7 +2,6 @@
 // the results menu, and the graph of the setting curve.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,21 +30,17 @@ static bool rows_to_list(const OscState& s) {
     return std::any_of(s.sign + 1, s.sign + kRows, [](float m) { return m != 0; });
 }
 
-void programm_calcul_osc() {
+CalculationStatus programm_calcul_osc() {
     if (!dos::write_file_atomic(kExchangeFile, task_text(osc))) {
         back_main();
         main_menu(3);
-        show_message(std::string(screens::kCalculationMessages.not_written) +
-                     kExchangeFile);
-        return;
+        const std::string line = std::string(screens::kCalculationMessages.not_written) + kExchangeFile;
+        show_message(line);
+        return {CalculationFailure::kRefused, line};
     }
     std::string why;
     const int status = dos::run_program(core_path(), {}, &why);
-    if (status < 0) {
-        std::fprintf(stderr, "Error from spawnl: %s\n", why.c_str());
-        keep_exchange_file();
-        std::exit(dos::kExitFailure);
-    }
+    if (status < 0) return {CalculationFailure::kCoreNotStarted, why};
     back_main();
     main_menu(3);
 
@@ -73,7 +68,7 @@ void programm_calcul_osc() {
     }
     if (!failure.empty()) {
         show_message(failure);
-        return;
+        return {CalculationFailure::kRefused, failure};
     }
 
     sub_menu(3);
@@ -81,6 +76,7 @@ void programm_calcul_osc() {
     serch_sub_menu();
     back_main();
     main_menu(3);
+    return {};
 }
 
 // ---- results menu -----------------------------------------------------------------

@@ -1,5 +1,7 @@
 // osc_main: controller tuning by the oscillation index.  The main menu's
 // key loop; everything it opens lives in osc_graf.
+#include <cstdio>
+
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
@@ -15,7 +17,12 @@ int main() {
     // while its own libraries run.
     looplab::dos::enable_fp_traps();
     remove_exchange_file_at_exit();
-    init_of_graf();
+    if (const int error = init_of_graf(); error != sc::grOk) {
+        std::printf("GraphResult = %d\n", error);
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", sc::grapherrormsg(error).c_str());
+        return looplab::dos::kExitFailure;
+    }
     back_main();
     main_menu(osc.CURRENT_PUNKT);
     for (;;) {
@@ -44,7 +51,13 @@ int main() {
                     case 3: programm_in_calcul(); break;
                     case 4:
                         osc.CURRENT_PUNKT = 3;
-                        programm_calcul_osc();
+                        if (const CalculationStatus run = programm_calcul_osc();
+                            run.kind == CalculationFailure::kCoreNotStarted) {
+                            // The task stays in the exchange file for the user to look at.
+                            std::fprintf(stderr, "Error from spawnl: %s\n", run.line.c_str());
+                            keep_exchange_file();
+                            return looplab::dos::kExitFailure;
+                        }
                         break;
                     case 5: osc.EXIT_PROGRAMM = 1; break;
                     default: break;
