@@ -72,6 +72,11 @@ void DrawAdaptiveCurve(const gs::Curve& c, std::span<const Real> omega, const gs
     }
 }
 
+std::vector<gs::PanelText> AdaptiveLegend(const FrequencyProgram& p) {
+    // The student may have changed m: the legend says which ray this is.
+    return {{OscillationDegreeLegend(p.Parameters.OscillationDegree), gs::CurveColors[0]}};
+}
+
 gs::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p) {
     FrequencyResponse& r = p.Response;
     ComputeResponse(p.Object, p.Parameters, r);
@@ -83,9 +88,10 @@ gs::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p) {
         return EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
     };
     const std::span<const Real> omega = Points(r.Omega, n);
-    const gs::GraphStyle style = gs::AdaptiveGraphStyle(omega, [&](int, const gs::Curve& c, const gs::Axes& axes) {
+    gs::GraphStyle style = gs::AdaptiveGraphStyle(omega, [&](int, const gs::Curve& c, const gs::Axes& axes) {
         DrawAdaptiveCurve(c, omega, axes, evaluate, [](Point a, Point b) { scr::line(a.x, a.y, b.x, b.y); });
     });
+    style.legend = AdaptiveLegend(p);
     const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n, Flags(r.ExtDefined, n)}};
     return gs::GraphWindow(curves, "Re", "Im", style);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "frequency_response/screens.h"
 #include "graph_shared/graph.h"
@@ -31,6 +32,9 @@ inline constexpr long kMostEvaluations = 400000; // for one curve
 // kMostEvaluations, its remaining intervals are drawn straight.
 void DrawAdaptiveCurve(const graph_shared::Curve& c, std::span<const Real> omega,
                        const graph_shared::Axes& axes, const Evaluator& evaluate, const SegmentSink& segment);
+
+// The legend of afc_a's curve: the ray's m in the curve's colour.
+std::vector<graph_shared::PanelText> AdaptiveLegend(const FrequencyProgram& p);
 
 // The computation and afc_a's graph window; returns its answer.
 graph_shared::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p);

@@ -21,6 +21,17 @@ int PlotMenu() {
     return choice == 0 ? 1 : choice;
 }
 
+gs::GraphStyle ExtendedGraphStyle(const FrequencyProgram& p, int curve_count) {
+    const int n = p.Response.CurvePoints[0];
+    gs::GraphStyle style = gs::FrequencyGraphStyle(p.PlotKind, Points(p.Response.Omega, n));
+    if (p.PlotKind == 1) {
+        // Which curve is which: the ray's m, and m = 0 for W(jw).
+        style.legend.push_back({OscillationDegreeLegend(p.Parameters.OscillationDegree), gs::CurveColors[0]});
+        if (curve_count > 1) style.legend.push_back({std::string(kOrdinaryLegend), gs::CurveColors[1]});
+    }
+    return style;
+}
+
 gs::GraphAnswer ExtendedComputeAndPlot(FrequencyProgram& p) {
     FrequencyResponse& r = p.Response;
     ComputeExtendedResponse(p.Object, p.Parameters, r);
@@ -46,7 +57,7 @@ gs::GraphAnswer ExtendedComputeAndPlot(FrequencyProgram& p) {
             y_caption = "F";
             break;
     }
-    return gs::GraphWindow(curves, Points(r.Omega, n), p.PlotKind, x_caption, y_caption);
+    return gs::GraphWindow(curves, x_caption, y_caption, ExtendedGraphStyle(p, int(curves.size())));
 }
 
 }  // namespace looplab::freq

@@ -54,7 +54,21 @@ void SayPointCountRefused(bool shown) {
 void DrawInputScreen(const FrequencyProgram& p) {
     gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД ИСХОДНЫХ ДАННЫХ "_cp);
     scr::gotoxy(59, 1);
-    scr::cputs(" m = " + format_fixed(p.Parameters.OscillationDegree, 5, 3));
+    scr::cputs(" m = " + OscillationDegreeText(p.Parameters.OscillationDegree));
+}
+
+std::string OscillationDegreeText(Real m) { return format_fixed(m, 5, 3); }
+
+std::string OscillationDegreeLegend(Real m) {
+    constexpr std::size_t kPanelColumns = 16;
+    const std::string prefix = "m = ";
+    std::string text = OscillationDegreeText(m);
+    text.erase(0, text.find_first_not_of(' '));
+    if (prefix.size() + text.size() > kPanelColumns) {
+        text = looplab::real::format_exp(m, 11);
+        text.erase(0, text.find_first_not_of(' '));
+    }
+    return prefix + text;
 }
 
 int InputMenu(int choice) {

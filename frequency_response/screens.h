@@ -3,6 +3,9 @@
 // around them.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "frequency_response/response.h"
 #include "graph_shared/graph.h"
 
@@ -21,6 +24,14 @@ struct FrequencyProgram {
 
 // The input screen: the frame " ВВОД ИСХОДНЫХ ДАННЫХ " and " m = " with m.
 void DrawInputScreen(const FrequencyProgram& p);
+// m as the input screen writes it after " m = ": 3 decimals in 5 columns.
+std::string OscillationDegreeText(Real m);
+// The graph's legend line of the curve on the ray of m, as the input screen
+// writes m ("m = 0.300"); a value the panel's 16 columns cannot hold so is
+// written in exponent form.
+std::string OscillationDegreeLegend(Real m);
+// The legend line of the ordinary response W(jw).
+inline constexpr std::string_view kOrdinaryLegend = "m = 0";
 // The menu "ПОРЯДОК ВВОДА" over its four items; returns the choice, 0 for Esc.
 int InputMenu(int choice);
 // The line at the bottom: Esc goes back to the input menu.

@@ -381,15 +381,31 @@ bool AskQuestion(const GraphStyle& style) {
 
 }  // namespace
 
+std::vector<PanelLine> PanelLines(const GraphStyle& style) {
+    std::vector<PanelLine> out;
+    // The 8x8 font centred at y covers y - 4 .. y + 3, inside the frame.
+    const int last_y = scr::getmaxy() - 5;
+    int y = kFirstNoteY;
+    for (const std::vector<PanelText>* group : {&style.legend, &style.stability, &style.notes}) {
+        if (group->empty()) continue;
+        if (!out.empty()) y += kNoteGroupGap;
+        for (const PanelText& t : *group) {
+            if (y <= last_y) out.push_back({t.text, t.color, y});
+            y += kNoteSpacing;
+        }
+    }
+    return out;
+}
+
 namespace {
 
-// The notes, the question, and the answer while the graph still shows.
+// The panel's lines, the question, and the answer while the graph still shows.
 GraphAnswer Finish(const GraphStyle& style) {
     scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
     scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
-    for (std::size_t i = 0; i < style.notes.size(); ++i) {
-        scr::setcolor(style.notes[i].color);
-        scr::outtextxy(65, kFirstNoteY + kNoteSpacing * int(i), style.notes[i].text);
+    for (const PanelLine& l : PanelLines(style)) {
+        scr::setcolor(l.color);
+        scr::outtextxy(65, l.y, l.text);
     }
     const bool yes = AskQuestion(style);
     if (style.on_answer) style.on_answer(yes);

@@ -83,6 +83,12 @@ struct Axes {
     Point Pixel(Real x, Real y) const;
 };
 
+// A line of the left panel in its colour.
+struct PanelText {
+    std::string text;  // CP866
+    int color = 4;
+};
+
 // How the window differs between the programs.
 struct GraphStyle {
     std::vector<std::string> question;  // CP866 lines of the question
@@ -97,20 +103,33 @@ struct GraphStyle {
     // adaptive curve; markers and labels follow as usual.
     std::function<void(int index, const Curve& curve, const Axes& axes)> draw_curve;
     // Lines in the left panel below the buttons (at most 16 characters of
-    // CP866 each), each in its colour: for example that a curve is left out
-    // of the graph and why.
-    struct Note {
-        std::string text;
-        int color = 4;
-    };
+    // CP866 each), each in its colour, in three groups from the top: the
+    // legend (each drawn curve's name in the curve's colour), what the run
+    // found about the loop itself (that it is unstable, say), and the notes
+    // (that a curve is left out of the graph and why).
+    using Note = PanelText;
+    std::vector<Note> legend;
+    std::vector<Note> stability;
     std::vector<Note> notes;
     // Called with the answer while the graph is still shown, before text
     // mode comes back (to save the picture, say).
     std::function<void(bool yes)> on_answer;
 };
-// Where the notes start, and their spacing, in pixels.
+// Where the panel's lines start, their spacing, and the room between two
+// groups, in pixels.
 inline constexpr int kFirstNoteY = 290;
 inline constexpr int kNoteSpacing = 12;
+inline constexpr int kNoteGroupGap = 6;
+// A panel line where the window writes it: centred at (65, y) in the 8x8
+// font.  The legend first, then the stability lines, then the notes, each
+// group kNoteGroupGap below the one before; lines that would run past the
+// panel's foot are left out.
+struct PanelLine {
+    std::string text;
+    int color = 4;
+    int y = 0;
+};
+std::vector<PanelLine> PanelLines(const GraphStyle& style);
 
 // The programs' forms.
 GraphStyle TransientGraphStyle();

@@ -135,8 +135,10 @@ gs::GraphStatus Graph(bool setpoint) {
         // A response without a final value keeps its place (and the others
         // their colours) but shows no points; the panel says why.
         curves.push_back({r.TimeAxis, y, unbounded ? 0 : int(st.params.nt)});
+        const int color = gs::CurveColors[curves.size() - 1];
+        // The legend names the curves drawn, each in its colour.
+        if (!unbounded) style.legend.push_back({S(ControllerName(c)), color});
         if (unbounded) {
-            const int color = gs::CurveColors[curves.size() - 1];
             style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});
             style.notes.push_back({S("неограниченно"_cp), color});
         }

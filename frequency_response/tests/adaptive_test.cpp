@@ -1,6 +1,7 @@
 // afc_a's curve: the halving between grid points, on a fixture whose pixels
 // are known, on the defaults, and near a pole.
 #include "frequency_response/adaptive.h"
+#include "graph_shared/tests/support/panel_ink.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,30 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
             for (int x = x1; x <= x2; ++x) blue += picture[std::size_t(y * 640 + x)] == 1;
         EXPECT_GT(blue, 4) << "the label of point " << k;
     }
+}
+
+// The legend names the ray the student chose, as the input screen writes
+// its m, in the curve's colour.
+TEST_F(AdaptiveScreen, TheLegendSaysTheDegreeOfOscillation) {
+    FrequencyProgram p;
+    p.Object = DefaultObject();
+    p.Parameters = DefaultParameters(0.25);
+    DrawInputScreen(p);
+    const std::string input = row(2);
+    ASSERT_EQ(sc::push_script(""), "");
+    EXPECT_THROW(AdaptiveComputeAndPlot(p), sc::testing::KeysExhausted);
+    std::vector<int> picture;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) picture.push_back(sc::getpixel(x, y));
+    gs::GraphStyle style;
+    style.legend = AdaptiveLegend(p);
+    const std::vector<gs::PanelLine> lines = gs::PanelLines(style);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(looplab::text::to_utf8(lines[0].text), "m = 0.250");
+    EXPECT_NE(input.find(" " + looplab::text::to_utf8(lines[0].text)), std::string::npos) << input;
+    EXPECT_EQ(lines[0].color, gs::CurveColors[0]);
+    EXPECT_EQ(gs::panel_test::InBand(lines[0], [&](int x, int y) { return picture[std::size_t(y * 640 + x)]; }),
+              gs::panel_test::PanelInk(lines[0]));
 }
 
 // afc_a writes its labels in full, but a label must still read as the value

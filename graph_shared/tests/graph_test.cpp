@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_shared/tests/support/panel_ink.h"
 #include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
@@ -572,15 +573,48 @@ TEST(GraphDeathTest, GraphicsStartFailureIsReturnedForTheProgramToEnd) {
 namespace looplab::graph_shared {
 namespace {
 
-TEST_F(Graph, NotesInThePanelAndTheAnswerWhileTheGraphShows) {
+using namespace looplab::text::literals;
+
+// The panel under the question: the legend, then the stability lines, then
+// the notes, each line in its own colour; lines past the panel's foot are
+// left out rather than drawn over the frame.
+TEST_F(Graph, PanelLinesInTheirGroupsAndTheAnswerWhileTheGraphShows) {
     const Data d({0, 1}, {0, 1});
     const Curve curves[] = {d.curve()};
     GraphStyle style = TransientGraphStyle();
-    style.notes = {{"Note", 4}, {"two", 2}};
+    style.legend = {{std::string("ПИД"_cp), 1}, {std::string("И-ПД"_cp), 4}};
+    style.stability = {{std::string("ПИ-Д: система"_cp), 4}, {std::string("неустойчива"_cp), 4}};
+    style.notes = {{"Note", 2}};
     Show(curves, style);
-    EXPECT_GT(Count(4, 1, kFirstNoteY - 4, 134, kFirstNoteY + 4), 10) << "the first note, in red";
-    EXPECT_GT(Count(2, 1, kFirstNoteY + kNoteSpacing - 4, 134, kFirstNoteY + kNoteSpacing + 4), 10);
-    EXPECT_EQ(Count(2, 1, kFirstNoteY - 4, 134, kFirstNoteY + 4), 0) << "each in its own colour";
+    std::vector<int> picture;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) picture.push_back(scr::getpixel(x, y));
+    const auto at = [&](int x, int y) { return picture[std::size_t(y * 640 + x)]; };
+    const std::vector<PanelLine> lines = PanelLines(style);
+    ASSERT_EQ(lines.size(), 5u);
+    const char* order[] = {"ПИД", "И-ПД", "ПИ-Д: система", "неустойчива", "Note"};
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(looplab::text::to_utf8(lines[i].text), order[i]);
+    EXPECT_EQ(lines[0].y, kFirstNoteY) << "below the buttons";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const int gap = (i == 2 || i == 4) ? kNoteGroupGap : 0;
+        EXPECT_EQ(lines[i].y - lines[i - 1].y, kNoteSpacing + gap) << i << ": a group apart from the one before";
+    }
+    for (const PanelLine& l : lines) {
+        const panel_test::Pixels ink = panel_test::PanelInk(l);
+        EXPECT_GT(ink.size(), 10u);
+        EXPECT_EQ(panel_test::InBand(l, at), ink) << looplab::text::to_utf8(l.text) << ": its text in its colour";
+    }
+    // Groups that are empty take no room.
+    GraphStyle notes_only = TransientGraphStyle();
+    notes_only.notes = {{"Note", 2}};
+    ASSERT_EQ(PanelLines(notes_only).size(), 1u);
+    EXPECT_EQ(PanelLines(notes_only)[0].y, kFirstNoteY);
+    GraphStyle crowded = TransientGraphStyle();
+    crowded.notes.assign(30, {"Note", 2});
+    const std::vector<PanelLine> fitted = PanelLines(crowded);
+    ASSERT_FALSE(fitted.empty());
+    EXPECT_LT(fitted.size(), 30u);
+    EXPECT_LE(fitted.back().y + 4, scr::getmaxy() - 1) << "inside the frame";
 
     reset();
     int calls = 0;

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <regex>
 
+#include "graph_shared/graph.h"
+#include "graph_shared/tests/support/panel_ink.h"
+#include "platform/screen/graphics.h"
+#include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 #include "platform/screen/tests/support/program_run.h"
+#include "transient_graph/state.h"
 
 namespace trans_gr_test {
 namespace {
@@ -105,6 +110,43 @@ TEST_F(TransGr, RunWithPidOnlyAndWithIPdOnly) {
         const bool zeros = p.first.find("│   0.000 │    0.00000 │    0.00000 │") != std::string::npos;
         EXPECT_EQ(zeros, !c.red) << p.first;
     }
+}
+
+// The legend under the question names the curves drawn, each in the colour
+// it is drawn in: the second controller marked is red whichever it is.
+TEST_F(TransGr, TheLegendNamesTheCurvesInTheirColours) {
+    namespace gs = looplab::graph_shared;
+    namespace tg = looplab::transient_graph;
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::vector<tg::Controller> drawn;
+    } cases[] = {{"all three", "Down Down Space Down Space Down Down Enter\n", {tg::kPID, tg::kPI_D, tg::kI_PD}},
+                 {"PID and I-PD", "Down*3 Space Down Down Enter\n", {tg::kPID, tg::kI_PD}}};
+    // The panel's lines drawn alone, here, to compare with the program's.
+    looplab::screen::reset_screen();
+    int driver = looplab::screen::VGA, mode = looplab::screen::VGAHI;
+    looplab::screen::initgraph(driver, mode, "");
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(c.keys + through_results(20) + "Esc\n"), 0) << c.what << ": " << err();
+        gs::GraphStyle style;
+        for (std::size_t i = 0; i < c.drawn.size(); ++i)
+            style.legend.push_back({std::string(tg::ControllerName(c.drawn[i])), gs::CurveColors[i]});
+        const std::vector<gs::PanelLine> lines = gs::PanelLines(style);
+        for (const char* g : {"graph_z", "graph_v"}) {
+            const Picture p = picture(g);
+            for (const gs::PanelLine& l : lines) {
+                EXPECT_GT(p.count(l.color, 156, 11, 614, 470), 100) << c.what << " " << g << ": the curve";
+                EXPECT_EQ(gs::panel_test::InBand(l, [&](int x, int y) { return p.color(x, y); }),
+                          gs::panel_test::PanelInk(l))
+                    << c.what << " " << g << ": " << to_utf8(l.text) << " in its colour";
+            }
+            const gs::PanelLine after{"", 1, lines.back().y + looplab::graph_shared::kNoteSpacing};
+            EXPECT_TRUE(gs::panel_test::InBand(after, [&](int x, int y) { return p.color(x, y) == 7 ? 0 : 1; }).empty())
+                << c.what << " " << g << ": nothing below the legend";
+        }
+    }
+    looplab::screen::closegraph();
 }
 
 TEST_F(TransGr, TablePagesOf15) {
