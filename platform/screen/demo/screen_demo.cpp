@@ -1,6 +1,6 @@
 // A look at the screen platform: a text screen, then two graphics screens.
 // Typed characters are echoed on the text screen until Enter (F10 there
-// ends the program through the run-time error report); each graphics
+// ends the program through the run-time error report, F9 beeps); each graphics
 // screen waits for a key.  Used by the presenter tests and for looking at.
 #include <cstdio>
 
@@ -45,6 +45,11 @@ void text_screen() {
         if (k == 0) {
             const int s = getch();
             if (s == scan::F10) looplab::dos::runtime_error(looplab::dos::kDivisionByZero);
+            if (s == scan::F9) {
+                sound(880);
+                delay(100);
+                nosound();
+            }
             cputs(" [0 "_cp);
             cputs(std::to_string(s));
             cputs("]"_cp);

@@ -3,6 +3,8 @@
 // keys; the tone plays through SDL audio.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +57,33 @@ void treat_lost_display_as_closed() {
         set_error(on_display_error);
     dlclose(xlib);  // SDL keeps it loaded
 }
+
+// The sound libraries under SDL write their own complaints to stderr when
+// there is no sound device (ALSA's eight lines about card 0, say).  Those
+// are not the program's to show: stderr points at /dev/null while the device
+// is looked for, and the program says it in its own one line.
+class LibraryStderrSilenced {
+public:
+    LibraryStderrSilenced() {
+        std::fflush(stderr);
+        saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~LibraryStderrSilenced() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    LibraryStderrSilenced(const LibraryStderrSilenced&) = delete;
+    LibraryStderrSilenced& operator=(const LibraryStderrSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 int env_scale() {
     const char* s = std::getenv("LOOPLAB_SCALE");
@@ -284,10 +313,21 @@ public:
             want.samples = 512;
             want.callback = audio_callback;
             want.userdata = this;
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-                audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (!audio) audio_failed = true;  // no sound card: the tone is silent
-            else { audio_rate = have.freq; SDL_PauseAudioDevice(audio, 0); }
+            {
+                const LibraryStderrSilenced quiet_libraries;
+                if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+                    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            }
+            if (!audio) {
+                // No sound device: the beeps are silent, said once a run.
+                audio_failed = true;
+                std::fprintf(stderr, "%s: no sound device, beeps are silent\n",
+                             looplab::dos::program_name().c_str());
+                std::fflush(stderr);
+            } else {
+                audio_rate = have.freq;
+                SDL_PauseAudioDevice(audio, 0);
+            }
         }
         tone_hz.store(hz);
     }

@@ -101,6 +101,36 @@ TEST_F(WindowRun, RunTimeErrorEndsWithItsStatus) {
     EXPECT_EQ(read_file(err_file()), "Run-time error 200: Division by zero\n");
 }
 
+// With no sound device the beeps are silent and the program says so in one
+// line of its own, once a run; the sound library's own complaints (ALSA's
+// about card 0 or an unknown device) never reach the terminal.
+TEST_F(WindowRun, BeepsWithoutASoundDeviceAreSilentAndSaidOnce) {
+    XServer x(dir.str());
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
+    const struct {
+        const char* what;
+        Env audio;
+        bool may_have_device;
+    } cases[] = {
+        {"the library's own choice", {{"SDL_AUDIODRIVER", ""}}, true},
+        {"a device that is not there", {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "looplab_no_such_device"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env = window_env(x.name(), "1");
+        for (const auto& [k, v] : c.audio) env[k] = v;
+        Child demo = start(bin(kTitle), {}, env, err_file());
+        ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"]), "same") << read_file(err_file());
+        ASSERT_EQ(x.keys(kTitle, {"F9", "F9", "F9"}, 200), "");
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(x.close_window(kTitle));
+        EXPECT_EQ(wait_for(demo, x.left(10s)), 130);
+        const std::string err = read_file(err_file());
+        if (c.may_have_device && err.empty()) continue;  // a machine with sound
+        EXPECT_EQ(err, "screen_demo: no sound device, beeps are silent\n");
+    }
+}
+
 // On a 1280x1024 screen the largest factor that fits 640x480 is 2.
 TEST_F(WindowRun, LooksLikeTheHeadlessDumpsEnlargedToFit) { run(2, ""); }
 
