@@ -13,69 +13,48 @@ namespace {
 // One free-format read statement per value, as the front end writes one
 // value a line.
 template <typename T>
-bool read_value(console::FreeReader& in, T& out, const char* name, std::string* why) {
-    if (in.read(out)) return true;
-    *why = std::string(in.at_end() ? "the task ends before " : "the task has a bad value for ") +
-           name;
-    return false;
+TaskStatus read_value(console::FreeReader& in, T& out, const char* name) {
+    if (in.read(out)) return {};
+    return {kBadTask, std::string(in.at_end() ? "the task ends before " : "the task has a bad value for ") + name};
 }
 
 }  // namespace
 
-ExitStatus read_task(std::istream& stream, Task& task, std::string* why) {
+TaskStatus read_task(std::istream& stream, Task& task) {
     console::FreeReader in(stream);
     Task t;
-    if (!read_value(in, t.VIBR, "the criterion", why)) return kBadTask;
-    if (!read_value(in, t.m, "the numerator degree", why)) return kBadTask;
+    if (TaskStatus s = read_value(in, t.VIBR, "the criterion"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.m, "the numerator degree"); !s.ok()) return s;
     // The degree sizes the next read, so it is judged before that read.
-    if (t.m < 0 || t.m >= kCoefficients) {
-        *why = "the numerator degree is outside 0..19";
-        return kBadDegree;
-    }
-    if (!in.read(std::span<float>(t.b.data(), t.m + 1))) {
-        *why = in.at_end() ? "the task ends inside the numerator" : "the task has a bad numerator coefficient";
-        return kBadTask;
-    }
-    if (!read_value(in, t.n, "the denominator degree", why)) return kBadTask;
-    if (t.n < 0 || t.n >= kCoefficients) {
-        *why = "the denominator degree is outside 0..19";
-        return kBadDegree;
-    }
-    if (!in.read(std::span<float>(t.a.data(), t.n + 1))) {
-        *why = in.at_end() ? "the task ends inside the denominator" : "the task has a bad denominator coefficient";
-        return kBadTask;
-    }
-    if (!read_value(in, t.K, "the gain K", why)) return kBadTask;
-    if (!read_value(in, t.TAU, "the delay TAU", why)) return kBadTask;
-    if (!read_value(in, t.exponent_vibr, "the index", why)) return kBadTask;
-    if (!read_value(in, t.CONTR, "the controller law", why)) return kBadTask;
-    if (tuning_exchange::carries_alfa(t.CONTR) && !read_value(in, t.ALFA, "ALFA", why)) return kBadTask;
-    if (!read_value(in, t.W0, "the start frequency W0", why)) return kBadTask;
-    if (!read_value(in, t.DELTA_W, "the frequency step DELTA_W", why)) return kBadTask;
-    if (!read_value(in, t.N_W, "the row count N_W", why)) return kBadTask;
+    if (t.m < 0 || t.m >= kCoefficients) return {kBadDegree, "the numerator degree is outside 0..19"};
+    if (!in.read(std::span<float>(t.b.data(), t.m + 1)))
+        return {kBadTask, in.at_end() ? "the task ends inside the numerator" : "the task has a bad numerator coefficient"};
+    if (TaskStatus s = read_value(in, t.n, "the denominator degree"); !s.ok()) return s;
+    if (t.n < 0 || t.n >= kCoefficients) return {kBadDegree, "the denominator degree is outside 0..19"};
+    if (!in.read(std::span<float>(t.a.data(), t.n + 1)))
+        return {kBadTask, in.at_end() ? "the task ends inside the denominator" : "the task has a bad denominator coefficient"};
+    if (TaskStatus s = read_value(in, t.K, "the gain K"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.TAU, "the delay TAU"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.exponent_vibr, "the index"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.CONTR, "the controller law"); !s.ok()) return s;
+    if (tuning_exchange::carries_alfa(t.CONTR))
+        if (TaskStatus s = read_value(in, t.ALFA, "ALFA"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.W0, "the start frequency W0"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.DELTA_W, "the frequency step DELTA_W"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.N_W, "the row count N_W"); !s.ok()) return s;
     task = t;
-    return kFinished;
+    return {};
 }
 
-ExitStatus check_task(const Task& t, std::string* why) {
-    if (t.m < 0 || t.m >= kCoefficients || t.n < 0 || t.n >= kCoefficients) {
-        *why = "a degree is outside 0..19";
-        return kBadDegree;
-    }
-    if (t.N_W < 1 || t.N_W > kMaxRowCount) {
-        *why = "the row count N_W is outside 1..499";
-        return kBadRowCount;
-    }
-    if (!control_law::valid(t.CONTR)) {
-        *why = "the controller law is outside 1..5";
-        return kBadLaw;
-    }
+TaskStatus check_task(const Task& t) {
+    if (t.m < 0 || t.m >= kCoefficients || t.n < 0 || t.n >= kCoefficients)
+        return {kBadDegree, "a degree is outside 0..19"};
+    if (t.N_W < 1 || t.N_W > kMaxRowCount) return {kBadRowCount, "the row count N_W is outside 1..499"};
+    if (!control_law::valid(t.CONTR)) return {kBadLaw, "the controller law is outside 1..5"};
     const float MI = t.exponent_vibr;
-    if (t.VIBR == 2 ? MI == 0 : MI * MI - 1 == 0) {
-        *why = t.VIBR == 2 ? "the index Me is 0" : "the index M makes M*M - 1 zero";
-        return kBadIndex;
-    }
-    return kFinished;
+    if (t.VIBR == 2 ? MI == 0 : MI * MI - 1 == 0)
+        return {kBadIndex, t.VIBR == 2 ? "the index Me is 0" : "the index M makes M*M - 1 zero"};
+    return {};
 }
 
 std::string format_table(const OscCore& core) {

@@ -49,16 +49,12 @@ Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, cons
     return {(num.re * den.re + num.im * den.im) / d, (num.im * den.re - num.re * den.im) / d};
 }
 
-ExitStatus frequency_response(OscCore& core, float w, std::string* why) {
+TaskStatus frequency_response(OscCore& core, float w) {
     const Task& t = core.task;
-    auto pole = [&] {
-        *why = "the object has a pole on the imaginary axis at a grid frequency";
-        return kPoleOnGrid;
+    auto pole = [] {
+        return TaskStatus{kPoleOnGrid, "the object has a pole on the imaginary axis at a grid frequency"};
     };
-    auto zero = [&] {
-        *why = "the object's response is zero at a grid frequency";
-        return kZeroOnGrid;
-    };
+    auto zero = [] { return TaskStatus{kZeroOnGrid, "the object's response is zero at a grid frequency"}; };
 
     bool den_zero = false;
     core.W = transfer_value(t.n + 1, t.m + 1, w, t.TAU, t.K, t.a, t.b, &den_zero);
@@ -114,7 +110,7 @@ ExitStatus frequency_response(OscCore& core, float w, std::string* why) {
     const Complex W2 = mul(core.W, core.W);
     const Complex d = mul({X, Y}, W2);
     core.DW = {-d.re, -d.im};
-    return kFinished;
+    return {};
 }
 
 }  // namespace looplab::tuning_core

@@ -39,33 +39,32 @@ std::optional<std::filesystem::path> find_task_file(const std::filesystem::path&
     return std::nullopt;
 }
 
-int refuse(ExitStatus status, const std::string& why) {
-    std::fprintf(stderr, "osc_f1: %s\n", why.c_str());
+int refuse(const TaskStatus& status) {
+    std::fprintf(stderr, "osc_f1: %s\n", status.line.c_str());
     std::fflush(stderr);
-    return status;
+    return status.kind;
 }
 
 }  // namespace
 
 int osc_f1_main(const std::filesystem::path& dir) {
     const auto path = find_task_file(dir);
-    if (!path) return refuse(kNoTaskFile, "no task file D_#@$.DAT in the current directory");
+    if (!path) return refuse({kNoTaskFile, "no task file D_#@$.DAT in the current directory"});
     const auto text = dos::read_file(*path);
-    if (!text) return refuse(kNoTaskFile, "the task file " + path->filename().string() + " cannot be read");
+    if (!text) return refuse({kNoTaskFile, "the task file " + path->filename().string() + " cannot be read"});
 
     std::istringstream in(*text);
     Task task;
-    std::string why;
-    ExitStatus status = read_task(in, task, &why);
-    if (status != kFinished) return refuse(status, why);
+    if (TaskStatus read = read_task(in, task); !read.ok()) return refuse(read);
 
     static OscCore core;
-    status = run_task(core, task, &why);
-    if (status != kFinished && status != kShortTable) return refuse(status, why);
+    const TaskStatus run = run_task(core, task);
+    if (!run.ok() && run.kind != kShortTable) return refuse(run);
 
     if (!dos::write_file_atomic(*path, format_table(core)))
-        return refuse(kCannotWrite, "the table cannot be written to " + path->filename().string());
-    if (status == kShortTable) return refuse(status, why);
+        return refuse({kCannotWrite, "the table cannot be written to " + path->filename().string()});
+    // A short table is in the file; the line still says why it is short.
+    if (!run.ok()) return refuse(run);
     return kFinished;
 }
 

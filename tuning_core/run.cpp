@@ -44,19 +44,35 @@ namespace {
 
 bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
 
-// The object's response at w, or kShortTable when it leaves the float range
-// there (far up a coarse grid a high-degree denominator overflows): the
-// frequencies above would only overflow further.
-ExitStatus response_in_range(OscCore& core, float w, std::string* why, bool* out_of_range) {
-    const dos::FpTrapsHeld held;
-    const ExitStatus s = frequency_response(core, w, why);
-    const TangencyCoefficients& c = core.tc;
-    const float made[] = {core.X, core.Y, c.inv_mag, c.circ_i, c.circ_p, c.circ_d,
-                          c.tan_i, c.tan_p, c.tan_d, c.tan_0};
-    bool finite_all = finite(core.W) && finite(core.DW);
-    for (float v : made) finite_all = finite_all && std::isfinite(v);
-    *out_of_range = held.faulted() || (s == kFinished && !finite_all);
-    return s;
+TaskStatus short_table(const OscCore& core, int32_t step, const char* because) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "the table is short: %d rows of the %d wanted after %d frequencies%s",
+                  int(core.row_count), int(core.task.N_W) + 1, int(step), because);
+    return {kShortTable, buf};
+}
+
+// The object's response at w (step `step` of the loop), or a short table
+// when it leaves the float range there (far up a coarse grid a high-degree
+// denominator overflows): the frequencies above would only overflow further.
+TaskStatus response_in_range(OscCore& core, float w, int32_t step) {
+    bool out_of_range = false;
+    TaskStatus s;
+    {
+        const dos::FpTrapsHeld held;
+        s = frequency_response(core, w);
+        const TangencyCoefficients& c = core.tc;
+        const float made[] = {core.X, core.Y, c.inv_mag, c.circ_i, c.circ_p, c.circ_d,
+                              c.tan_i, c.tan_p, c.tan_d, c.tan_0};
+        bool finite_all = finite(core.W) && finite(core.DW);
+        for (float v : made) finite_all = finite_all && std::isfinite(v);
+        out_of_range = held.faulted() || (s.ok() && !finite_all);
+    }
+    if (!out_of_range) return s;
+    char because[80];
+    std::snprintf(because, sizeof because, " (the object's response leaves the float range at w = %g)",
+                  double(w));
+    return short_table(core, step, because);
 }
 
 // The candidates at w, or none when forming them leaves the float range: an
@@ -73,68 +89,47 @@ void candidates_in_range(OscCore& core) {
     if (faulted) core.cand_count = 0;
 }
 
-ExitStatus short_table(const OscCore& core, int32_t step, const char* because, std::string* why) {
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "the table is short: %d rows of the %d wanted after %d frequencies%s",
-                  int(core.row_count), int(core.task.N_W) + 1, int(step), because);
-    *why = buf;
-    return kShortTable;
-}
-
 }  // namespace
 
-ExitStatus frequency_loop(OscCore& core, std::string* why) {
+TaskStatus frequency_loop(OscCore& core) {
     const Task& t = core.task;
     core.row_count = 0;
     float w = t.W0;
     for (int32_t step = 1;; ++step) {
         if (w == 0) {
-            if (ExitStatus s = zero_frequency_row(core, why); s != kFinished) return s;
+            if (TaskStatus s = zero_frequency_row(core); !s.ok()) return s;
         } else {
-            bool out_of_range = false;
-            const ExitStatus s = response_in_range(core, w, why, &out_of_range);
-            if (out_of_range) {
-                char because[80];
-                std::snprintf(because, sizeof because,
-                              " (the object's response leaves the float range at w = %g)",
-                              double(w));
-                return short_table(core, step, because, why);
-            }
-            if (s != kFinished) return s;
+            if (TaskStatus s = response_in_range(core, w, step); !s.ok()) return s;
             // A tan_p of 0 is solved without it (PI and PD), not skipped.
             candidates_in_range(core);
             if (core.cand_count > 0) {
                 accept_candidates(core, w);
-                if (core.row_count > t.N_W) return kFinished;
+                if (core.row_count > t.N_W) return {};
             }
         }
         // A step of 0 would only repeat this frequency's rows.
-        if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) return short_table(core, step, "", why);
+        if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) return short_table(core, step, "");
         w = w + t.DELTA_W;
     }
 }
 
-ExitStatus run_task(OscCore& core, const Task& task, std::string* why) {
+TaskStatus run_task(OscCore& core, const Task& task) {
     // A task written by hand may hold an index or an ALFA whose square (or
     // the reciprocal of Me) leaves the float range: refused as an index of 1
     // is, instead of a run-time error.
     bool faulted = false;
     {
         const dos::FpTrapsHeld held;
-        if (ExitStatus s = check_task(task, why); s != kFinished) return s;
+        if (TaskStatus s = check_task(task); !s.ok()) return s;
         prepare_run(core, task);
         faulted = held.faulted();
     }
     if (faulted) {
-        if (!std::isfinite(core.ALFA2) || !std::isfinite(core.G)) {
-            *why = "ALFA leaves the float range of the calculation";
-            return kBadTask;
-        }
-        *why = "the index leaves the float range of the calculation";
-        return kBadIndex;
+        if (!std::isfinite(core.ALFA2) || !std::isfinite(core.G))
+            return {kBadTask, "ALFA leaves the float range of the calculation"};
+        return {kBadIndex, "the index leaves the float range of the calculation"};
     }
-    return frequency_loop(core, why);
+    return frequency_loop(core);
 }
 
 }  // namespace looplab::tuning_core

@@ -100,18 +100,15 @@ void append_row(OscCore& core, float w, float k0, float k1, float k2, float sign
     ++core.row_count;
 }
 
-ExitStatus zero_frequency_row(OscCore& core, std::string* why) {
+TaskStatus zero_frequency_row(OscCore& core) {
     const Task& t = core.task;
     const float gain = t.K * t.b[0];
-    if (gain == 0) {
-        *why = "the object's static gain K*b0 is zero at the frequency 0";
-        return kZeroStaticGain;
-    }
+    if (gain == 0) return {kZeroStaticGain, "the object's static gain K*b0 is zero at the frequency 0"};
     const float k = t.a[0] / gain;
     float K1 = -k * (core.R0 - core.r);
     if (k < 0) K1 = -k * (core.R0 + core.r);
     append_row(core, 0, 0, K1, 0, 1);
-    return kFinished;
+    return {};
 }
 
 void candidates_pi(OscCore& core) {

@@ -18,6 +18,7 @@
 
 #include "control_law/control_law.h"
 #include "tuning_exchange/exchange.h"
+#include "platform/dos/status.h"
 #include "tuning_exchange/exit_status.h"
 
 namespace looplab::tuning_core {
@@ -45,6 +46,9 @@ using tuning_exchange::Task;
 // How a run ended, as the front end reads the exit status.
 using tuning_exchange::ExitStatus;
 using enum tuning_exchange::ExitStatus;
+// What a step of the run ends with: kFinished, or the exit status of a short
+// table or a refusal with its stderr line (after "osc_f1: ").
+using TaskStatus = dos::Status<ExitStatus>;
 
 struct SettingPoint {
     float w = 0;
@@ -117,10 +121,11 @@ struct OscCore {
 
 // ---- The exchange file ------------------------------------------------------
 
-// Reads a task in the front end's order; kFinished, or kBadTask with *why set.
-ExitStatus read_task(std::istream& in, Task& task, std::string* why);
+// Reads a task in the front end's order; kFinished, or kBadTask or
+// kBadDegree with the line saying why.
+TaskStatus read_task(std::istream& in, Task& task);
 // Refuses a task the core cannot compute before any arithmetic is done.
-ExitStatus check_task(const Task& task, std::string* why);
+TaskStatus check_task(const Task& task);
 // Rows 1..100, five values each, one free-format value a line.
 std::string format_table(const OscCore& core);
 
@@ -129,10 +134,10 @@ std::string format_table(const OscCore& core);
 // Sets the task and everything derived once per run (circle, sigma,
 // accept_center, derivative polynomials, ALFA^2 and G); clears the table.
 void prepare_run(OscCore& core, const Task& task);
-// The frequency loop; kFinished, kShortTable or a refusal (*why set).
-ExitStatus frequency_loop(OscCore& core, std::string* why);
+// The frequency loop; kFinished, kShortTable or a refusal, with its line.
+TaskStatus frequency_loop(OscCore& core);
 // check_task, prepare_run and frequency_loop.
-ExitStatus run_task(OscCore& core, const Task& task, std::string* why);
+TaskStatus run_task(OscCore& core, const Task& task);
 
 // ---- The pieces of one frequency step ----------------------------------------
 
@@ -146,10 +151,10 @@ Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, cons
                        const Polynomial& B, bool* den_zero);
 // W(jw), dW/dw, X, Y and the tangency record at w != 0; a refusal when the
 // object has a pole or a zero at jw.
-ExitStatus frequency_response(OscCore& core, float w, std::string* why);
+TaskStatus frequency_response(OscCore& core, float w);
 
 // The row for w = 0; kZeroStaticGain when K*b0 = 0.
-ExitStatus zero_frequency_row(OscCore& core, std::string* why);
+TaskStatus zero_frequency_row(OscCore& core);
 // Whether tan_p is zero within the rounding of the terms it is formed from.
 // Then the tangency equation does not hold xp; PI and PD solve it for their
 // other gain alone and take xp from the circle equation.

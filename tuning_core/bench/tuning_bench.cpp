@@ -25,9 +25,8 @@ void BM_PidRunHundredRows(benchmark::State& state) {
     t.DELTA_W = 0.01f;
     t.N_W = 99;
     static OscCore core;
-    std::string why;
     for (auto _ : state) {
-        const ExitStatus s = run_task(core, t, &why);
+        const ExitStatus s = run_task(core, t).kind;
         if (s != kFinished || core.row_count < 100) state.SkipWithError("the run did not give 100 rows");
         benchmark::DoNotOptimize(core.SettingTable.data());
     }

@@ -56,8 +56,8 @@ TEST(ExchangeFile, TaskLinesAndRoundTrip) {
 
         std::istringstream in(text);
         Task r;
-        std::string why;
-        ASSERT_EQ(read_task(in, r, &why), kFinished) << why;
+        TaskStatus got;
+        ASSERT_EQ((got = read_task(in, r)).kind, kFinished) << got.line;
         EXPECT_EQ(r.m, 2);
         EXPECT_EQ(r.b, t.b);
         EXPECT_EQ(r.n, 3);
@@ -81,8 +81,8 @@ TEST(ExchangeFile, HandWrittenTask) {
         "2   criterion Me\r\n0\r\n1\r\n2\r\n1, 2, 1\r\n1\r\n0.5\r\n1.3\r\n3\r\n0.2\r\n0\r\n0.1\r\n10\r\n";
     std::istringstream in(text);
     Task t;
-    std::string why;
-    ASSERT_EQ(read_task(in, t, &why), kFinished) << why;
+    TaskStatus got;
+    ASSERT_EQ((got = read_task(in, t)).kind, kFinished) << got.line;
     EXPECT_EQ(t.VIBR, 2);
     EXPECT_EQ(t.n, 2);
     EXPECT_EQ(t.a[0], 1);
@@ -116,9 +116,9 @@ TEST(ExchangeFile, BadTasks) {
     for (const Case& c : cases) {
         std::istringstream in(c.text);
         Task t;
-        std::string why;
-        EXPECT_EQ(read_task(in, t, &why), c.status) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
+        TaskStatus got;
+        EXPECT_EQ((got = read_task(in, t)).kind, c.status) << c.what;
+        EXPECT_FALSE(got.line.empty()) << c.what;
     }
 }
 

@@ -40,9 +40,9 @@ OscCore rows_at(Task t, float w) {
     t.DELTA_W = 0;
     t.N_W = 1;
     OscCore core;
-    std::string why;
-    const ExitStatus s = run_task(core, t, &why);
-    EXPECT_TRUE(s == kShortTable || s == kFinished) << why;
+    TaskStatus got;
+    const ExitStatus s = (got = run_task(core, t)).kind;
+    EXPECT_TRUE(s == kShortTable || s == kFinished) << got.line;
     return core;
 }
 
@@ -112,8 +112,7 @@ TEST(FrequencyResponse, MatchesDoubleReference) {
             SCOPED_TRACE(::testing::Message() << "n " << t.n << " w " << w);
             OscCore core;
             prepare_run(core, t);
-            std::string why;
-            ASSERT_EQ(frequency_response(core, w, &why), kFinished);
+            ASSERT_EQ(frequency_response(core, w).kind, kFinished);
             const double h = 1e-5;
             const Cd W = ref::object_response(t, w);
             const Cd dW = (ref::object_response(t, w + h) - ref::object_response(t, w - h)) / (2 * h);
@@ -130,8 +129,7 @@ TEST(FrequencyResponse, NoDelayGivesExactUnitFactor) {
     // 1/(1+j)^2 = -j/2 exactly when e^0 is (1, 0).
     OscCore core;
     prepare_run(core, second_order(kPI, 1, 1.5f));
-    std::string why;
-    ASSERT_EQ(frequency_response(core, 1, &why), kFinished);
+    ASSERT_EQ(frequency_response(core, 1).kind, kFinished);
     EXPECT_EQ(core.W.re, 0);
     EXPECT_EQ(core.W.im, -0.5f);
 }
@@ -242,8 +240,8 @@ TEST(LawSettings, ClosedLoopHoldsIndexAtEveryRow) {
                 t.DELTA_W = o.DELTA_W;
                 t.N_W = o.N_W;
                 OscCore core;
-                std::string why;
-                ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+                TaskStatus got;
+                ASSERT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
                 ASSERT_GT(core.row_count, t.N_W);
                 for (int32_t i = 0; i < core.row_count; ++i) {
                     const SettingPoint& p = core.SettingTable[i];
@@ -271,8 +269,8 @@ Task task_from(const std::string& values) {
     while (words >> word) text += word + "\n";
     in.str(text);
     Task t;
-    std::string why;
-    EXPECT_EQ(read_task(in, t, &why), kFinished) << why;
+    TaskStatus got;
+    EXPECT_EQ((got = read_task(in, t)).kind, kFinished) << got.line;
     return t;
 }
 
@@ -296,8 +294,8 @@ TEST(LawSettings, TanPZeroSolvedWithoutIt) {
         SCOPED_TRACE(c.what);
         const Task t = task_from(c.task);
         OscCore core;
-        std::string why;
-        ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+        TaskStatus got;
+        ASSERT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
         EXPECT_GT(core.row_count, t.N_W);
         for (int32_t i = 0; i < core.row_count; ++i) {
             const SettingPoint& p = core.SettingTable[i];
@@ -315,8 +313,8 @@ TEST(LawSettings, TanPZeroSolvedWithoutIt) {
     // PI on the lag: one row at each frequency of the grid, K0 = 2.6833*w^2.
     const Task t = task_from(cases[0].task);
     OscCore core;
-    std::string why;
-    ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+    TaskStatus got;
+    ASSERT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
     ASSERT_EQ(core.row_count, 21);
     float w = 0;
     for (int32_t i = 0; i < 21; ++i, w = w + t.DELTA_W) {
@@ -352,8 +350,8 @@ TEST(LawSettings, EveryRowHoldsItsIndex) {
         SCOPED_TRACE(c.what);
         const Task t = task_from(c.task);
         OscCore core;
-        std::string why;
-        ASSERT_EQ(run_task(core, t, &why), kFinished) << why;
+        TaskStatus got;
+        ASSERT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
         for (int32_t i = 0; i < core.row_count; ++i) {
             const SettingPoint& p = core.SettingTable[i];
             EXPECT_NEAR(ref::closed_loop_magnitude(t, p, p.w) / t.exponent_vibr, 1, kIndexTolerance) << "w " << p.w;
@@ -381,15 +379,14 @@ TEST(LawSettings, PidWithAlfaZeroIsPi) {
 
     OscCore one;
     prepare_run(one, pid);
-    std::string why;
-    ASSERT_EQ(frequency_response(one, 0.7f, &why), kFinished);
+    ASSERT_EQ(frequency_response(one, 0.7f).kind, kFinished);
     const auto p = pid_resultant(one);
     for (int k = 5; k <= 8; ++k) EXPECT_EQ(p[k], 0) << "p" << k;
     EXPECT_NE(p[4], 0);
 
     OscCore a, b;
-    ASSERT_EQ(run_task(a, pid, &why), kFinished);
-    ASSERT_EQ(run_task(b, pi, &why), kFinished);
+    ASSERT_EQ(run_task(a, pid).kind, kFinished);
+    ASSERT_EQ(run_task(b, pi).kind, kFinished);
     ASSERT_EQ(a.row_count, b.row_count);
     for (int32_t i = 0; i < a.row_count; ++i) {
         EXPECT_EQ(a.SettingTable[i].w, b.SettingTable[i].w);
@@ -464,8 +461,7 @@ TEST(FrequencyLoop, ZeroStartGivesZeroRowThenStepsOn) {
     t.DELTA_W = 0.1f;
     t.N_W = 10;
     OscCore core;
-    std::string why;
-    ASSERT_EQ(run_task(core, t, &why), kFinished);
+    ASSERT_EQ(run_task(core, t).kind, kFinished);
     EXPECT_EQ(core.SettingTable[0].w, 0);
     EXPECT_EQ(core.SettingTable[1].w, 0.1f);
     // Stops at the first frequency after which more than N_W rows exist.
@@ -481,8 +477,7 @@ TEST(FrequencyLoop, GridIsAdvancedByFloatAddition) {
     t.DELTA_W = 0.1f;
     t.N_W = 30;
     OscCore core;
-    std::string why;
-    ASSERT_EQ(run_task(core, t, &why), kFinished);
+    ASSERT_EQ(run_task(core, t).kind, kFinished);
     float w = t.W0;
     for (int32_t i = 0; i < t.N_W; ++i, w = w + t.DELTA_W) ASSERT_EQ(core.SettingTable[i].w, w) << i;
 }
@@ -493,8 +488,7 @@ TEST(FrequencyLoop, MoreRowsThanTheFileHolds) {
     t.DELTA_W = 0.01f;
     t.N_W = 150;
     OscCore core;
-    std::string why;
-    ASSERT_EQ(run_task(core, t, &why), kFinished);
+    ASSERT_EQ(run_task(core, t).kind, kFinished);
     EXPECT_GT(core.row_count, 150);
     EXPECT_EQ(core.SettingTable[149].sign, 1);
 }
@@ -507,10 +501,10 @@ TEST(FrequencyLoop, ShortTables) {
         t.DELTA_W = 0;
         t.N_W = 10;
         OscCore core;
-        std::string why;
-        EXPECT_EQ(run_task(core, t, &why), kShortTable);
+        TaskStatus got;
+        EXPECT_EQ((got = run_task(core, t)).kind, kShortTable);
         EXPECT_EQ(core.row_count, 1);
-        EXPECT_NE(why.find("short"), std::string::npos);
+        EXPECT_NE(got.line.find("short"), std::string::npos);
     }
     {
         // Me = 1 puts the circle through the origin: no candidate is accepted.
@@ -519,10 +513,10 @@ TEST(FrequencyLoop, ShortTables) {
         t.DELTA_W = 0.1f;
         t.N_W = 10;
         OscCore core;
-        std::string why;
-        EXPECT_EQ(run_task(core, t, &why), kShortTable);
+        TaskStatus got;
+        EXPECT_EQ((got = run_task(core, t)).kind, kShortTable);
         EXPECT_LE(core.row_count, 10);
-        EXPECT_NE(why.find(std::to_string(kMaxFrequencySteps) + " frequencies"), std::string::npos) << why;
+        EXPECT_NE(got.line.find(std::to_string(kMaxFrequencySteps) + " frequencies"), std::string::npos) << got.line;
     }
 }
 
@@ -553,9 +547,9 @@ TEST(FrequencyLoop, Refusals) {
         t.N_W = 10;
         c.edit(t);
         OscCore core;
-        std::string why;
-        EXPECT_EQ(run_task(core, t, &why), c.status) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
+        TaskStatus got;
+        EXPECT_EQ((got = run_task(core, t)).kind, c.status) << c.what;
+        EXPECT_FALSE(got.line.empty()) << c.what;
     }
     // The limits themselves are tasks like any other.
     Task t = second_order(kPI, 2, 1.3f);
@@ -563,8 +557,8 @@ TEST(FrequencyLoop, Refusals) {
     t.DELTA_W = 0.01f;
     t.N_W = kMaxRowCount;
     OscCore core;
-    std::string why;
-    EXPECT_EQ(run_task(core, t, &why), kFinished) << why;
+    TaskStatus got;
+    EXPECT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
 }
 
 }  // namespace
