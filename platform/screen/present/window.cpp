@@ -26,6 +26,9 @@ namespace looplab::screen::detail {
 
 namespace {
 
+// The window's room: the largest screen a program shows (640x480 VGA).
+constexpr int kRoomWidth = 640, kRoomHeight = 480;
+
 // Half a blink period of the VGA text mode (16 frames at 70 Hz, rounded).
 constexpr Uint32 kBlinkHalfMs = 267;
 
@@ -126,15 +129,18 @@ public:
             *why = SDL_GetError();
             return false;
         }
-        // The largest factor at which the largest mode (640x480) fits.
+        // The largest factor at which the room fits.
         int fit = 1;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            fit = std::max(1, std::min(usable.w / 640, usable.h / 480));
+            fit = std::max(1, std::min(usable.w / kRoomWidth, usable.h / kRoomHeight));
         const int wanted = env_scale();
         scale = wanted ? std::min(wanted, fit) : fit;
+        // One size for the whole run: the room of the largest mode, so a
+        // switch between the text screen and graphics never moves the window.
         window = SDL_CreateWindow(looplab::dos::program_name().c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, 640 * scale, 400 * scale, SDL_WINDOW_SHOWN);
+                                  SDL_WINDOWPOS_CENTERED, kRoomWidth * scale, kRoomHeight * scale,
+                                  SDL_WINDOW_SHOWN);
         if (!window) {
             *why = SDL_GetError();
             SDL_Quit();
@@ -178,9 +184,6 @@ public:
         }
         const int w = frame.width * scale, h = frame.height * scale;
         if (w != shown_w || h != shown_h) {
-            SDL_SetWindowSize(window, w, h);
-            // A taller mode must not hang off the bottom of the screen.
-            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             if (canvas) SDL_FreeSurface(canvas);
             canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
             shown_w = w;
@@ -191,7 +194,11 @@ public:
         scale_frame(frame, scale, static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4);
         SDL_UnlockSurface(canvas);
         if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
-            SDL_BlitSurface(canvas, nullptr, screen, nullptr);
+            // A smaller screen (640x400 text, 640x350 graphics) in the middle,
+            // on black.
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            SDL_Rect at{(screen->w - w) / 2, (screen->h - h) / 2, w, h};
+            SDL_BlitSurface(canvas, nullptr, screen, &at);
             SDL_UpdateWindowSurface(window);
         }
         shown_version = d.version;

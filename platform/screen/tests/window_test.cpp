@@ -46,14 +46,27 @@ protected:
         ASSERT_NE(x.find_window(kTitle, 15s), 0u) << read_file(err_file());
         // Keys typed before the program reads the keyboard may be lost, as
         // they would be for a person typing ahead of the window.
+        // The window keeps the room of a 640x480 screen through every switch
+        // of mode, and stays where it is.
+        auto expect_room = [&](const char* screen) {
+            const Geometry g = x.geometry(x.find_window(kTitle, 1s));
+            EXPECT_EQ(g.width, 640 * scale) << screen;
+            EXPECT_EQ(g.height, 480 * scale) << screen;
+            return g;
+        };
         ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"], scale), "same") << "first screen";
+        const Geometry first = expect_room("first screen");
         ASSERT_EQ(x.type(kTitle, "Ab Жж"), "");
         ASSERT_EQ(x.keys(kTitle, {"Up", "F1"}), "");
         EXPECT_EQ(x.wait_for_picture(kTitle, dumps["text"], scale), "same") << "text screen";
         ASSERT_EQ(x.keys(kTitle, {"Return"}), "");
         EXPECT_EQ(x.wait_for_picture(kTitle, dumps["vga"], scale), "same") << "640x480 graphics";
+        expect_room("640x480 graphics");
         ASSERT_EQ(x.keys(kTitle, {"Return"}), "");
         EXPECT_EQ(x.wait_for_picture(kTitle, dumps["ega"], scale), "same") << "640x350 graphics";
+        const Geometry last = expect_room("640x350 graphics");
+        EXPECT_EQ(last.x, first.x);
+        EXPECT_EQ(last.y, first.y);
         // Closing the window ends the program at once.
         ASSERT_TRUE(x.close_window(kTitle));
         EXPECT_EQ(wait_for(demo, x.left(10s)), 130) << read_file(err_file());

@@ -73,7 +73,12 @@ TEST(Picture, DifferingCountsWindowPixelsAgainstTheEnlargedDump) {
     EXPECT_EQ(differing(shot, dump, 2), 0);
     shot.pixels[7] = 0;
     EXPECT_EQ(differing(shot, dump, 2), 1);
-    EXPECT_EQ(differing(shot, dump, 1), -1) << "sizes differ";
+    EXPECT_EQ(differing(shot, dump, 3), -1) << "the dump does not fit";
+    // A smaller screen sits in the middle of the window, on black.
+    Frame room{4, 3, {0, 0, 0, 0, 0, 0x111111, 0x222222, 0, 0, 0, 0, 0}};
+    EXPECT_EQ(differing(room, dump, 1), 0);
+    room.pixels[0] = 0x111111;
+    EXPECT_EQ(differing(room, dump, 1), 1) << "the margin must be black";
 }
 
 }  // namespace

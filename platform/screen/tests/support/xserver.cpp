@@ -70,12 +70,17 @@ Env window_env(const std::string& display, const std::string& scale) {
 }
 
 long differing(const Frame& shot, const Frame& dump, int scale) {
-    if (shot.width != dump.width * scale || shot.height != dump.height * scale) return -1;
+    const int w = dump.width * scale, h = dump.height * scale;
+    if (shot.width < w || shot.height < h) return -1;
+    const int x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
     long n = 0;
     for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            n += shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] !=
-                 dump.pixels[size_t(y / scale) * size_t(dump.width) + size_t(x / scale)];
+        for (int x = 0; x < shot.width; ++x) {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const uint32_t want =
+                inside ? dump.pixels[size_t((y - y0) / scale) * size_t(dump.width) + size_t((x - x0) / scale)] : 0;
+            n += shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] != want;
+        }
     return n;
 }
 
@@ -150,6 +155,16 @@ Frame XServer::screenshot(WindowId w) {
             f.pixels[size_t(y) * size_t(f.width) + size_t(x)] = uint32_t(XGetPixel(img, x, y) & 0xFFFFFF);
     XDestroyImage(img);
     return f;
+}
+
+Geometry XServer::geometry(WindowId w) {
+    XWindowAttributes a;
+    if (!dpy_ || !w || !XGetWindowAttributes(dpy_, w, &a)) return {};
+    // The place on the root window, whatever the window is inside.
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, a.root, 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
 }
 
 std::string XServer::wait_for_picture(const std::string& title, const Frame& dump, int scale,

@@ -31,9 +31,15 @@ Env headless_env(const std::string& keys, const std::string& dump_dir);
 // end; the headless runs check ours).  scale empty: the largest that fits.
 Env window_env(const std::string& display, const std::string& scale = "1");
 
-// Pixels of shot that differ from dump enlarged by scale; -1 when the sizes
-// do not match.
+// Pixels of shot that differ from dump enlarged by scale and centred in it on
+// black (the window keeps the room of the largest screen); -1 when the dump
+// does not fit.
 long differing(const Frame& shot, const Frame& dump, int scale);
+
+// Where a window is on the screen and how big it is.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
 
 class XServer {
 public:
@@ -57,6 +63,8 @@ public:
     WindowId find_window(const std::string& title, std::chrono::milliseconds timeout);
     // The window's pixels; empty when it is gone.
     Frame screenshot(WindowId w);
+    // The window's place on the screen and size; all 0 when it is gone.
+    Geometry geometry(WindowId w);
     // Waits until the window titled title shows dump enlarged by scale
     // (blinking text and the cursor show it every other half-period; the
     // window is looked up each time, it may be made anew).  "same", or what
