@@ -49,13 +49,14 @@ constexpr std::size_t kMostValueChars = 12;
 }  // namespace
 
 std::string RealTextWithin(Real v, std::size_t most_chars, int exp_width) {
-    for (int decimals = 5; decimals >= 1; --decimals) {
-        std::string s = looplab::real::format_fixed(v, 4, decimals);
-        if (s.size() <= most_chars) return s;
-    }
-    std::string s = looplab::real::format_exp(v, exp_width);
-    if (s.front() == ' ') s.erase(0, 1);
-    return s;
+    return looplab::dos::fit_in_column(
+        looplab::dos::ColumnRule::kKeepColumn, 5, 1, [&](int d) { return looplab::real::format_fixed(v, 4, d); },
+        [&](const std::string& s) { return s.size() <= most_chars; },
+        [&] {
+            std::string s = looplab::real::format_exp(v, exp_width);
+            if (s.front() == ' ') s.erase(0, 1);
+            return s;
+        });
 }
 
 std::string FormRealText(Real v) { return RealTextWithin(v, kMostValueChars, 11); }  // " d.ddddE+dd"

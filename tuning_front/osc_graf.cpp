@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/column.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf_kit.h"
@@ -41,12 +42,16 @@ void frame(int x1, int y1, int x2, int y2, int color) {
 // A form erases only its own area, so what is drawn beyond it would stay on
 // the screen.
 void gprintf_fit(int x, int y, int right, const char* prefix, double v, int width, int decimals) {
-    char text[80];
-    for (int d = decimals;; --d) {
+    auto with = [&](int d) {
+        char text[80];
         std::snprintf(text, sizeof text, "%s%*.*f", prefix, width, d, v);
-        if (d == 0 || x + sc::textwidth(text) <= right) break;
-    }
-    gprintf(x, y, "%s", text);
+        return std::string(text);
+    };
+    // No narrower form: the whole digits are shown even where they run over.
+    const std::string text = dos::fit_in_column(
+        dos::ColumnRule::kKeepColumn, decimals, 0, with,
+        [&](const std::string& s) { return x + sc::textwidth(s) <= right; }, [&] { return with(0); });
+    gprintf(x, y, "%s", text.c_str());
 }
 
 int width_in(int size, std::string_view cp866) {

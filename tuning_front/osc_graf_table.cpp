@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control_law/control_law.h"
+#include "platform/dos/column.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf.h"
@@ -19,16 +20,20 @@ namespace {
 void table_value(int x, int y, int star, float value) {
     const double v = value;
     const int room = star - 2 - x;
-    char text[64];
-    for (int d = 6; d >= 0; --d) {
-        std::snprintf(text, sizeof text, "%.*f", d, v);
-        if (sc::textwidth(text) <= room) return gprintf(x, y, "%s", text);
-    }
-    for (int d = 3; d > 0; --d) {
-        std::snprintf(text, sizeof text, "%.*e", d, v);
-        if (sc::textwidth(text) <= room) break;
-    }
-    gprintf(x, y, "%s", text);
+    auto printed = [&](const char* format) {
+        return [=](int d) {
+            char text[64];
+            std::snprintf(text, sizeof text, format, d, v);
+            return std::string(text);
+        };
+    };
+    const auto fixed = printed("%.*f"), exponent = printed("%.*e");
+    auto fits = [&](const std::string& s) { return sc::textwidth(s) <= room; };
+    constexpr dos::ColumnRule kKeep = dos::ColumnRule::kKeepColumn;
+    const std::string text = dos::fit_in_column(kKeep, 6, 0, fixed, fits, [&] {
+        return dos::fit_in_column(kKeep, 3, 1, exponent, fits, [&] { return exponent(1); });
+    });
+    gprintf(x, y, "%s", text.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/column.h"
 #include "platform/dos/decimal.h"
 #include "platform/real/real.h"
 
@@ -47,18 +48,18 @@ std::string format_exp(Real x, int width) {
 std::string format_default(Real x) { return format_exp(x, 17); }
 
 std::string format_in_column(Real x, int width, int decimals, ColumnRule rule) {
-    if (rule == ColumnRule::kInFull) return format_fixed(x, width, decimals);
-    for (int d = decimals; d >= 0; --d) {
-        std::string s = format_fixed(x, width, d);
-        if (int(s.size()) <= width) return s;
-    }
-    // " d.ddE+dd": the sign's place is dropped for a positive value.
-    for (int w = width + 1; w >= 8; --w) {
-        std::string s = format_exp(x, w);
-        if (s.front() == ' ') s.erase(0, 1);
-        if (int(s.size()) <= width) return pad_left(std::move(s), width);
-    }
-    return std::string(std::size_t(std::max(width, 0)), '*');
+    return dos::fit_in_column(
+        rule, decimals, 0, [&](int d) { return format_fixed(x, width, d); },
+        [&](const std::string& s) { return int(s.size()) <= width; },
+        [&] {
+            // " d.ddE+dd": the sign's place is dropped for a positive value.
+            for (int w = width + 1; w >= 8; --w) {
+                std::string s = format_exp(x, w);
+                if (s.front() == ' ') s.erase(0, 1);
+                if (int(s.size()) <= width) return pad_left(std::move(s), width);
+            }
+            return std::string(std::size_t(std::max(width, 0)), '*');
+        });
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/column.h"
 #include "platform/dos/exit_status.h"
 
 namespace looplab::real {
@@ -131,14 +132,10 @@ std::string format_exp(Real x, int width);
 // x - the default 17-column form, " 2.8000000000E+00".
 std::string format_default(Real x);
 
-// What becomes of a value wider than its column.  On a screen a row that
-// grows wraps and hides the rows after it, so the value keeps its column;
-// on paper a longer line loses nothing, so the value keeps its digits.
-enum class ColumnRule {
-    kKeepColumn,  // fewer decimals, then the exponent form, then stars
-    kInFull,      // x:w:d, wider than w when it must be
-};
-// x with `decimals` decimals right-aligned in `width` columns, by the rule.
+// x with `decimals` decimals right-aligned in `width` columns by the rule:
+// keeping the column it loses decimals, then takes the exponent form, then
+// is stars; in full it is x:w:d, wider than w when it must be.
+using dos::ColumnRule;
 std::string format_in_column(Real x, int width, int decimals, ColumnRule rule);
 
 // Decimal conversion of a whole text: error is 0 when the text is a number,
