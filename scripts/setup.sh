@@ -32,13 +32,28 @@ setup_step() {
     return "$status"
 }
 
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$ROOT_DIR/packages.txt")
-missing=()
-for p in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
+# The packages of a list that are not installed yet.  With tools=1 a name
+# whose command is already on PATH counts as present too.
+missing_from() {
+    local list="$1" tools="${2:-0}" p
+    local -a wanted
+    mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$list")
+    for p in "${wanted[@]}"; do
+        if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            continue
+        fi
+        if ((tools)) && command -v "$p" >/dev/null 2>&1; then
+            continue
+        fi
+        echo "$p"
+    done
+}
+
+mapfile -t missing < <(missing_from "$ROOT_DIR/packages.txt")
+# The web page's packages only where it is built: ./run.sh web and ./test.sh.
+if [[ -n "${SETUP_WEB:-}" ]]; then
+    mapfile -t -O "${#missing[@]}" missing < <(missing_from "$ROOT_DIR/packages-web.txt" 1)
+fi
 if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]]; then
         echo "looplab: installing ${missing[*]}" >&2

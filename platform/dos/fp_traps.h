@@ -19,7 +19,13 @@ public:
     FpTrapsHeld& operator=(const FpTrapsHeld&) = delete;
 
     // Whether the code run so far in the scope raised what a trap would catch.
+#ifdef __EMSCRIPTEN__
+    // WebAssembly keeps no flags: the code under the hold checks its
+    // results itself there.
+    bool faulted() const { return false; }
+#else
     bool faulted() const { return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID) != 0; }
+#endif
 
 private:
     std::fenv_t saved_;

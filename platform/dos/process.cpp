@@ -160,6 +160,8 @@ std::string message_prefix() { return program_name() + ": "; }
 
 }  // namespace detail
 
+#ifndef __EMSCRIPTEN__
+// The web page has its own (process_web.cpp).
 int run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                 std::string* error) {
     std::vector<std::string> argv{exe.string()};
@@ -184,6 +186,7 @@ std::filesystem::path own_executable_dir() {
     if (ec) return {};
     return exe.parent_path();
 }
+#endif
 
 void set_wait_hook(void (*fn)()) { detail::g_wait_hook = fn; }
 

@@ -73,6 +73,11 @@ const char* runtime_error_text(int code) {
 void set_screen_restorer(void (*fn)()) { g_restorer = fn; }
 
 void enable_fp_traps() {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly has neither traps nor flags: where a fault can happen the
+    // code checks for it and calls runtime_error itself.
+    return;
+#endif
     struct sigaction sa {};
     sa.sa_sigaction = on_fpe;
     sa.sa_flags = SA_SIGINFO;
@@ -80,7 +85,9 @@ void enable_fp_traps() {
     sigaction(SIGFPE, &sa, nullptr);
     // Flags raised before now must not count against the program.
     feclearexcept(FE_ALL_EXCEPT);
+#ifndef __EMSCRIPTEN__
     feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+#endif
 }
 
 void runtime_error(int code) {

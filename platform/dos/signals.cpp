@@ -75,6 +75,10 @@ void watch() {
 }  // namespace
 
 void end_on_signals() {
+#ifdef __EMSCRIPTEN__
+    // The page has no signals, and no threads to wait for them.
+    return;
+#endif
     static bool installed = false;
     if (installed) return;
     installed = true;

@@ -2,11 +2,21 @@
 // fonts.
 #include "platform/screen/fonts.h"
 
+#ifdef __EMSCRIPTEN__
+// The page has neither zlib nor FreeType: its fonts folder holds the files
+// unpacked and the pixel faces already drawn (tools/font_pack.cpp).
+#include <fstream>
+#include <sstream>
+
+#include "platform/screen/face_pack.h"
+#else
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <zlib.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +37,18 @@ std::string font_folder(const char* system_folder) {
 
 // Reads a file, gunzipping it when it is compressed (zlib reads plain files
 // as they are).
+#ifdef __EMSCRIPTEN__
+std::optional<std::string> read_maybe_gz(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": " + std::strerror(ENOENT);
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+#else
 std::optional<std::string> read_maybe_gz(const std::string& path, std::string* error) {
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) {
@@ -53,6 +75,7 @@ std::optional<std::string> read_maybe_gz(const std::string& path, std::string* e
     gzclose(f);
     return out;
 }
+#endif
 
 uint32_t le32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -219,6 +242,7 @@ const StrokeFont* load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, s
     return slot.get();
 }
 
+#ifndef __EMSCRIPTEN__
 // The characters every face must draw: the programs' texts are Russian and
 // Latin words, numbers and formulas.
 bool required(char32_t u) {
@@ -230,9 +254,15 @@ std::string hex(char32_t u) {
     std::snprintf(buf, sizeof buf, "U+%04X", unsigned(u));
     return buf;
 }
+#endif
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
+    return unpack_pixel_face(bytes, error);
+}
+#else
 std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {
@@ -334,6 +364,7 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
     }
     return f;
 }
+#endif
 
 std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
     BitmapFont f;

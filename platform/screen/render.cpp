@@ -1,7 +1,12 @@
 // Rendering of text cells and framebuffer into RGB pixels; PNG files.
 #include "platform/screen/render.h"
 
+#ifdef __EMSCRIPTEN__
+// The page writes its pictures with a PNG writer of our own (no libpng).
+#include "platform/screen/png_stored.h"
+#else
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -194,30 +199,30 @@ private:
 
 // The frame as 4-bit palette indices, two pixels a byte, when it has at most
 // 16 colours (every picture of the display); false otherwise.
-bool to_indexed(const Frame& f, std::vector<uint32_t>& colours, std::vector<png_byte>& packed) {
+bool to_indexed(const Frame& f, std::vector<uint32_t>& colours, std::vector<uint8_t>& packed) {
     const std::size_t stride = (std::size_t(f.width) + 1) / 2;
     packed.resize(stride * std::size_t(f.height));
     PaletteLookup index(colours);
     for (int y = 0; y < f.height; ++y) {
         const uint32_t* src = f.pixels.data() + std::size_t(y) * std::size_t(f.width);
-        png_byte* dst = packed.data() + std::size_t(y) * stride;
+        uint8_t* dst = packed.data() + std::size_t(y) * stride;
         int x = 0;
         for (; x + 1 < f.width; x += 2) {
             const int a = index(src[x]), b = index(src[x + 1]);
             if (a < 0 || b < 0) return false;
-            *dst++ = png_byte(a << 4 | b);
+            *dst++ = uint8_t(a << 4 | b);
         }
         if (x < f.width) {
             const int a = index(src[x]);
             if (a < 0) return false;
-            *dst = png_byte(a << 4);
+            *dst = uint8_t(a << 4);
         }
     }
     return true;
 }
 
 // Two colour numbers a byte, the left pixel in the high nibble.
-void pack_nibbles(const uint8_t* src, int width, png_byte* dst) {
+void pack_nibbles(const uint8_t* src, int width, uint8_t* dst) {
     int x = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Eight pixels at a time: pair the bytes in each 16-bit lane, then
@@ -233,22 +238,27 @@ void pack_nibbles(const uint8_t* src, int width, png_byte* dst) {
             std::memcpy(dst, &four, 4);
         }
     }
-    for (; x + 1 < width; x += 2) *dst++ = png_byte((src[x] & 15) << 4 | (src[x + 1] & 15));
-    if (x < width) *dst = png_byte((src[x] & 15) << 4);
+    for (; x + 1 < width; x += 2) *dst++ = uint8_t((src[x] & 15) << 4 | (src[x + 1] & 15));
+    if (x < width) *dst = uint8_t((src[x] & 15) << 4);
 }
 
+#ifndef __EMSCRIPTEN__
 void append_to_string(png_structp png, png_bytep data, png_size_t n) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 
 void no_flush(png_structp) {}
+#endif
 
 // The PNG of width x height pixels: with colours, a palette image of packed
 // 4-bit rows; without (colours == 0), RGB rows.  Unfiltered and at the
 // fastest compression: the pictures are made often (every dump of every
 // graded run) and read rarely.
 bool encode_rows(int width, int height, const uint32_t* palette, int colours,
-                const std::function<const png_byte*(int)>& row, std::string& bytes) {
+                const std::function<const uint8_t*(int)>& row, std::string& bytes) {
+#ifdef __EMSCRIPTEN__
+    return encode_png_stored(width, height, palette, colours, row, bytes);
+#else
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -264,7 +274,7 @@ bool encode_rows(int width, int height, const uint32_t* palette, int colours,
     if (colours) {
         png_color entries[kPaletteMax];
         for (int i = 0; i < colours; ++i)
-            entries[i] = {png_byte(palette[i] >> 16), png_byte(palette[i] >> 8), png_byte(palette[i])};
+            entries[i] = {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])};
         png_set_PLTE(png, info, entries, colours);
     }
     png_write_info(png, info);
@@ -272,6 +282,7 @@ bool encode_rows(int width, int height, const uint32_t* palette, int colours,
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+#endif
 }
 
 // Puts the bytes in place whole, through the platform's atomic replace
@@ -294,19 +305,19 @@ bool encode_png(const Frame& f, std::string& bytes) {
     // A picture of the display has 16 colours at most and goes out as a
     // palette image; anything else (a window's screenshot) as RGB.
     std::vector<uint32_t> colours;
-    std::vector<png_byte> packed;
+    std::vector<uint8_t> packed;
     if (to_indexed(f, colours, packed)) {
         const std::size_t stride = (std::size_t(f.width) + 1) / 2;
         return encode_rows(f.width, f.height, colours.data(), int(colours.size()),
                            [&](int y) { return packed.data() + std::size_t(y) * stride; }, bytes);
     }
-    std::vector<png_byte> rgb(size_t(f.width) * 3);
+    std::vector<uint8_t> rgb(size_t(f.width) * 3);
     return encode_rows(f.width, f.height, nullptr, 0, [&](int y) {
         for (int x = 0; x < f.width; ++x) {
             const uint32_t p = f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
-            rgb[size_t(x) * 3] = png_byte(p >> 16);
-            rgb[size_t(x) * 3 + 1] = png_byte(p >> 8);
-            rgb[size_t(x) * 3 + 2] = png_byte(p);
+            rgb[size_t(x) * 3] = uint8_t(p >> 16);
+            rgb[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+            rgb[size_t(x) * 3 + 2] = uint8_t(p);
         }
         return rgb.data();
     }, bytes);
@@ -320,7 +331,7 @@ bool write_png(const std::string& path, const Frame& f, std::string* error) {
 
 bool write_png(const std::string& path, const IndexedFrame& f, std::string* error) {
     const std::size_t stride = (std::size_t(f.width) + 1) / 2;
-    std::vector<png_byte> row(stride);
+    std::vector<uint8_t> row(stride);
     std::string bytes;
     const bool encoded = encode_rows(f.width, f.height, f.palette, kPaletteMax, [&](int y) {
         pack_nibbles(f.pixels.data() + std::size_t(y) * std::size_t(f.width), f.width, row.data());
@@ -330,6 +341,11 @@ bool write_png(const std::string& path, const IndexedFrame& f, std::string* erro
 }
 
 bool read_png(const std::string& path, Frame& f, std::string* error) {
+#ifdef __EMSCRIPTEN__
+    (void)f;
+    *error = path + ": the page reads no PNG files";
+    return false;
+#else
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
@@ -338,7 +354,7 @@ bool read_png(const std::string& path, Frame& f, std::string* error) {
         return false;
     }
     img.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> buf(PNG_IMAGE_SIZE(img));
+    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
         *error = path + ": " + img.message;
         png_image_free(&img);
@@ -350,6 +366,7 @@ bool read_png(const std::string& path, Frame& f, std::string* error) {
     for (size_t i = 0; i < f.pixels.size(); ++i)
         f.pixels[i] = uint32_t(buf[i * 3]) << 16 | uint32_t(buf[i * 3 + 1]) << 8 | buf[i * 3 + 2];
     return true;
+#endif
 }
 
 }  // namespace looplab::screen::detail

@@ -1,0 +1,53 @@
+// The page's terminal as std::cin: a stream buffer whose underflow waits for
+// the next line the page gives (platform/web/page/looplab.js, readLine).
+#include "platform/console/web_terminal.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "platform/console/console.h"
+
+namespace {
+
+// The next typed line, UTF-8 without its line end, in memory the caller
+// frees.  The page counts the wait and shows its state meanwhile.
+EM_ASYNC_JS(char*, looplab_read_line, (), {
+    const line = await Module.looplabPage.readLine();
+    const size = lengthBytesUTF8(line) + 1;
+    const at = _malloc(size);
+    stringToUTF8(line, at, size);
+    return at;
+});
+
+class TerminalInput final : public std::streambuf {
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        char* got = looplab_read_line();
+        line_ = got;
+        std::free(got);
+        line_ += '\n';
+        setg(line_.data(), line_.data(), line_.data() + line_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string line_;
+};
+
+}  // namespace
+
+namespace looplab::console {
+
+void attach_web_terminal() {
+    static TerminalInput input;
+    std::cin.rdbuf(&input);
+    // The page shows UTF-8, whatever the module's locale says.
+    set_encoding(Encoding::Utf8);
+}
+
+}  // namespace looplab::console

@@ -1,0 +1,475 @@
+// The looplab page: the start list, one run of a program at a time, the
+// terminal of the console programs, and the test interface window.looplab.
+//
+// Every start of a program is a fresh instance of the one compiled suite
+// module (suite.wasm, compiled once a page), so nothing is left of the last
+// run.  The instance gets a page object, Module.looplabPage (a Run below);
+// the platform's C++ side calls it through EM_JS, and pre.js ties the
+// instance's streams and end to it.  What a Run offers the instance:
+//
+//   program                 the program's name (argv[1] and its messages' name)
+//   output(fd, byte)        a byte the program wrote on stdout (1) or stderr (2)
+//   prepare(FS, ENV)        before main: the current folder, the fonts of a
+//                           screen program (LOOPLAB_FONTS), the files handed
+//                           to a program started by another
+//   waitBegin(), waitEnd()  a read of a key or a line found nothing to take
+//                           and blocks (state "waiting", waits + 1) / goes
+//                           on (state "running").  Call them only for a real
+//                           wait: a key typed ahead that a read takes at once
+//                           counts nothing.
+//   readLine()              Promise of the terminal's next typed line (UTF-8,
+//                           no line end); waits, counted, when none is typed
+//   keyInput                null, or set by a screen presenter to
+//                           {keydown(KeyboardEvent) -> true when taken,
+//                            text(string)} to receive the page's keys: key
+//                           events of the input field, and the characters
+//                           that arrive there without key events
+//   screenPNG               null, or set by a screen presenter to a function
+//                           giving the screen at 1x as a PNG data URL
+//   canvas                  the page's canvas#screen
+//   runProgram(name, FS)    Promise of the exit status of another program of
+//                           the suite run to its end in an instance of its
+//                           own, the files of the current folder copied in
+//                           and, when it ends, back (rejects when there is
+//                           no such program)
+//   ended(status), crashed(what)   the end of the instance
+//
+// window.looplab, for browser drivers: state ("loading", "waiting",
+// "running", "ended"), waits, exitStatus (null until the end), screenPNG()
+// (null for a console program), terminalText() (everything a console
+// program wrote, each typed line echoed after its prompt), stderrText().
+'use strict';
+
+(function () {
+  const PROGRAMS = [
+    { name: 'osc_main', screen: true,
+      text: 'Настройка регулятора по показателю колебательности: ввод объекта и закона, расчет, кривые настроек, таблица, печать' },
+    { name: 'osc_f1', screen: false,
+      text: 'Ядро настройки: читает задание из файла обмена d_#@$.dat и записывает в него таблицу настроек' },
+    { name: 'trans_tx', screen: false,
+      text: 'Переходные процессы замкнутой системы методом Акульшина: диалог, таблица, отчет' },
+    { name: 'trans_gr', screen: true,
+      text: 'Переходные процессы замкнутой системы с графиками для ПИД, ПИ-Д и И-ПД регуляторов' },
+    { name: 'step_tf', screen: false,
+      text: 'Переходная характеристика объекта по корням характеристического полинома: диалог, таблица, вычеты' },
+    { name: 'afc_m', screen: true,
+      text: 'Расширенные частотные характеристики: АФХ, ЛАЧХ, ЛФЧХ и таблица' },
+    { name: 'afc_a', screen: true,
+      text: 'Амплитудно-фазовая характеристика плавной кривой, таблица и печать' },
+  ];
+  const byName = new Map(PROGRAMS.map((p) => [p.name, p]));
+  // The folder the programs run in, and where the fonts lie.
+  const HOME = '/home/web_user';
+  const FONTS = '/usr/share/looplab-fonts';
+  // A crash of the module (a trap, memory exhausted) ends it as an abort does.
+  const CRASH_STATUS = 134;
+
+  const $ = (id) => document.getElementById(id);
+
+  // ---- What every run shares: the compiled module and the fonts ----------
+
+  let compiled = null;
+  function compileSuite() {
+    if (!compiled) {
+      compiled = fetch('suite.wasm').then((r) => {
+        if (!r.ok) throw new Error('suite.wasm: ' + r.status);
+        // A server that does not say application/wasm still gets the page.
+        const copy = r.clone();
+        return WebAssembly.compileStreaming(r)
+          .catch(() => copy.arrayBuffer().then((b) => WebAssembly.compile(b)));
+      });
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  }
+
+  let fontFiles = null;
+  // The archive the native build packs (platform/screen/tools/font_pack.cpp):
+  // entries of a name, a NUL, a 4-byte little-endian length and the bytes.
+  function loadFonts() {
+    if (!fontFiles) {
+      fontFiles = fetch('fonts.bin').then((r) => {
+        if (!r.ok) throw new Error('fonts.bin: ' + r.status);
+        return r.arrayBuffer();
+      }).then((buffer) => {
+        const bytes = new Uint8Array(buffer);
+        const files = [];
+        let at = 0;
+        while (at < bytes.length) {
+          const end = bytes.indexOf(0, at);
+          if (end < 0 || end + 5 > bytes.length) throw new Error('fonts.bin: damaged');
+          const name = new TextDecoder().decode(bytes.subarray(at, end));
+          const size = bytes[end + 1] | bytes[end + 2] << 8 | bytes[end + 3] << 16 | bytes[end + 4] << 24;
+          const from = end + 5;
+          if (size < 0 || from + size > bytes.length) throw new Error('fonts.bin: damaged');
+          files.push([name, bytes.subarray(from, from + size)]);
+          at = from + size;
+        }
+        return files;
+      });
+      fontFiles.catch(() => { fontFiles = null; });
+    }
+    return fontFiles;
+  }
+
+  // ---- Bytes to text -----------------------------------------------------
+
+  class ByteLog {
+    constructor() { this.bytes = new Uint8Array(4096); this.length = 0; }
+    push(b) {
+      if (this.length === this.bytes.length) {
+        const grown = new Uint8Array(this.bytes.length * 2);
+        grown.set(this.bytes);
+        this.bytes = grown;
+      }
+      this.bytes[this.length++] = b;
+    }
+    append(bytes) { for (const b of bytes) this.push(b); }
+    text() { return new TextDecoder().decode(this.bytes.subarray(0, this.length)); }
+  }
+
+  // ---- One run of a program ----------------------------------------------
+
+  class Run {
+    // view: the page's elements for a run shown on the page; a program
+    // started by another runs without one and writes into its parent's.
+    constructor(program, view, parent, files) {
+      this.program = program.name;
+      this.info = program;
+      this.view = view;
+      this.parent = parent;
+      this.files = files || [];
+      this.state = 'loading';
+      this.waits = 0;
+      this.exitStatus = null;
+      this.stdout = new ByteLog();
+      this.stderr = new ByteLog();
+      this.lines = [];          // typed ahead, not read yet
+      this.lineWaiter = null;
+      this.keyInput = null;
+      this.screenPNG = null;
+      this.canvas = view ? view.canvas : null;
+      this.FS = null;
+      this.finished = new Promise((resolve) => { this.finish = resolve; });
+    }
+
+    // -- the instance's side --
+
+    output(fd, byte) {
+      if (this.parent) { this.parent.output(fd, byte); return; }
+      (fd === 2 ? this.stderr : this.stdout).push(byte);
+      if (this.view) this.view.changed(fd, byte);
+    }
+
+    prepare(FS, ENV) {
+      this.FS = FS;
+      FS.mkdirTree(HOME);
+      FS.chdir(HOME);
+      for (const [name, bytes] of this.files) FS.writeFile(name, bytes);
+      if (this.fonts) {
+        FS.mkdirTree(FONTS);
+        for (const [name, bytes] of this.fonts) FS.writeFile(FONTS + '/' + name, bytes);
+        ENV.LOOPLAB_FONTS = FONTS;
+      }
+      ENV.LANG = 'C.UTF-8';
+      this.state = 'running';
+    }
+
+    waitBegin() {
+      this.waits++;
+      this.state = 'waiting';
+    }
+
+    waitEnd() {
+      if (this.state === 'waiting') this.state = 'running';
+    }
+
+    readLine() {
+      if (this.lines.length) return Promise.resolve(this.lines.shift());
+      this.waitBegin();
+      if (this.view) this.view.showWaiting();
+      return new Promise((resolve) => { this.lineWaiter = resolve; });
+    }
+
+    async runProgram(name, FS) {
+      const program = byName.get(name);
+      if (!program) throw new Error('No such file or directory');
+      const child = new Run(program, null, this, cwdFiles(FS));
+      const status = await child.start();
+      // The child's folder as it left it becomes ours.
+      const after = new Map(child.left);
+      for (const [n] of cwdFiles(FS)) if (!after.has(n)) FS.unlink(n);
+      for (const [n, bytes] of after) FS.writeFile(n, bytes);
+      return status;
+    }
+
+    ended(status) {
+      if (this.exitStatus !== null) return;
+      // The folder as the program left it, for a parent that waits.
+      if (this.FS) { try { this.left = cwdFiles(this.FS); } catch (e) { this.left = []; } }
+      this.exitStatus = status;
+      this.state = 'ended';
+      this.lineWaiter = null;
+      if (this.view) this.view.showEnded(this);
+      this.finish(status);
+    }
+
+    crashed(what) {
+      const text = 'looplab: the program stopped: ' + what + '\n';
+      for (const b of new TextEncoder().encode(text)) this.output(2, b);
+      this.ended(CRASH_STATUS);
+    }
+
+    // -- the page's side --
+
+    // A line typed in the terminal: echoed after the prompt, as a terminal
+    // does, and read by the program's next read.
+    typeLine(line) {
+      if (this.state === 'ended') return;
+      for (const b of new TextEncoder().encode(line + '\n')) this.output(1, b);
+      if (this.lineWaiter) {
+        const resolve = this.lineWaiter;
+        this.lineWaiter = null;
+        this.waitEnd();
+        resolve(line);
+      } else {
+        this.lines.push(line);
+      }
+    }
+
+    async start() {
+      try {
+        const module = await compileSuite();
+        if (this.info.screen) this.fonts = await loadFonts();
+        const run = this;
+        await LooplabSuite({
+          arguments: [this.program],
+          looplabPage: this,
+          instantiateWasm(imports, ready) {
+            WebAssembly.instantiate(module, imports).then((instance) => ready(instance, module),
+              (e) => run.crashed(e));
+            return {};
+          },
+        });
+      } catch (e) {
+        if (!(e && e.name === 'ExitStatus')) this.crashed(e && e.message ? e.message : String(e));
+      }
+      return this.finished;
+    }
+  }
+
+  // The regular files of the current folder, as [name, bytes].
+  function cwdFiles(FS) {
+    const files = [];
+    for (const name of FS.readdir('.')) {
+      if (name === '.' || name === '..') continue;
+      const st = FS.stat(name);
+      if (FS.isFile(st.mode)) files.push([name, FS.readFile(name)]);
+    }
+    return files;
+  }
+
+  // ---- The page ------------------------------------------------------------
+
+  // The terminal's view: the program's bytes, typed lines and stderr, with
+  // the clear-screen sequence the dialogs write honoured and other control
+  // sequences left out of what is shown (terminalText keeps them all).
+  class View {
+    constructor(program) {
+      this.program = program;
+      this.canvas = $('screen');
+      this.terminal = $('terminal');
+      this.input = $('input');
+      this.segments = [];  // [text, isError]
+      this.decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
+      this.pending = { 1: [], 2: [] };
+      this.dirty = false;
+    }
+
+    changed(fd, byte) {
+      this.pending[fd].push(byte);
+      this.schedule();
+    }
+
+    add(text, isError) {
+      const last = this.segments[this.segments.length - 1];
+      if (last && last[1] === isError) last[0] += text;
+      else this.segments.push([text, isError]);
+      this.schedule();
+    }
+
+    flushPending() {
+      for (const fd of [1, 2]) {
+        if (!this.pending[fd].length) continue;
+        const text = this.decoders[fd].decode(new Uint8Array(this.pending[fd]), { stream: true });
+        this.pending[fd] = [];
+        if (fd === 1) {
+          // Clear screen: what stood before is gone from the view.
+          let rest = text;
+          const clear = rest.lastIndexOf('\x1b[2J');
+          if (clear >= 0) {
+            this.segments = [];
+            rest = rest.slice(clear + 4);
+          }
+          rest = rest.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');
+          this.add(rest, false);
+        } else {
+          this.add(text, true);
+        }
+      }
+    }
+
+    schedule() {
+      if (this.dirty) return;
+      this.dirty = true;
+      requestAnimationFrame(() => this.draw());
+    }
+
+    draw() {
+      this.dirty = false;
+      this.flushPending();
+      const t = this.terminal;
+      t.textContent = '';
+      for (const [text, isError] of this.segments) {
+        if (isError) {
+          const span = document.createElement('span');
+          span.className = 'err';
+          span.textContent = text;
+          t.appendChild(span);
+        } else {
+          t.appendChild(document.createTextNode(text));
+        }
+      }
+      const err = $('stderr');
+      if (this.program.screen) {
+        // A screen program's stderr stands under its screen.
+        err.textContent = current ? current.stderr.text() : '';
+        err.hidden = err.textContent === '';
+      }
+      this.input.scrollIntoView({ block: 'nearest' });
+    }
+
+    showWaiting() { this.input.focus(); }
+
+    showEnded(run) {
+      this.flushPending();
+      this.schedule();
+      this.input.disabled = true;
+      $('ended-text').textContent = 'Программа ' + run.program + ' завершилась, код завершения ' +
+        run.exitStatus + '.';
+      $('ended').hidden = false;
+      $('again').focus();
+    }
+  }
+
+  let current = null;
+
+  function showStart() {
+    $('start').hidden = false;
+    $('run').hidden = true;
+    const list = $('programs');
+    list.textContent = '';
+    for (const p of PROGRAMS) {
+      const li = document.createElement('li');
+      const a = document.createElement('a');
+      a.href = '?program=' + encodeURIComponent(p.name);
+      a.textContent = p.name;
+      li.appendChild(a);
+      li.appendChild(document.createTextNode(p.text));
+      list.appendChild(li);
+    }
+  }
+
+  function startRun(program) {
+    $('start').hidden = true;
+    $('run').hidden = false;
+    $('title').textContent = program.name + ' — ' + program.text;
+    $('ended').hidden = true;
+    $('terminal').textContent = '';
+    $('stderr').textContent = '';
+    $('stderr').hidden = true;
+    $('screen').hidden = !program.screen;
+    $('terminal-box').hidden = program.screen;
+    const input = $('input');
+    input.value = '';
+    input.disabled = false;
+    input.classList.toggle('offscreen', program.screen);
+    const view = new View(program);
+    current = new Run(program, view, null, []);
+    input.focus();
+    current.start();
+  }
+
+  // The input field keeps the focus while a program runs, so that every key
+  // and every character entered reaches it.
+  function wireInput() {
+    const input = $('input');
+    input.addEventListener('keydown', (ev) => {
+      const run = current;
+      if (!run || run.state === 'ended') return;
+      if (run.keyInput) {
+        if (run.keyInput.keydown(ev)) ev.preventDefault();
+        return;
+      }
+      if (ev.key === 'Enter' && !ev.isComposing) {
+        ev.preventDefault();
+        const line = input.value;
+        input.value = '';
+        run.typeLine(line);
+      }
+    });
+    input.addEventListener('input', (ev) => {
+      const run = current;
+      if (!run || !run.keyInput || ev.isComposing) return;
+      const text = input.value;
+      input.value = '';
+      if (text) run.keyInput.text(text);
+    });
+    input.addEventListener('compositionend', () => {
+      const run = current;
+      if (!run || !run.keyInput) return;
+      const text = input.value;
+      input.value = '';
+      if (text) run.keyInput.text(text);
+    });
+    input.addEventListener('blur', () => {
+      if (current && current.state !== 'ended') setTimeout(() => input.focus(), 0);
+    });
+    document.addEventListener('mousedown', (ev) => {
+      if (current && current.state !== 'ended' && ev.target.tagName !== 'A' &&
+          ev.target.tagName !== 'BUTTON') {
+        ev.preventDefault();
+        input.focus();
+      }
+    });
+    $('again').addEventListener('click', () => startRun(current.info));
+    $('back').addEventListener('click', () => { location.search = ''; });
+  }
+
+  // The module's end unwinds it with its ExitStatus; that is no error.
+  function isExit(e) { return e && e.name === 'ExitStatus'; }
+  window.addEventListener('unhandledrejection', (ev) => { if (isExit(ev.reason)) ev.preventDefault(); });
+  window.addEventListener('error', (ev) => { if (isExit(ev.error)) ev.preventDefault(); });
+
+  window.looplab = {
+    get state() { return current ? current.state : 'loading'; },
+    get waits() { return current ? current.waits : 0; },
+    get exitStatus() { return current ? current.exitStatus : null; },
+    screenPNG() { return current && current.screenPNG ? current.screenPNG() : null; },
+    terminalText() { return current ? current.stdout.text() : ''; },
+    stderrText() { return current ? current.stderr.text() : ''; },
+  };
+
+  wireInput();
+  const name = new URLSearchParams(location.search).get('program');
+  if (name && byName.has(name)) {
+    startRun(byName.get(name));
+  } else {
+    showStart();
+    if (name) {
+      const p = document.createElement('p');
+      p.textContent = 'Программы «' + name + '» нет. Выберите одну из списка.';
+      $('start').insertBefore(p, $('programs'));
+    }
+  }
+})();
