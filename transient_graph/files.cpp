@@ -1,5 +1,7 @@
 #include "transient_graph/files.h"
 
+#include <optional>
+
 #include "graph_shared/form.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -53,6 +55,12 @@ private:
 
 std::string Line(Real v) { return format_default(v) + "\n"; }
 
+FileStatus NotRead(std::string_view file, int line) {
+    return {FileFailure::kNotRead, std::string("Файл "_cp) + std::string(file) +
+                                       std::string(" не прочитан (ошибка в строке "_cp) + std::to_string(line) +
+                                       std::string("): взяты значения по умолчанию"_cp)};
+}
+
 }  // namespace
 
 std::string_view SettingsFile(Controller c) {
@@ -75,55 +83,55 @@ std::string SettingsText(const ControllerSettings& s) {
     return Line(s.WorkingFrequency) + Line(s.K0) + Line(s.K1) + Line(s.K2);
 }
 
-int ParseObject(std::string_view text, TransferFunction& out) {
+FileStatus ParseObject(std::string_view file, std::string_view text, TransferFunction& out) {
     Lines l(text);
     TransferFunction w = out;
     bool ok = l.degree(w.m) && l.degree(w.n);
     for (int k = 0; ok && k <= w.m; ++k) ok = l.real(w.b[std::size_t(k)]);
     for (int k = 0; ok && k <= w.n; ++k) ok = l.real(w.a[std::size_t(k)]);
     ok = ok && l.real(w.Ky) && l.real(w.TAU);
-    if (!ok) return l.number();
+    if (!ok) return NotRead(file, l.number());
     out = w;
-    return 0;
+    return {};
 }
 
-int ParseSettings(std::string_view text, ControllerSettings& out) {
+FileStatus ParseSettings(std::string_view file, std::string_view text, ControllerSettings& out) {
     Lines l(text);
     ControllerSettings s = out;
     if (!(l.real(s.WorkingFrequency) && l.real(s.K0) && l.real(s.K1) && l.real(s.K2)))
-        return l.number();
+        return NotRead(file, l.number());
     out = s;
-    return 0;
+    return {};
 }
 
 std::vector<std::string> LoadFiles(TransGr& st) {
     std::vector<std::string> said;
-    auto refused = [&](std::string_view file, int line) {
-        said.push_back(std::string("Файл "_cp) + std::string(file) + std::string(" не прочитан (ошибка в строке "_cp) +
-                       std::to_string(line) + std::string("): взяты значения по умолчанию"_cp));
+    auto say = [&](const FileStatus& read) {
+        if (!read.ok()) said.push_back(read.line);
     };
     // read_file takes regular files only: a FIFO, a device or a folder of the
     // name counts as no file, and the defaults stay.
     if (const auto text = looplab::dos::read_file(std::string(kObjectFile)))
-        if (const int line = ParseObject(*text, st.object)) refused(kObjectFile, line);
+        say(ParseObject(kObjectFile, *text, st.object));
     for (int c = 0; c < kControllers; ++c) {
         const std::string_view file = SettingsFile(Controller(c));
         if (const auto text = looplab::dos::read_file(std::string(file)))
-            if (const int line = ParseSettings(*text, st.settings[std::size_t(c)])) refused(file, line);
+            say(ParseSettings(file, *text, st.settings[std::size_t(c)]));
     }
     return said;
 }
 
 namespace {
-std::optional<std::string> Save(std::string_view file, const std::string& text) {
-    if (looplab::dos::write_file_atomic(std::string(file), text)) return std::nullopt;
-    return std::string("Файл "_cp) + std::string(file) + std::string(" не записан: значения остались только в памяти"_cp);
+FileStatus Save(std::string_view file, const std::string& text) {
+    if (looplab::dos::write_file_atomic(std::string(file), text)) return {};
+    return {FileFailure::kNotWritten,
+            std::string("Файл "_cp) + std::string(file) + std::string(" не записан: значения остались только в памяти"_cp)};
 }
 }  // namespace
 
-std::optional<std::string> SaveObject(const TransGr& st) { return Save(kObjectFile, ObjectText(st.object)); }
+FileStatus SaveObject(const TransGr& st) { return Save(kObjectFile, ObjectText(st.object)); }
 
-std::optional<std::string> SaveSettings(const TransGr& st, Controller c) {
+FileStatus SaveSettings(const TransGr& st, Controller c) {
     return Save(SettingsFile(c), SettingsText(st.settings[std::size_t(c)]));
 }
 

@@ -93,8 +93,8 @@ void EscHint() {
     scr::cputs(" <Esc> - выход в меню \"ПОРЯДОК РАБОТЫ\" "_cp);
 }
 
-void Remember(const std::optional<std::string>& line) {
-    if (line) pending.push_back(*line);
+void Remember(const FileStatus& saved) {
+    if (!saved.ok()) pending.push_back(saved.line);
 }
 
 // ---- the run ----------------------------------------------------------------

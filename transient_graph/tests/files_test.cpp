@@ -71,8 +71,8 @@ TEST_F(Files, FirstStartInAnEmptyFolder) {
 
 TEST_F(Files, TheFormsOfTheFiles) {
     TransGr st = FreshState();
-    ASSERT_FALSE(SaveObject(st).has_value());
-    ASSERT_FALSE(SaveSettings(st, kPID).has_value());
+    ASSERT_TRUE(SaveObject(st).ok());
+    ASSERT_TRUE(SaveSettings(st, kPID).ok());
     EXPECT_EQ(Read("w.dat"), "0\n1\n 1.0000000000E+00\n 1.0000000000E+00\n 1.0000000000E+00\n 1.0000000000E+00\n"
                              " 2.0000000000E-01\n");
     EXPECT_EQ(Read("PID.dat"), " 2.8000000000E+00\n 3.3500000000E+00\n 2.3300000000E+00\n 2.5000000000E-01\n");
@@ -86,8 +86,8 @@ TEST_F(Files, RoundTripsOfAllFour) {
     st.object.Ky = 3.7, st.object.TAU = 0;
     for (int c = 0; c < kControllers; ++c)
         st.settings[c] = {Real(c + 0.1), Real(-c - 1.5), Real(1) / Real(3), Real(1e20 * (c + 1))};
-    ASSERT_FALSE(SaveObject(st).has_value());
-    for (int c = 0; c < kControllers; ++c) ASSERT_FALSE(SaveSettings(st, Controller(c)).has_value());
+    ASSERT_TRUE(SaveObject(st).ok());
+    for (int c = 0; c < kControllers; ++c) ASSERT_TRUE(SaveSettings(st, Controller(c)).ok());
     EXPECT_TRUE(fs::exists("PI_D.dat") && fs::exists("I_PD.dat"));
 
     TransGr back = FreshState();
@@ -196,14 +196,14 @@ TEST_F(Files, AFileThatCannotBeWrittenIsSaid) {
     fs::create_directory("PID.dat");
     TransGr st = FreshState();
     const auto said = SaveSettings(st, kPID);
-    ASSERT_TRUE(said.has_value());
-    EXPECT_EQ(to_utf8(*said), "Файл PID.dat не записан: значения остались только в памяти");
+    ASSERT_EQ(said.kind, FileFailure::kNotWritten);
+    EXPECT_EQ(to_utf8(said.line), "Файл PID.dat не записан: значения остались только в памяти");
     EXPECT_TRUE(fs::is_directory("PID.dat"));
 }
 
 TEST_F(Files, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole) {
     TransGr st = FreshState();
-    ASSERT_FALSE(SaveObject(st).has_value());
+    ASSERT_TRUE(SaveObject(st).ok());
     const std::string before = Read("w.dat");
     st.object.n = 3;
     st.object.a[3] = 42;
@@ -223,7 +223,7 @@ TEST_F(Files, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole) {
     EXPECT_TRUE(LoadFiles(back).empty());
     EXPECT_EQ(back.object.n, 1);
     // And the next write goes through.
-    ASSERT_FALSE(SaveObject(st).has_value());
+    ASSERT_TRUE(SaveObject(st).ok());
     EXPECT_EQ(Read("w.dat"), ObjectText(st.object));
 }
 
