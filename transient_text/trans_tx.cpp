@@ -10,6 +10,8 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
+#include "transient_shared/final_values.h"
+#include "transient_shared/stability.h"
 
 namespace looplab::transient_text {
 namespace {
@@ -336,6 +338,40 @@ struct ConsoleExchange final : TransientExchange {
     void say(std::string_view line) override { console::write_list({line}); }
 };
 
+// The run's loop in double, as the verdict takes it.
+transient_shared::Loop loop_of(const TransTx& st) {
+    namespace ts = looplab::transient_shared;
+    ts::Loop L;
+    L.A = ts::coefficients<float>(st.A, st.N);
+    L.B = ts::coefficients<float>(st.B, st.M);
+    L.AV = ts::coefficients<float>(st.AV, st.NV);
+    L.BV = ts::coefficients<float>(st.BV, st.MV);
+    L.K0 = st.K0, L.K1 = st.K1, L.K2 = st.K2;
+    L.KY = st.KY, L.KV = st.KV, L.TAU = st.TAU, L.TAUV = st.TAUV;
+    // The lag as the computation forms it, in float.
+    if (st.differentiator_code == 2 && st.K1 != 0) L.lag = double(0.125f * st.K2 / st.K1);
+    return L;
+}
+
+// Whether the table of the run is a transient at all: a loop that does not
+// settle, an open object that runs away, or a disturbance channel whose own
+// unstable pole the loop leaves in HB.  A count that cannot be made says
+// nothing.
+std::string_view verdict(const TransTx& st) {
+    namespace ts = looplab::transient_shared;
+    const ts::Loop L = loop_of(st);
+    if (st.K0 == 0 && st.K1 == 0 && st.K2 == 0)
+        return ts::has_right_half_plane_root(L.A) ? " Объект неустойчив: это не переходный процесс"_cp
+                                                  : std::string_view();
+    switch (ts::closed_loop_stability(L)) {
+    case ts::Stability::kUnstable: return " Замкнутая система неустойчива: это не переходный процесс"_cp;
+    case ts::Stability::kUndecided: return {};
+    case ts::Stability::kStable: break;
+    }
+    return ts::disturbance_runs_away(L) ? " Канал возмущения неустойчив: HB - не переходный процесс"_cp
+                                        : std::string_view();
+}
+
 // Computes the table, or says in one line why it cannot be and returns why.
 Refusal compute(TransTx& st) {
     ConsoleExchange exchange(st.NT, st.FR);
@@ -352,6 +388,7 @@ Refusal compute(TransTx& st) {
     st.finals.HY_unbounded = f.HY_unbounded;
     // The open object leaves HB and HE as they were, and what is known of them.
     if (st.K0 != 0 || st.K1 != 0 || st.K2 != 0) st.finals = f;
+    st.verdict = verdict(st);
     return refusal;
 }
 
@@ -390,6 +427,7 @@ void show_table(TransTx& st) {
         console::write_list({"     ТАБЛИЦА ЗНАЧЕНИЙ ПЕРЕХОДНОГО ПРОЦЕССА"_cp});
     print_table_title(put_console, st.title);
     const int columns = st.mode == 2 ? 2 : 4;
+    if (!st.verdict.empty()) console::write_list({st.verdict});
     explain_unbounded(put_console, st.finals, columns);
     for (int32_t I = 1; I <= st.NT; ++I) {
         const std::size_t i = std::size_t(I - 1);
@@ -416,6 +454,7 @@ void print_report(const TransTx& st) {
     list_channel(out, st, st.M, st.B, st.N, st.A, st.KY, st.TAU, st.D);
     out(console::format("(A)", {" Параметры объекта по каналу возмущения"_cp}));
     list_channel(out, st, st.MV, st.BV, st.NV, st.AV, st.KV, st.TAUV, st.DV);
+    if (!st.verdict.empty()) out(console::list_line({st.verdict}));
     explain_unbounded(out, st.finals, 4);
     out(console::format("(//' ',5X,'T',13X,'HY',13X,'HB',12X,'HE'//)"));
     for (int32_t I = 1; I <= st.NT; ++I) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "transient_text/akulshin_transient.h"
 
@@ -42,6 +43,9 @@ struct TransTx {
     std::array<float, kMaxPoints> T{}, HY{}, HB{}, HE{};
     float DT = 0;
     FinalValues finals;
+    // What the table cannot show, said before it (CP866); empty for a loop
+    // that settles.
+    std::string_view verdict;
 
     TransTx() { prefix.fill("   "); }
 };

@@ -125,8 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
         // controller's code, K1, the frequency): refused, asked again
         Dialog{"decimal_comma", 0},
         // 1/(s(s+1)^2) under P control with K1 = 2 at FR = 1: the harmonic
-        // 7*FR/7 falls on the closed loop's pole j1, refused, FR asked again
+        // 7*FR/7 falls on the closed loop's pole j1, refused, FR asked again;
+        // a loop at the edge never settles, which the table is told
         Dialog{"edge_of_stability", 0},
+        // PI on e^(-s)/(1 + s), K0 = 2, K1 = 3: a table that seems to settle
+        // from a loop that runs away, said before the table and in the
+        // report; the next controller (K0 = 0.2, K1 = 0.5) holds it: no word
+        Dialog{"closed_unstable_delay", 0},
+        // the open object 1/(s - 1): its step response runs away
+        Dialog{"open_unstable", 0},
+        // a disturbance channel 1/(s - 1) of its own under a stable loop:
+        // HB keeps that pole
+        Dialog{"disturbance_unstable", 0},
         // P control of 0.1/(s-0.3) with K1 = 3: a closed-loop pole at s = 0
         // that the decimals cancel only to their rounding; no final value, so
         // each column is said once and shown as asterisks, on the screen and
