@@ -61,6 +61,21 @@ std::string UnboundedColumnsLine(const TransGr& st, Controller second) {
     return line;
 }
 
+std::string UnstableColumnsLine(const TransGr& st, Controller second) {
+    const bool pid = st.results[kPID].unstable, other = st.results[std::size_t(second)].unstable;
+    if (pid && other)
+        return S(" Системы с "_cp) + S(ControllerName(kPID)) + S("- и "_cp) + S(ControllerName(second)) +
+               S("-регуляторами неустойчивы"_cp);
+    if (!pid && !other) return {};
+    return S(" Система с "_cp) + S(ControllerName(pid ? kPID : second)) + S("-регулятором неустойчива"_cp);
+}
+
+std::string SharedPromptRow(const std::string& line) {
+    const std::string_view prompt = kTablePrompt.substr(kTablePrompt.find_first_not_of(' '));
+    const std::string full = line + "  " + std::string(prompt);
+    return full.size() <= 77 ? full : line + "  <Enter>";
+}
+
 std::string ReportText(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
@@ -71,6 +86,7 @@ std::string ReportText(const TransGr& st, Controller c) {
     line(c == kPID    ? S("           В СИСТЕМЕ С ПИД-РЕГУЛЯТОРОМ"_cp)
          : c == kPI_D ? S("          В СИСТЕМЕ С ПИ-Д-РЕГУЛЯТОРОМ"_cp)
                       : S("          В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ"_cp));
+    if (r.unstable) line(S(kReportUnstable));
     line("");
     line(S("                 ИСХОДНЫЕ ДАННЫЕ"_cp));
     line("");

@@ -29,6 +29,19 @@ inline constexpr std::string_view kTablePrompt = [] {
 // (CP866), empty when none.
 std::string UnboundedColumnsLine(const TransGr& st, Controller second);
 
+// The line under the table on a page showing an unstable controller's
+// columns (CP866), empty when both loops shown settle.
+std::string UnstableColumnsLine(const TransGr& st, Controller second);
+// The prompt's row of a full last page, which also holds that line: the
+// line, then the prompt without its leading blanks, or only "<Enter>" of it
+// where the row has no room for more (77 columns).
+std::string SharedPromptRow(const std::string& line);
+// The line under the report's title of a loop that does not settle.
+inline constexpr std::string_view kReportUnstable = [] {
+    using namespace looplab::text::literals;
+    return " Замкнутая система неустойчива: это не переходный процесс"_cp;
+}();
+
 // The report of one controller, line by line, every line ended with '\n'.
 std::string ReportText(const TransGr& st, Controller c);
 

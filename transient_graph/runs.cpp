@@ -4,6 +4,8 @@
 
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
+#include "transient_shared/final_values.h"
+#include "transient_shared/stability.h"
 
 namespace looplab::transient_graph {
 
@@ -113,8 +115,22 @@ std::optional<std::string> RefuseRun(const TransGr& st) {
     return std::nullopt;
 }
 
+bool LoopUnstable(const TransGr& st, Controller c) {
+    namespace ts = looplab::transient_shared;
+    const TransferFunction& w = st.object;
+    const ControllerSettings& s = st.settings[std::size_t(c)];
+    ts::Loop L;
+    L.A = ts::coefficients<Real>(w.a, w.n);
+    L.B = ts::coefficients<Real>(w.b, w.m);
+    L.KY = w.Ky.value(), L.TAU = w.TAU.value();
+    L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
+    if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0) return ts::has_right_half_plane_root(L.A);
+    return ts::closed_loop_stability(L) == ts::Stability::kUnstable;
+}
+
 void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out) {
     TransientResult& R = st.results[std::size_t(run.controller)];
+    R.unstable = LoopUnstable(st, run.controller);
     Points discarded{};
     Real DT;
     TransientFinals f;

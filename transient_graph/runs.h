@@ -33,6 +33,10 @@ void PrepareRun(TransGr& st);
 // is computed.
 std::optional<std::string> RefuseRun(const TransGr& st);
 
+// The loop of controller c on the object does not settle (all gains 0: the
+// object runs away by itself); a count that cannot be made says no.
+bool LoopUnstable(const TransGr& st, Controller c);
+
 // Makes one planned run into the state's arrays, TimeAxis included for the
 // PID run and the setpoint runs.
 void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out);

@@ -36,6 +36,8 @@ struct TransientParameters {
 struct TransientResult {
     Points SetpointResponse{}, DisturbanceResponse{}, TimeAxis{};
     bool setpoint_unbounded = false, disturbance_unbounded = false;
+    // The closed loop of the run runs away: the curves are no transients.
+    bool unstable = false;
 };
 
 struct TransGr {

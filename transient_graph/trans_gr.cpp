@@ -138,6 +138,10 @@ gs::GraphStatus Graph(bool setpoint) {
         const int color = gs::CurveColors[curves.size() - 1];
         // The legend names the curves drawn, each in its colour.
         if (!unbounded) style.legend.push_back({S(ControllerName(c)), color});
+        if (r.unstable) {
+            style.stability.push_back({S(ControllerName(c)) + S(": система"_cp), color});
+            style.stability.push_back({S("неустойчива"_cp), color});
+        }
         if (unbounded) {
             style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});
             style.notes.push_back({S("неограниченно"_cp), color});
@@ -297,6 +301,9 @@ void ShowResultTable(Controller second) {
     scr::window(3, 8, 79, 24);
     scr::clrscr();
     const int nt = std::min<int>(st.params.nt, kMaxPoints);
+    // Under the table of every page: a full last page has no row left for
+    // it, and shares the prompt's.
+    const std::string unstable = UnstableColumnsLine(st, second);
     for (int first = 1; first <= nt; first += 15) {
         const int last = std::min(nt, first + 14);
         for (int i = first; i <= last; ++i) {
@@ -304,6 +311,7 @@ void ShowResultTable(Controller second) {
             scr::putch('\n');
         }
         if (last < nt) {
+            scr::cputs(unstable);
             scr::putch('\n');
             scr::cputs(kTablePrompt);
             gs::WaitForEnter();
@@ -311,7 +319,15 @@ void ShowResultTable(Controller second) {
         } else {
             scr::cputs("└─────────┴────────────┴────────────┴─────────┴────────────┴────────────┘"_cp);
             scr::putch('\n');
-            scr::cputs(kTablePrompt);
+            if (unstable.empty() || last - first < 14) {
+                if (!unstable.empty()) {
+                    scr::cputs(unstable);
+                    scr::putch('\n');
+                }
+                scr::cputs(kTablePrompt);
+            } else {
+                scr::cputs(SharedPromptRow(unstable));
+            }
             gs::WaitForEnter();
         }
     }

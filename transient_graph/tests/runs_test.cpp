@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/cp866.h"
+#include "transient_graph/report.h"
 #include "transient_graph/runs.h"
 #include "transient_graph/tests/reference.h"
 
@@ -116,6 +117,56 @@ TEST(Runs, ArraysOfControllersLeftOutAndUnboundedResponses) {
     RunAll(st);
     EXPECT_TRUE(st.results[kPID].setpoint_unbounded) << st.results[kPID].SetpointResponse[5].value();
     EXPECT_TRUE(st.results[kPID].disturbance_unbounded);
+}
+
+// 1.5e^(-0.5s)/(s^2 + 2.5s + 1): the default I-PD runs away, a gentle PID
+// settles.  Each controller of a run carries its own verdict into the table
+// line and its report; one that took no part keeps its last.
+TEST(Runs, EachControllerOfARunIsJudged) {
+    TransGr st = StateWith({{1, 2.5, 1}, {1}, 1.5, 0.5});
+    st.settings[kPID] = {2.8, 0.5, 0.5, 0};
+    st.I_PD_enabled = true;
+    RunAll(st);
+    EXPECT_FALSE(st.results[kPID].unstable);
+    EXPECT_TRUE(st.results[kI_PD].unstable);
+    EXPECT_FALSE(st.results[kPI_D].unstable) << "no part in the run";
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kI_PD)), " Система с И-ПД-регулятором неустойчива");
+    EXPECT_EQ(UnstableColumnsLine(st, kPI_D), "");
+    const std::string title = "          В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ\n";
+    const std::string report = to_utf8(ReportText(st, kI_PD));
+    EXPECT_NE(report.find(title + to_utf8(kReportUnstable) + "\n\n"), std::string::npos) << report;
+    EXPECT_EQ(to_utf8(ReportText(st, kPID)).find(to_utf8(kReportUnstable)), std::string::npos);
+    // The PID's defaults run away on this object too.
+    st.settings[kPID] = DefaultSettings(kPID);
+    RunAll(st);
+    EXPECT_TRUE(st.results[kPID].unstable);
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kI_PD)), " Системы с ПИД- и И-ПД-регуляторами неустойчивы");
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kPI_D)), " Система с ПИД-регулятором неустойчива");
+    // The default object settles under all three.
+    st = FreshState();
+    st.PI_D_enabled = st.I_PD_enabled = true;
+    RunAll(st);
+    for (Controller c : {kPID, kPI_D, kI_PD}) EXPECT_FALSE(st.results[c].unstable) << c;
+    // No controller at all: the object alone, an integrator is no verdict,
+    // a pole on the right is.
+    st.settings[kPID] = {2.8, 0, 0, 0};
+    st.object.a = {}, st.object.a[1] = 1;
+    EXPECT_FALSE(LoopUnstable(st, kPID));
+    st.object.a[0] = -1;
+    EXPECT_TRUE(LoopUnstable(st, kPID));
+}
+
+// A full last page has no row for the line: it shares the prompt's, within
+// the 77 columns of the table's window.
+TEST(Report, SharedPromptRowKeepsWithinTheWindow) {
+    TransGr st = FreshState();
+    st.results[kPID].unstable = true;
+    const std::string one = SharedPromptRow(UnstableColumnsLine(st, kPI_D));
+    EXPECT_EQ(to_utf8(one), " Система с ПИД-регулятором неустойчива  Для продолжения нажмите <Enter>");
+    st.results[kPI_D].unstable = true;
+    const std::string both = SharedPromptRow(UnstableColumnsLine(st, kPI_D));
+    EXPECT_LE(both.size(), 77u);
+    EXPECT_EQ(to_utf8(both), " Системы с ПИД- и ПИ-Д-регуляторами неустойчивы  <Enter>");
 }
 
 TEST(Runs, RefusedBeforeAnythingIsComputed) {

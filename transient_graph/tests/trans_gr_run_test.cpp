@@ -104,6 +104,8 @@ TEST_F(TransGr, RunWithPidOnlyAndWithIPdOnly) {
             EXPECT_EQ(p.count(2, 156, 11, 614, 470), 0) << c.what << " " << g << ": no third curve";
         }
         EXPECT_NE(screen("table1").find(c.header), std::string::npos) << screen("table1");
+        EXPECT_EQ(screen("table1").find("неустойчив"), std::string::npos) << "the default loops settle";
+        EXPECT_EQ(picture("graph_z").count(1, 1, 280, 134, 340), 0) << "nothing in the panel";
         const Page p = page("table1");
         EXPECT_EQ(p.rows, 15);
         // The second controller's columns: zeros when it never ran.
@@ -381,6 +383,38 @@ TEST_F(TransGr, AMalformedFileIsSaidAtStartAndLeftAlone) {
     EXPECT_EQ(row("back", 14).find("Файл"), std::string::npos) << "said once";
     // Leaving the screen then writes the values in memory.
     EXPECT_EQ(file("PID.dat"), " 2.8000000000E+00\n 3.3500000000E+00\n 2.3300000000E+00\n 2.5000000000E-01\n");
+}
+
+// 1.5e^(-0.5s)/(s^2 + 2.5s + 1) under the default I-PD beside a gentle PID:
+// the I-PD loop runs away while its curve settles on the screen.  Its
+// verdict stands in the panel in its curve's colour, under every page of
+// the table and under the title of its report; the PID's nowhere.
+TEST_F(TransGr, AnUnstableLoopIsSaid) {
+    write("w.dat", "0\n2\n1\n1\n2.5\n1\n1.5\n0.5\n");
+    write("PID.dat", "2.8\n0.5\n0.5\n0\n");
+    const std::string ipd = "Down*3 Space Down Down Enter\n";
+    ASSERT_EQ(run(ipd + through_results(20) + "Down Down Enter\nDown Enter\n"), 1) << err();
+    const std::string line = "║  Система с И-ПД-регулятором неустойчива";
+    EXPECT_EQ(row("table1", 23).find(line), 0u) << screen("table1");
+    EXPECT_NE(row("table1", 24).find("Для продолжения нажмите <Enter>"), std::string::npos);
+    EXPECT_EQ(row("table2", 14).find(line), 0u) << screen("table2");
+    EXPECT_NE(row("table2", 13).find("└─────────┴"), std::string::npos);
+    for (const char* g : {"graph_z", "graph_v"}) {
+        const Picture p = picture(g);
+        // Two red lines from the first note's row, nothing of the PID's blue.
+        EXPECT_GT(p.count(4, 1, 284, 134, 310), 40) << g;
+        EXPECT_EQ(p.count(1, 1, 280, 134, 340), 0) << g;
+    }
+    const std::string printed = to_utf8(file("printer.txt"));
+    EXPECT_NE(printed.find("В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ\n Замкнутая система неустойчива: это не переходный процесс\n\n"),
+              std::string::npos)
+        << printed;
+    // A table of one full page: the line shares the prompt's row.
+    write("w.dat", "0\n2\n1\n1\n2.5\n1\n1.5\n0.5\n");
+    ASSERT_EQ(run("Down*4 Enter \"15\" Enter Esc Up*4\n" + ipd + through_results(15) + "Esc\n"), 0) << err();
+    EXPECT_EQ(row("table1", 24).find("║  Система с И-ПД-регулятором неустойчива  Для продолжения нажмите <Enter>"), 0u)
+        << screen("table1");
+    EXPECT_EQ(page("table1").rows, 15);
 }
 
 // D alone on an integrating object: the disturbance response has no final
