@@ -9,6 +9,7 @@
 #include "graph_shared/tests/support/panel_ink.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
+#include "graph_shared/graph.h"
 #include "platform/text/cp866.h"
 #include "platform/screen/tests/support/program_run.h"
 #include "transient_graph/state.h"
@@ -61,6 +62,13 @@ protected:
 
 const std::string kRun = "Down*5 Enter\n";  // "РАСЧЕТ" from item 1
 
+// The row in pixels where the graphs' panel starts its group after the
+// legend of so many curves.
+int PanelGroupTop(int legend_lines) {
+    namespace gs = looplab::graph_shared;
+    return gs::kFirstNoteY + legend_lines * gs::kNoteSpacing + gs::kNoteGroupGap;
+}
+
 TEST_F(TransGr, MarksAndSpace) {
     ASSERT_EQ(run("@dump start\nDown Down Space\n@dump marked\nSpace\n@dump unmarked\nSpace Enter\n"
                   "@dump pi_d\nEsc\n@dump back\nDown*4 Enter\n"),
@@ -105,7 +113,10 @@ TEST_F(TransGr, RunWithPidOnlyAndWithIPdOnly) {
         }
         EXPECT_NE(screen("table1").find(c.header), std::string::npos) << screen("table1");
         EXPECT_EQ(screen("table1").find("неустойчив"), std::string::npos) << "the default loops settle";
-        EXPECT_EQ(picture("graph_z").count(1, 1, 280, 134, 340), 0) << "nothing in the panel";
+        // Nothing in the panel under the legend of the curves drawn.
+        const int below = PanelGroupTop(c.red ? 2 : 1) - 2;
+        EXPECT_EQ(picture("graph_z").count(1, 1, below, 134, 470), 0) << "nothing under the legend";
+        EXPECT_EQ(picture("graph_z").count(4, 1, below, 134, 470), 0) << "nothing under the legend";
         const Page p = page("table1");
         EXPECT_EQ(p.rows, 15);
         // The second controller's columns: zeros when it never ran.
@@ -401,9 +412,10 @@ TEST_F(TransGr, AnUnstableLoopIsSaid) {
     EXPECT_NE(row("table2", 13).find("└─────────┴"), std::string::npos);
     for (const char* g : {"graph_z", "graph_v"}) {
         const Picture p = picture(g);
-        // Two red lines from the first note's row, nothing of the PID's blue.
-        EXPECT_GT(p.count(4, 1, 284, 134, 310), 40) << g;
-        EXPECT_EQ(p.count(1, 1, 280, 134, 340), 0) << g;
+        // Under the legend of two curves two red lines, nothing of the PID's blue.
+        const int top = PanelGroupTop(2) - 2;
+        EXPECT_GT(p.count(4, 1, top, 134, top + 2 * looplab::graph_shared::kNoteSpacing), 40) << g;
+        EXPECT_EQ(p.count(1, 1, top, 134, 470), 0) << g;
     }
     const std::string printed = to_utf8(file("printer.txt"));
     EXPECT_NE(printed.find("В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ\n Замкнутая система неустойчива: это не переходный процесс\n\n"),
