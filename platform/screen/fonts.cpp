@@ -352,12 +352,28 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         *error = "capitals too low to read";
         return std::nullopt;
     }
-    // The point as wide as a digit would stand apart from both neighbours
-    // ("0. 25"), and a long value would not fit its column.
-    int first = f.advance, last = -1;
+    // Some faces draw the point as a small cross (the 6x10 and 6x13 faces'
+    // five pixels), which between digits reads as a plus: "-0.6" as "-0+6",
+    // and a square of four pixels (6x9) comes near it at these sizes.  A
+    // point of more than two pixels becomes a dot on the baseline: the middle
+    // column of the face's own mark, or its middle two.
+    int first = f.advance, last = -1, inked = 0;
     for (int row = 0; row < f.height; ++row)
         for (int col = 0; col < f.advance; ++col)
-            if (f.ink('.', row, col)) first = std::min(first, col), last = std::max(last, col);
+            if (f.ink('.', row, col)) {
+                first = std::min(first, col), last = std::max(last, col);
+                ++inked;
+            }
+    // The dot keeps the place of the mark it replaces, so no text moves.
+    if (inked > 2) {
+        uint8_t* point = f.cells.data() + size_t('.') * cell;
+        std::fill(point, point + cell, uint8_t(0));
+        const int middle = (first + last) / 2;
+        for (int col = middle; col <= ((last - first) % 2 == 1 ? middle + 1 : middle); ++col)
+            point[size_t(f.ascent - 1) * size_t(f.advance) + size_t(col)] = 1;
+    }
+    // The point as wide as a digit would stand apart from both neighbours
+    // ("0. 25"), and a long value would not fit its column.
     if (last >= 0 && first >= 1 && last + 1 < f.advance) {
         f.left['.'] = uint8_t(first - 1);
         f.width['.'] = uint8_t(last - first + 3);

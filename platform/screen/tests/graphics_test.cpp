@@ -241,6 +241,45 @@ TEST_F(Graphics, TextJustificationPlacesTheInk) {
     }
 }
 
+// The decimal point of the small sizes (letters under 10 pixels, drawn from
+// the bitmap faces) is a dot of one or two pixels on the digits' baseline,
+// with a blank column each side, never a cross that reads as a plus.
+TEST_F(Graphics, TheSmallSizesDrawThePointAsADot) {
+    start_graphics();
+    int small_sizes = 0;
+    for (const int font : {SMALL_FONT, CYRILLIC_FONT, TRIPLEX_FONT}) {
+        for (int size = 1; size <= 10; ++size) {
+            settextstyle(font, HORIZ_DIR, size);
+            if (textheight("0") >= 10) continue;
+            ++small_sizes;
+            SCOPED_TRACE(::testing::Message() << "font " << font << " size " << size);
+            cleardevice();
+            settextjustify(LEFT_TEXT, TOP_TEXT);
+            setcolor(WHITE);
+            outtextxy(100, 100, "0.6");
+            const int x1 = 100 + textwidth("0"), x2 = x1 + textwidth(".") - 1;
+            int dots = 0, top = 1 << 20, bottom = -1, zero_bottom = -1;
+            for (int y = 90; y < 130; ++y) {
+                for (int x = 100; x < x1; ++x)
+                    if (getpixel(x, y) == WHITE) zero_bottom = y;
+                for (int x = x1; x <= x2; ++x)
+                    if (getpixel(x, y) == WHITE) {
+                        ++dots;
+                        top = std::min(top, y);
+                        bottom = y;
+                        EXPECT_GT(x, x1) << "a blank column before the point";
+                        EXPECT_LT(x, x2) << "a blank column after the point";
+                    }
+            }
+            EXPECT_GE(dots, 1);
+            EXPECT_LE(dots, 2) << "a dot, not a cross";
+            EXPECT_EQ(bottom, zero_bottom) << "on the baseline";
+            EXPECT_LE(bottom - top, 1);
+        }
+    }
+    EXPECT_GT(small_sizes, 3);
+}
+
 TEST_F(Graphics, VerticalTextRunsUpwards) {
     start_graphics();
     settextstyle(DEFAULT_FONT, VERT_DIR, 1);
