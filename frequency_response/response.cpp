@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/horner.h"
+#include "numerics/pi.h"
+
 namespace looplab::freq {
 
 namespace gs = looplab::graph_shared;
@@ -10,18 +13,20 @@ using looplab::real::FaultTrap;
 
 namespace {
 
-const Real kPi = 3.14159265359;
+const Real kPi = looplab::numerics::kPiElevenDecimals;
 
 int Degree(int d) { return std::clamp(d, 0, kCoefficients - 1); }
 int Count(int n) { return std::clamp(n, 0, kMaxPoints); }
 
-// Horner's scheme from c[degree] down; false when a step leaves the range.
+// Horner's scheme from c[degree] down; false when a step leaves the range
+// (the steps after it then leave v as it is).
 bool Polynomial(Complex s, int degree, const Coefficients& c, Complex& v) {
-    v = {c[std::size_t(degree)], 0};
-    for (int i = 1; i <= degree; ++i)
-        if (!gs::ComplexMulChecked(v, s, v) || !gs::ComplexAddRealChecked(v, c[std::size_t(degree - i)], v))
-            return false;
-    return true;
+    bool ok = true;
+    v = looplab::numerics::horner(c, degree, Complex{c[std::size_t(degree)], 0}, [&](Complex p, Real ck) {
+        ok = ok && gs::ComplexMulChecked(p, s, p) && gs::ComplexAddRealChecked(p, ck, p);
+        return p;
+    });
+    return ok;
 }
 
 }  // namespace

@@ -7,13 +7,11 @@ using looplab::real::sin;
 using looplab::real::cos;
 using looplab::real::FaultTrap;
 
-void ComplexAdd(Complex a, Complex b, Complex& z) { z = {a.Re + b.Re, a.Im + b.Im}; }
+void ComplexAdd(Complex a, Complex b, Complex& z) { z = a + b; }
 
 void ComplexAddReal(Complex a, Real x, Complex& z) { z = {a.Re + x, a.Im}; }
 
-void ComplexMul(Complex a, Complex b, Complex& z) {
-    z = {a.Re * b.Re - a.Im * b.Im, a.Re * b.Im + a.Im * b.Re};
-}
+void ComplexMul(Complex a, Complex b, Complex& z) { z = a * b; }
 
 void ComplexMulReal(Complex a, Real x, Complex& z) { z = {a.Re * x, a.Im * x}; }
 

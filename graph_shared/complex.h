@@ -8,17 +8,15 @@
 // frequency-response evaluation, which shows such a point as undefined.
 #pragma once
 
+#include "numerics/complex.h"
 #include "platform/real/real.h"
 
 namespace looplab::graph_shared {
 
 using looplab::real::Real;
 
-struct Complex {
-    Real Re;
-    Real Im;
-    friend bool operator==(const Complex&, const Complex&) = default;
-};
+// Re, then Im.
+using Complex = looplab::numerics::Complex<Real>;
 
 void ComplexAdd(Complex a, Complex b, Complex& z);
 void ComplexAddReal(Complex a, Real x, Complex& z);

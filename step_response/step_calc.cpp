@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "numerics/horner.h"
 #include "numerics/polynomial_roots.h"
 #include "platform/dos/fp_traps.h"
 
@@ -765,9 +766,10 @@ NumeratorFit working_numerator_fits(const StepData& d) {
 std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
                                  std::span<const float> d, std::span<const float> b_work,
                                  float kx) {
-    std::complex<float> num = b_work[m], den = d[n];
-    for (int32_t i = m - 1; i >= 0; --i) num = num * root + b_work[i];
-    for (int32_t i = n - 1; i >= 0; --i) den = den * root + d[i];
+    using cf = std::complex<float>;
+    const auto step = [&](cf p, float c) { return p * root + c; };
+    const cf num = numerics::horner(b_work, m, cf(b_work[m]), step);
+    const cf den = numerics::horner(d, n, cf(d[n]), step);
     return kx * num / den;
 }
 

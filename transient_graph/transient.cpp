@@ -1,11 +1,12 @@
 #include "transient_graph/transient.h"
 
 #include <algorithm>
-#include <numbers>
 #include <optional>
 #include <span>
 
 #include "graph_shared/complex.h"
+#include "numerics/horner.h"
+#include "numerics/pi.h"
 #include "platform/text/cp866.h"
 #include "transient_shared/final_values.h"
 
@@ -25,8 +26,8 @@ using looplab::real::format_fixed;
 
 // The summation keeps the seven-digit pi of the method; the recommended
 // interval takes the full one.
-const Real kPi = Real(3.1415926);
-const Real kFullPi = Real(std::numbers::pi);
+const Real kPi = Real(looplab::numerics::kPiSevenDecimals);
+const Real kFullPi = Real(looplab::numerics::kPi);
 // A denominator this small beside the size of its own terms is zero to
 // within what Real carries through the evaluation: the harmonic lies on a
 // pole on the imaginary axis.
@@ -43,12 +44,11 @@ Case CaseOf(const TransientInputs& in) {
 // Horner's rule from the highest coefficient; each step multiplies by j*omega
 // and adds the next coefficient to the real part.
 Complex Horner(const Coefficients& c, int degree, Complex jw) {
-    Complex p{c[std::size_t(degree)], Real()};
-    for (int k = degree - 1; k >= 0; --k) {
+    return looplab::numerics::horner(c, degree, Complex{c[std::size_t(degree)], Real()}, [&](Complex p, Real ck) {
         ComplexMul(p, jw, p);
-        ComplexAddReal(p, c[std::size_t(k)], p);
-    }
-    return p;
+        ComplexAddReal(p, ck, p);
+        return p;
+    });
 }
 
 // The size of the terms Horner's rule adds up at omega: sum |c_k| omega^k.

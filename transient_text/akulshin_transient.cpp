@@ -6,6 +6,8 @@
 #include <complex>
 
 #include "control_law/control_law.h"
+#include "numerics/complex.h"
+#include "numerics/horner.h"
 #include "platform/dos/fp_traps.h"
 #include "platform/text/cp866.h"
 #include "transient_shared/final_values.h"
@@ -23,31 +25,22 @@ constexpr int kHarmonics = 16;  // k = 1, 3, ..., 31
 // Well above float's few units of rounding in sums of a few products.
 constexpr double kCancelledPart = 1e-5;
 
-struct Complex {
-    float re = 0, im = 0;
-};
+using Complex = numerics::Complex<float>;
 
-Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-Complex operator-(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-Complex operator*(Complex a, Complex b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
 // Scaled so that large denominators do not overflow on the way.
 Complex operator/(Complex a, Complex b) {
-    if (std::fabs(b.re) >= std::fabs(b.im)) {
-        const float r = b.im / b.re, d = b.re + r * b.im;
-        return {(a.re + a.im * r) / d, (a.im - a.re * r) / d};
+    if (std::fabs(b.Re) >= std::fabs(b.Im)) {
+        const float r = b.Im / b.Re, d = b.Re + r * b.Im;
+        return {(a.Re + a.Im * r) / d, (a.Im - a.Re * r) / d};
     }
-    const float r = b.re / b.im, d = b.im + r * b.re;
-    return {(a.re * r + a.im) / d, (a.im * r - a.re) / d};
+    const float r = b.Re / b.Im, d = b.Im + r * b.Re;
+    return {(a.Re * r + a.Im) / d, (a.Im * r - a.Re) / d};
 }
 Complex real(float x) { return {x, 0}; }
 
 // Horner's rule from the highest coefficient.
 Complex horner(std::span<const float> c, int32_t degree, Complex s) {
-    Complex p = real(c[degree]);
-    for (int32_t k = degree - 1; k >= 0; --k) p = p * s + real(c[k]);
-    return p;
+    return numerics::horner(c, degree, real(c[degree]), [&](Complex p, float ck) { return p * s + real(ck); });
 }
 
 // e^(-tau*s) at s = j*omega.
@@ -185,7 +178,7 @@ Refusal::Kind pole_at(const Loop& L, bool open_loop, double omega) {
     return cancels(den) ? Refusal::ClosedLoopPole : Refusal::None;
 }
 
-bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
+bool finite(Complex c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
 
 // Amp*(final value/2 + 2/pi * harmonic sum), or 0 when there is no final value.
 float point(float amplitude, float final_value, bool unbounded, float sum) {
@@ -262,11 +255,11 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
             const float wt = omega[h] * t;
             const float sn = std::sin(wt), cs = std::cos(wt);
             if (open_loop) {
-                SY += (sn * F[h].re) / k + (cs * F[h].im) / k;
+                SY += (sn * F[h].Re) / k + (cs * F[h].Im) / k;
             } else {
-                SY += (sn * phi[h].Y.re) / k + (cs * phi[h].Y.im) / k;
-                SB += (sn * phi[h].B.re) / k + (cs * phi[h].B.im) / k;
-                SE += (sn * phi[h].E.re) / k + (cs * phi[h].E.im) / k;
+                SY += (sn * phi[h].Y.Re) / k + (cs * phi[h].Y.Im) / k;
+                SB += (sn * phi[h].B.Re) / k + (cs * phi[h].B.Im) / k;
+                SE += (sn * phi[h].E.Re) / k + (cs * phi[h].E.Im) / k;
             }
         }
         HY[I - 1] = point(D, f.HY, f.HY_unbounded, SY);

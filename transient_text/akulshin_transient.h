@@ -8,12 +8,15 @@
 #include <span>
 #include <string_view>
 
+#include "numerics/pi.h"
+
 namespace looplab::transient_text {
 
 inline constexpr int32_t kMaxPoints = 100;           // result arrays
 inline constexpr int32_t kNumeratorCapacity = 30;    // B, BV
 inline constexpr int32_t kDenominatorCapacity = 35;  // A, AV
-inline constexpr float kPi = 3.1415926f;
+// The pi of the square-wave sums.
+inline constexpr float kPi = float(numerics::kPiSevenDecimals);
 
 // The routine's talk with the user, kept apart so the numbers can be tested
 // without a console.

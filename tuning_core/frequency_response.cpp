@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "numerics/horner.h"
 #include "tuning_core/tuning_core.h"
 
 namespace looplab::tuning_core {
@@ -11,10 +12,6 @@ namespace {
 
 // Units of the last place that X may carry from the rounding of its terms.
 constexpr double kTanPRounding = 32;
-
-Complex mul(Complex a, Complex b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
 
 }  // namespace
 
@@ -25,28 +22,27 @@ void derivative(int32_t k, float scale, const Polynomial& P, Polynomial& D) {
 
 Complex polynomial_value(int32_t k, const Polynomial& P, Complex s) {
     if (k <= 1) return {P[0], 0};
-    Complex acc{P[k - 1], 0};
-    for (int32_t i = k - 2; i >= 0; --i) {
-        acc = mul(s, acc);
-        acc.re = acc.re + P[i];
-    }
-    return acc;
+    return numerics::horner(P, k - 1, Complex{P[k - 1], 0}, [&](Complex acc, float p) {
+        acc = s * acc;
+        acc.Re = acc.Re + p;
+        return acc;
+    });
 }
 
 Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, const Polynomial& A,
                        const Polynomial& B, bool* den_zero) {
     const Complex s{0, w};
-    Complex E = mul({tau, 0}, s);
-    E = {-E.re, -E.im};
-    const float mag = std::exp(E.re);
-    const Complex expE{mag * std::cos(E.im), mag * std::sin(E.im)};
-    const Complex G = mul({K, 0}, expE);
-    const Complex num = mul(polynomial_value(kB, B, s), G);
+    Complex E = Complex{tau, 0} * s;
+    E = {-E.Re, -E.Im};
+    const float mag = std::exp(E.Re);
+    const Complex expE{mag * std::cos(E.Im), mag * std::sin(E.Im)};
+    const Complex G = Complex{K, 0} * expE;
+    const Complex num = polynomial_value(kB, B, s) * G;
     const Complex den = polynomial_value(kA, A, s);
-    const float d = den.re * den.re + den.im * den.im;
+    const float d = den.Re * den.Re + den.Im * den.Im;
     *den_zero = d == 0;
     if (*den_zero) return {};
-    return {(num.re * den.re + num.im * den.im) / d, (num.im * den.re - num.re * den.im) / d};
+    return {(num.Re * den.Re + num.Im * den.Im) / d, (num.Im * den.Re - num.Re * den.Im) / d};
 }
 
 TaskStatus frequency_response(OscCore& core, float w) {
@@ -64,17 +60,17 @@ TaskStatus frequency_response(OscCore& core, float w) {
     const Complex dA = transfer_value(t.n + 1, t.n, w, 0, 1, t.a, core.DA, &den_zero);
     if (den_zero) return pole();
 
-    const float U = core.W.re;
-    const float V = core.W.im;
+    const float U = core.W.Re;
+    const float V = core.W.Im;
     const float U2 = U * U + V * V;
     if (U2 == 0) return zero();
     const float P = U / U2;
     const float Q = -V / U2;
-    const Complex T{t.TAU + dA.re - dB.re, 0 + (dA.im - dB.im)};
-    const Complex Z = mul({P, Q}, T);
-    const Complex XY = mul({0, 1}, Z);
-    core.X = XY.re;
-    core.Y = XY.im;
+    const Complex T{t.TAU + dA.Re - dB.Re, 0 + (dA.Im - dB.Im)};
+    const Complex Z = Complex{P, Q} * T;
+    const Complex XY = Complex{0, 1} * Z;
+    core.X = XY.Re;
+    core.Y = XY.Im;
     const float X = core.X;
     const float Y = core.Y;
     const float rho = std::sqrt(Q * Q + P * P);
@@ -94,22 +90,22 @@ TaskStatus frequency_response(OscCore& core, float w) {
     c.circ_d = -c.circ_i;
     c.tan_i = (Y * w - Q) * c.center / rho;
     c.tan_p = -(c.center * w * X / rho);
-    // X = -(P*T.im + Q*T.re), and for some objects without delay (a
+    // X = -(P*T.Im + Q*T.Re), and for some objects without delay (a
     // first-order lag, B = b1*s over a quadratic) the two products cancel in
     // exact arithmetic: X is then the rounding of P, Q and T alone, about one
     // unit of the last place of the terms, where 32 are allowed; other
     // objects keep thousands.
-    const double terms = std::fabs(double(P)) * (std::fabs(double(dA.im)) + std::fabs(double(dB.im))) +
-                         std::fabs(double(Q)) * (std::fabs(double(t.TAU)) + std::fabs(double(dA.re)) +
-                                                 std::fabs(double(dB.re)));
+    const double terms = std::fabs(double(P)) * (std::fabs(double(dA.Im)) + std::fabs(double(dB.Im))) +
+                         std::fabs(double(Q)) * (std::fabs(double(t.TAU)) + std::fabs(double(dA.Re)) +
+                                                 std::fabs(double(dB.Re)));
     core.tan_p_noise = kTanPRounding * double(FLT_EPSILON) * double(c.center) * std::fabs(double(w)) *
                        terms / double(rho);
     c.tan_d = -((Y * w + Q) * c.center / rho);
     c.tan_0 = -((P * X + Q * Y) * w * c.circ_0 / (rho * rho));
 
-    const Complex W2 = mul(core.W, core.W);
-    const Complex d = mul({X, Y}, W2);
-    core.DW = {-d.re, -d.im};
+    const Complex W2 = core.W * core.W;
+    const Complex d = Complex{X, Y} * W2;
+    core.DW = {-d.Re, -d.Im};
     return {};
 }
 

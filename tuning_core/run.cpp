@@ -42,7 +42,7 @@ void prepare_run(OscCore& core, const Task& task) {
 
 namespace {
 
-bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
+bool finite(Complex c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
 
 TaskStatus short_table(const OscCore& core, int32_t step, const char* because) {
     char buf[200];

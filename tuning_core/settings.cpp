@@ -17,10 +17,6 @@ using namespace looplab::text::literals;
 
 namespace {
 
-Complex mul(Complex a, Complex b) {
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
 int32_t roots(OscCore& core, std::span<float> coefficients, int32_t degree) {
     return numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im);
 }
@@ -277,11 +273,11 @@ void accept_candidates(OscCore& core, float w) {
         float K2 = (core.cand_d[k] * rho) / w;
         if (core.task.CONTR == kPI) K2 = 0;
         const Complex R{K1, K2 * w - K0 / w};
-        const Complex a = mul(core.DW, R);
-        const Complex b = mul(core.W, {0, K2 + K0 / (w * w)});
-        const Complex dL{a.re + b.re, a.im + b.im};
-        const Complex L = mul(core.W, R);
-        const float z = dL.im * (L.re + core.accept_center) - dL.re * L.im;
+        const Complex a = core.DW * R;
+        const Complex b = core.W * Complex{0, K2 + K0 / (w * w)};
+        const Complex dL = a + b;
+        const Complex L = core.W * R;
+        const float z = dL.Im * (L.Re + core.accept_center) - dL.Re * L.Im;
         if (!(z > 0)) continue;
         // Where single precision has lost the row (the elimination divides
         // by a small tan_p, the PID family matches roots to 1 %), it is

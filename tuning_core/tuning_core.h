@@ -17,6 +17,7 @@
 #include <string>
 
 #include "control_law/control_law.h"
+#include "numerics/complex.h"
 #include "tuning_exchange/exchange.h"
 #include "platform/dos/status.h"
 #include "tuning_exchange/exit_status.h"
@@ -35,10 +36,7 @@ inline constexpr int32_t kMaxFrequencySteps = 5000;
 // ControllerType: the law codes 1 PI .. 5 I-PD.
 using enum control_law::Law;
 
-struct Complex {
-    float re = 0;
-    float im = 0;
-};
+using Complex = numerics::Complex<float>;
 
 using tuning_exchange::Polynomial;
 // The task as the front end writes it.

@@ -117,8 +117,8 @@ TEST(FrequencyResponse, MatchesDoubleReference) {
             const Cd W = ref::object_response(t, w);
             const Cd dW = (ref::object_response(t, w + h) - ref::object_response(t, w - h)) / (2 * h);
             const Cd dInv = (1.0 / ref::object_response(t, w + h) - 1.0 / ref::object_response(t, w - h)) / (2 * h);
-            EXPECT_NEAR(std::abs(Cd(core.W.re, core.W.im) - W) / std::abs(W), 0, 1e-6);
-            EXPECT_NEAR(std::abs(Cd(core.DW.re, core.DW.im) - dW) / std::abs(dW), 0, 1e-5);
+            EXPECT_NEAR(std::abs(Cd(core.W.Re, core.W.Im) - W) / std::abs(W), 0, 1e-6);
+            EXPECT_NEAR(std::abs(Cd(core.DW.Re, core.DW.Im) - dW) / std::abs(dW), 0, 1e-5);
             EXPECT_NEAR(std::abs(Cd(core.X, core.Y) - dInv) / std::abs(dInv), 0, 1e-5);
             EXPECT_FLOAT_EQ(core.tc.inv_mag, float(1 / std::abs(W)));
             EXPECT_EQ(core.tc.circ_d, -core.tc.circ_i);
@@ -130,8 +130,8 @@ TEST(FrequencyResponse, NoDelayGivesExactUnitFactor) {
     OscCore core;
     prepare_run(core, second_order(kPI, 1, 1.5f));
     ASSERT_EQ(frequency_response(core, 1).kind, kFinished);
-    EXPECT_EQ(core.W.re, 0);
-    EXPECT_EQ(core.W.im, -0.5f);
+    EXPECT_EQ(core.W.Re, 0);
+    EXPECT_EQ(core.W.Im, -0.5f);
 }
 
 // The worked numbers for 1/(s+1)^2: K1, K0, K2 of the accepted candidate and
