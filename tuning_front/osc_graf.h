@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,21 @@ int read_results(std::string_view text, OscState& s);
 // Why a run of the core failed, as one Russian line (CP866), or "" when
 // `status` says the result table is in the file.
 std::string core_failure_text(int status);
+
+// How a calculation ends: done, refused (the line, shown in red under the
+// main menu), or without a core to run (the line: why it could not be
+// started, for main to say before it ends the program).
+enum class CalculationFailure { kNone, kRefused, kCoreNotStarted };
+using CalculationStatus = dos::Status<CalculationFailure>;
+
+// The core's run judged: its exit status, then the table read back (through
+// read_file, asked only when the status says the table is there).  Done,
+// with the rows copied into s; or refused with the line saying why (the
+// core's failure, a file that cannot be read or holds fewer than 500
+// numbers, a short table without a single setting past its first row), s
+// untouched.
+CalculationStatus take_results(int status, const std::function<std::optional<std::string>()>& read_file,
+                               OscState& s);
 
 // The two printed reports (CP866, tabs, LF line ends): the source data ...
 std::string print_data_text(const OscState& s);
@@ -200,11 +217,6 @@ void char_to_monitor(int x, int y, int ch);
 // The value of a digit's code; any other code as it is.
 int int_to_ch(int ch);
 
-// How a calculation ends: done, refused (the line, shown in red under the
-// main menu), or without a core to run (the line: why it could not be
-// started, for main to say before it ends the program).
-enum class CalculationFailure { kNone, kRefused, kCoreNotStarted };
-using CalculationStatus = dos::Status<CalculationFailure>;
 // The calculation: writes the task, runs the core, reads the rows back and
 // shows the graph and the results menu, or the line saying why not.
 CalculationStatus programm_calcul_osc();

@@ -1,5 +1,6 @@
 // The parts of the front end that need no screen: the exchange file's text,
 // reading the result table back, the printed reports and the graph's scale.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "tuning_exchange/exchange.h"
 #include "tuning_exchange/exit_status.h"
 #include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_screens.h"
 
 namespace looplab::osc {
 
@@ -95,6 +97,36 @@ std::string core_failure_text(int status) {
         default: put(t, "программа расчета завершилась с кодом %d"_cp.data(), status); break;
     }
     return t;
+}
+
+namespace {
+// Whether the table has a found row to show: it lists the rows after the first.
+bool rows_to_list(const OscState& s) {
+    return std::any_of(s.sign + 1, s.sign + kRows, [](float m) { return m != 0; });
+}
+}  // namespace
+
+CalculationStatus take_results(int status, const std::function<std::optional<std::string>()>& read_file,
+                               OscState& s) {
+    const auto refused = [](std::string_view line) { return CalculationStatus{CalculationFailure::kRefused, std::string(line)}; };
+    if (std::string failure = core_failure_text(status); !failure.empty()) return refused(failure);
+    // Read into a copy: a broken file must not leave half a table behind.
+    OscState got = s;
+    const std::optional<std::string> bytes = read_file();
+    if (!bytes) return refused(screens::kCalculationMessages.not_read);
+    if (read_results(*bytes, got) < kRows * 5) return refused(screens::kCalculationMessages.short_table);
+    // The core gave up before a single setting past the first row (which
+    // the table leaves out): a table of zeros is no result.
+    if (status == tuning_exchange::kShortTable && !rows_to_list(got))
+        return refused(screens::kCalculationMessages.no_rows);
+    for (int i = 0; i < kRows; ++i) {
+        s.w[i] = got.w[i];
+        s.k0[i] = got.k0[i];
+        s.k1[i] = got.k1[i];
+        s.k2[i] = got.k2[i];
+        s.sign[i] = got.sign[i];
+    }
+    return {};
 }
 
 // ---- printed reports ------------------------------------------------------

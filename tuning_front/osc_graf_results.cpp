@@ -25,11 +25,6 @@ static std::filesystem::path core_path() {
     return dos::own_executable_dir() / "osc_f1";
 }
 
-// Whether the table has a found row to show: it lists the rows after the first.
-static bool rows_to_list(const OscState& s) {
-    return std::any_of(s.sign + 1, s.sign + kRows, [](float m) { return m != 0; });
-}
-
 CalculationStatus programm_calcul_osc() {
     if (!dos::write_file_atomic(kExchangeFile, task_text(osc))) {
         back_main();
@@ -44,31 +39,10 @@ CalculationStatus programm_calcul_osc() {
     back_main();
     main_menu(3);
 
-    std::string failure = core_failure_text(status);
-    if (failure.empty()) {
-        // Read into a copy: a broken file must not leave half a table behind.
-        OscState got = osc;
-        const auto bytes = dos::read_file(kExchangeFile);
-        if (!bytes)
-            failure = screens::kCalculationMessages.not_read;
-        else if (read_results(*bytes, got) < kRows * 5)
-            failure = screens::kCalculationMessages.short_table;
-        else if (status == tuning_exchange::kShortTable && !rows_to_list(got))
-            // The core gave up before a single setting past the first row
-            // (which the table leaves out): a table of zeros is no result.
-            failure = screens::kCalculationMessages.no_rows;
-        else
-            for (int i = 0; i < kRows; ++i) {
-                osc.w[i] = got.w[i];
-                osc.k0[i] = got.k0[i];
-                osc.k1[i] = got.k1[i];
-                osc.k2[i] = got.k2[i];
-                osc.sign[i] = got.sign[i];
-            }
-    }
-    if (!failure.empty()) {
-        show_message(failure);
-        return {CalculationFailure::kRefused, failure};
+    const CalculationStatus taken = take_results(status, [] { return dos::read_file(kExchangeFile); }, osc);
+    if (!taken.ok()) {
+        show_message(taken.line);
+        return taken;
     }
 
     sub_menu(3);

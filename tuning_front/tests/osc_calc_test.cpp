@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -121,6 +122,60 @@ TEST(CoreFailure, OnlyTheTwoTableStatusesAreSuccess) {
         EXPECT_GT(t.size(), std::string("Расчет не выполнен: ").size()) << status;
     }
     EXPECT_NE(to_utf8(core_failure_text(77)).find("77"), std::string::npos);
+}
+
+// The core's run judged into one status: the table taken only when the
+// status says it is there and the file holds all of it with a setting to
+// show; every refusal leaves the last table as it was.
+TEST(TakeResults, TheTableOrTheLineSayingWhyNot) {
+    namespace tc = looplab::tuning_exchange;
+    // 100 rows of five, row r found (marker 1) when r < found.
+    auto table = [](int found) {
+        std::string text;
+        for (int r = 0; r < kRows; ++r)
+            for (float v : {0.1f * float(r), 1.0f, 2.0f, 3.0f, r < found ? 1.0f : 0.0f})
+                text += " " + std::to_string(v) + "\r\n";
+        return text;
+    };
+    struct Case {
+        const char* what;
+        int status;
+        std::optional<std::string> file;
+        bool taken;
+        std::string line;  // "" when taken, else the start of the line
+        bool reads;        // whether the file is asked for
+    };
+    const Case cases[] = {
+        {"finished", tc::kFinished, table(100), true, "", true},
+        {"short, rows past the first", tc::kShortTable, table(2), true, "", true},
+        {"short, the first row only", tc::kShortTable, table(1), false, "Расчет не выполнен: на сетке частот", true},
+        {"refused by the core", tc::kBadLaw, table(100), false, "Расчет не выполнен: неизвестный тип", false},
+        {"a run-time error", 205, table(100), false, "Расчет не выполнен: переполнение", false},
+        {"no file", tc::kFinished, std::nullopt, false, "Расчет не выполнен: невозможно прочитать", true},
+        {"fewer than 500 numbers", tc::kFinished, table(100).substr(0, 400), false,
+         "Расчет не выполнен: в файле результатов меньше 500", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OscState s;
+        s.k0[1] = 42;
+        bool asked = false;
+        const CalculationStatus got = take_results(c.status, [&] {
+            asked = true;
+            return c.file;
+        }, s);
+        EXPECT_EQ(asked, c.reads);
+        if (c.taken) {
+            EXPECT_TRUE(got.ok());
+            EXPECT_EQ(got.line, "");
+            EXPECT_FLOAT_EQ(s.w[3], 0.3f);
+            EXPECT_EQ(s.k0[1], 1.0f);
+        } else {
+            EXPECT_EQ(got.kind, CalculationFailure::kRefused);
+            EXPECT_EQ(to_utf8(got.line).rfind(c.line, 0), 0u) << to_utf8(got.line);
+            EXPECT_EQ(s.k0[1], 42.0f) << "the last table stays";
+        }
+    }
 }
 
 TEST(Printouts, ProbelCalc) {
