@@ -27,6 +27,8 @@
 //   screenPNG               null, or set by a screen presenter to a function
 //                           giving the screen at 1x as a PNG data URL
 //   canvas                  the page's canvas#screen
+//   active                  false once the page has left this run (a new
+//                           start, the list): draw and sound nothing then
 //   runProgram(name, FS)    Promise of the exit status of another program of
 //                           the suite run to its end in an instance of its
 //                           own, the files of the current folder copied in
@@ -149,6 +151,7 @@
       this.keyInput = null;
       this.screenPNG = null;
       this.canvas = view ? view.canvas : null;
+      this.active = true;
       this.FS = null;
       this.finished = new Promise((resolve) => { this.finish = resolve; });
     }
@@ -364,6 +367,14 @@
 
   let current = null;
 
+  // The page no longer shows this run: a run still waiting stays so, unseen.
+  function leave(run) {
+    run.active = false;
+    run.view = null;
+    run.lineWaiter = null;
+    run.keyInput = null;
+  }
+
   function showStart() {
     $('start').hidden = false;
     $('run').hidden = true;
@@ -381,6 +392,7 @@
   }
 
   function startRun(program) {
+    if (current) leave(current);
     $('start').hidden = true;
     $('run').hidden = false;
     $('title').textContent = program.name + ' — ' + program.text;

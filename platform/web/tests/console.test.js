@@ -1,0 +1,105 @@
+// The console programs in the page's terminal, through the dialogs their
+// native tests keep (<folder>/tests/dialogs/NAME.in): one line typed at each
+// wait, and the page's transcript, stderr and exit status compared with the
+// native program's run of the same input.  Each typed line must stand right
+// after the text written before its read (echoed after its prompt), and the
+// transcript without the echoes must be the native one byte for byte.  A
+// dialog that natively ends by closing the input ends in the page waiting
+// for the next line (there is no end of input in a page).
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { ROOT, servePage, launchBrowser, openProgram, waitFor, typeLine, runNative } = require('./support');
+
+const END_OF_INPUT = 2;
+
+const PROGRAMS = [
+  { program: 'trans_tx', dialogs: path.join(ROOT, 'transient_text/tests/dialogs') },
+  { program: 'step_tf', dialogs: path.join(ROOT, 'step_response/tests/dialogs') },
+];
+
+function inputLines(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  const lines = text.split('\n');
+  if (lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+// Types every line of the dialog at the program's waits; returns what the
+// page showed with the echoes taken out, and how it ended.
+async function runDialog(page, base, program, lines) {
+  await openProgram(page, base, program);
+  let shown = await page.evaluate(() => looplab.terminalText());
+  let withoutEchoes = shown;
+  for (const line of lines) {
+    const before = await page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
+    assert.equal(before.state, 'waiting', `the program ended with input left: ${JSON.stringify(line)}`);
+    await typeLine(page, line);
+    await waitFor(page, before.waits);
+    const now = await page.evaluate(() => looplab.terminalText());
+    const echo = line + '\n';
+    assert.ok(now.startsWith(shown + echo),
+      `the typed line ${JSON.stringify(line)} is not echoed right after ${JSON.stringify(shown.slice(-80))}`);
+    withoutEchoes += now.slice(shown.length + echo.length);
+    shown = now;
+  }
+  const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+    stderr: looplab.stderrText() }));
+  return { withoutEchoes, ...end };
+}
+
+describe('console programs in the page', () => {
+  let serving, browser, page;
+  before(async () => {
+    serving = await servePage();
+    browser = await launchBrowser();
+    page = await browser.newPage();
+  });
+  after(async () => {
+    if (browser) await browser.closeAll();
+    if (serving) serving.server.close();
+  });
+
+  for (const { program, dialogs } of PROGRAMS) {
+    const names = fs.readdirSync(dialogs).filter((f) => f.endsWith('.in')).map((f) => f.slice(0, -3)).sort();
+    it(`${program} has stored dialogs`, () => assert.ok(names.length > 0));
+    for (const name of names) {
+      it(`${program} ${name}`, async () => {
+        const input = path.join(dialogs, name + '.in');
+        const native = runNative(program, input);
+        const got = await runDialog(page, serving.base, program, inputLines(input));
+        if (native.status === END_OF_INPUT) {
+          // Natively the input ran out at a read: the page waits there instead.
+          assert.equal(got.state, 'waiting');
+          assert.equal(got.exitStatus, null);
+          assert.equal(got.stderr, '');
+          // The native end of input closes an open prompt's line first.
+          const closed = got.withoutEchoes.endsWith('\n') ? got.withoutEchoes : got.withoutEchoes + '\n';
+          assert.equal(closed, native.stdout);
+        } else {
+          assert.equal(got.state, 'ended');
+          assert.equal(got.exitStatus, native.status);
+          assert.equal(got.stderr, native.stderr);
+          assert.equal(got.withoutEchoes, native.stdout);
+        }
+      });
+    }
+  }
+
+  // osc_f1 started on its own in the page finds no task in its folder, as
+  // natively in an empty folder: the same line and status.
+  it('osc_f1 without a task', async () => {
+    const native = runNative('osc_f1', null);
+    await openProgram(page, serving.base, 'osc_f1');
+    const got = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+      stdout: looplab.terminalText(), stderr: looplab.stderrText() }));
+    assert.equal(got.state, 'ended');
+    assert.notEqual(native.status, 0);
+    assert.equal(got.exitStatus, native.status);
+    assert.equal(got.stderr, native.stderr);
+    assert.equal(got.stdout, native.stdout);
+  });
+});

@@ -1,0 +1,111 @@
+// What the page's tests share: the built page served on this machine, one
+// headless Chromium (Debian's, found on PATH or in LOOPLAB_CHROMIUM), the
+// native programs' runs to compare with, and the waits on window.looplab.
+'use strict';
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const ROOT = path.resolve(__dirname, '../../..');
+const PAGE_DIR = process.env.LOOPLAB_WEB_PAGE_DIR || path.join(ROOT, 'build-web/page');
+const NATIVE_BIN = process.env.LOOPLAB_BIN_DIR || path.join(ROOT, 'build/bin');
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.bin': 'application/octet-stream' };
+
+// Serves the page folder on 127.0.0.1 at a free port; resolves to its address.
+function servePage() {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const name = url.pathname === '/' ? 'index.html' : decodeURIComponent(url.pathname.slice(1));
+    const file = path.join(PAGE_DIR, name);
+    if (!file.startsWith(PAGE_DIR + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ server, base: `http://127.0.0.1:${server.address().port}/` });
+    });
+  });
+}
+
+function findChromium() {
+  if (process.env.LOOPLAB_CHROMIUM) return process.env.LOOPLAB_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      try {
+        fs.accessSync(p, fs.constants.X_OK);
+        return p;
+      } catch (e) { /* next */ }
+    }
+  }
+  throw new Error('no chromium on PATH (LOOPLAB_CHROMIUM names one)');
+}
+
+async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'looplab-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  // Chromium will not start as root with its sandbox; nobody else loses it.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // headless: false only keeps puppeteer from adding a headless flag of its
+  // own: the browser runs headless by --headless above.
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: false, args });
+  // Closes the browser, then removes its profile.
+  browser.closeAll = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  };
+  return browser;
+}
+
+// Opens a program's address and waits until it first waits (or ends).
+async function openProgram(page, base, program) {
+  await page.goto(`${base}?program=${encodeURIComponent(program)}`);
+  await waitFor(page, 0);
+}
+
+// Waits until the program has waited more than `after` times, or ended.
+async function waitFor(page, after) {
+  await page.waitForFunction((n) => window.looplab.state === 'ended' ||
+    (window.looplab.state === 'waiting' && window.looplab.waits > n), { timeout: 30000, polling: 'raf' }, after);
+  return page.evaluate(() => ({ state: looplab.state, waits: looplab.waits, exitStatus: looplab.exitStatus }));
+}
+
+// Types a line into the page's input field as a driver enters text (no key
+// events for its characters) and ends it with the Enter key.
+async function typeLine(page, line) {
+  if (line !== '') await page.keyboard.sendCharacter(line);
+  await page.keyboard.press('Enter');
+}
+
+// The native program run with stdin from a file in a fresh folder, UTF-8 on
+// the terminal and the printer going to a file there.
+function runNative(program, inputFile) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `looplab-native-${program}-`));
+  try {
+    const r = childProcess.spawnSync(path.join(NATIVE_BIN, program), [], {
+      cwd: dir,
+      input: inputFile ? fs.readFileSync(inputFile) : Buffer.alloc(0),
+      env: { PATH: '/usr/bin:/bin', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8',
+        LOOPLAB_PRINTER: path.join(dir, 'prn.txt') },
+      timeout: 60000,
+    });
+    return { status: r.status, stdout: r.stdout.toString('utf8'), stderr: r.stderr.toString('utf8') };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+module.exports = { ROOT, PAGE_DIR, servePage, launchBrowser, openProgram, waitFor, typeLine, runNative };
