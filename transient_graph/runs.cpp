@@ -1,6 +1,7 @@
 #include "transient_graph/runs.h"
 
 #include <algorithm>
+#include <array>
 
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
@@ -83,37 +84,6 @@ std::vector<PlannedRun> PlanRuns(const TransGr& st) {
     return runs;
 }
 
-std::optional<std::string> RefuseRun(const TransGr& st) {
-    if (st.params.nt < 1 || st.params.nt > kMaxPoints) return std::string("Число точек nt должно быть от 1 до 100"_cp);
-    // Such an object is a pole at every frequency: no fр could help.
-    const TransferFunction& w = st.object;
-    if (std::all_of(w.a.begin(), w.a.begin() + w.n + 1, [](Real c) { return c == Real(); }))
-        return std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp);
-    std::vector<PlannedRun> runs;
-    {
-        // The made-up objects multiply the gains into the coefficients.
-        looplab::real::FaultTrap trap;
-        runs = PlanRuns(st);
-        if (trap.failed())
-            return std::string("Расчет невозможен: числа выходят за пределы"_cp);
-    }
-    for (const PlannedRun& r : runs) {
-        const TransientProblem p = CheckTransient(r.inputs);
-        switch (p.kind) {
-            case TransientProblem::kNone: break;
-            case TransientProblem::kPoints: return std::string("Число точек nt должно быть от 1 до 100"_cp);
-            case TransientProblem::kFrequency:
-                return std::string("Рабочая частота fр "_cp) + Regulator(r.controller) + std::string(" должна быть больше нуля"_cp);
-            case TransientProblem::kPole:
-                return std::string("fр "_cp) + Regulator(r.controller) + std::string(": гармоника w="_cp) + Value(p.omega) +
-                       std::string(" попадает на полюс - измените fр"_cp);
-            case TransientProblem::kRange:
-                return std::string("Расчет для "_cp) + Regulator(r.controller) +
-                       std::string(" невозможен: числа выходят за пределы"_cp);
-        }
-    }
-    return std::nullopt;
-}
 
 bool LoopUnstable(const TransGr& st, Controller c) {
     namespace ts = looplab::transient_shared;
@@ -128,8 +98,29 @@ bool LoopUnstable(const TransGr& st, Controller c) {
     return ts::closed_loop_stability(L) == ts::Stability::kUnstable;
 }
 
-void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out) {
-    TransientResult& R = st.results[std::size_t(run.controller)];
+namespace {
+
+// The red line of a run that could not be made.
+std::string Refusal(const TransientProblem& p, Controller c) {
+    switch (p.kind) {
+        case TransientProblem::kNone: break;
+        case TransientProblem::kPoints: return std::string("Число точек nt должно быть от 1 до 100"_cp);
+        case TransientProblem::kFrequency:
+            return std::string("Рабочая частота fр "_cp) + Regulator(c) + std::string(" должна быть больше нуля"_cp);
+        case TransientProblem::kPole:
+            return std::string("fр "_cp) + Regulator(c) + std::string(": гармоника w="_cp) + Value(p.omega) +
+                   std::string(" попадает на полюс - измените fр"_cp);
+        case TransientProblem::kRange:
+            return std::string("Расчет для "_cp) + Regulator(c) + std::string(" невозможен: числа выходят за пределы"_cp);
+    }
+    return {};
+}
+
+// Makes one planned run into the arrays, TimeAxis included for the PID run
+// and the setpoint runs.
+TransientProblem MakeRun(const TransGr& st, std::array<TransientResult, kControllers>& results,
+                         const PlannedRun& run, TransientOutput& out) {
+    TransientResult& R = results[std::size_t(run.controller)];
     R.unstable = LoopUnstable(st, run.controller);
     Points discarded{};
     Real DT;
@@ -145,11 +136,50 @@ void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out) {
         f = ComputeTransient(run.inputs, discarded, R.DisturbanceResponse, DT, out);
         if (f.hv_written) R.disturbance_unbounded = f.hv_unbounded;
     }
+    if (f.problem.kind != TransientProblem::kNone) return f.problem;
     if (run.controller == kPID || run.setpoint_run) {
         R.TimeAxis[0] = Real();
         for (int i = 2; i <= st.params.nt; ++i)
             R.TimeAxis[std::size_t(i - 1)] = R.TimeAxis[std::size_t(i - 2)] + DT;
     }
+    return {};
+}
+
+struct NoRunsOutput final : RunsOutput {
+    void Line(std::string_view) override {}
+    void Counter(int) override {}
+    void NextRun() override {}
+};
+
+}  // namespace
+
+std::optional<std::string> MakeRuns(TransGr& st, RunsOutput& out) {
+    if (st.params.nt < 1 || st.params.nt > kMaxPoints) return std::string("Число точек nt должно быть от 1 до 100"_cp);
+    // Such an object is a pole at every frequency: no fр could help.
+    const TransferFunction& w = st.object;
+    if (std::all_of(w.a.begin(), w.a.begin() + w.n + 1, [](Real c) { return c == Real(); }))
+        return std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp);
+    std::vector<PlannedRun> runs;
+    {
+        // The made-up objects multiply the gains into the coefficients.
+        looplab::real::FaultTrap trap;
+        runs = PlanRuns(st);
+        if (trap.failed()) return std::string("Расчет невозможен: числа выходят за пределы"_cp);
+    }
+    std::array<TransientResult, kControllers> results = st.results;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) out.NextRun();
+        const TransientProblem p = MakeRun(st, results, runs[i], out);
+        if (p.kind != TransientProblem::kNone) return Refusal(p, runs[i].controller);
+    }
+    st.results = results;
+    return std::nullopt;
+}
+
+std::optional<std::string> RefuseRun(const TransGr& st) {
+    TransGr copy = st;
+    NoRunsOutput quiet;
+    return MakeRuns(copy, quiet);
 }
 
 }  // namespace looplab::transient_graph

@@ -28,17 +28,28 @@ std::vector<PlannedRun> PlanRuns(const TransGr& st);
 // := the object.
 void PrepareRun(TransGr& st);
 
-// The reason a calculation is refused, as the red line of the work-order
-// screen (CP866), or nullopt.  Looks at every planned run before anything
-// is computed.
+// Where the runs of a calculation tell their progress: each run's lines
+// and counter, and the start of every run but the first.
+struct RunsOutput : TransientOutput {
+    virtual void NextRun() = 0;
+
+protected:
+    ~RunsOutput() = default;
+};
+
+// Plans, checks and makes every run of a calculation (after PrepareRun) in
+// one pass.  The results reach the state's arrays only when every run could
+// be made; otherwise they stay as they were and the reason comes back as
+// the red line of the work-order screen (CP866).
+std::optional<std::string> MakeRuns(TransGr& st, RunsOutput& out);
+
+// The reason a calculation of this state would be refused, or nullopt: the
+// runs made on a copy and thrown away.
 std::optional<std::string> RefuseRun(const TransGr& st);
 
 // The loop of controller c on the object does not settle (all gains 0: the
 // object runs away by itself); a count that cannot be made says no.
 bool LoopUnstable(const TransGr& st, Controller c);
 
-// Makes one planned run into the state's arrays, TimeAxis included for the
-// PID run and the setpoint runs.
-void MakeRun(TransGr& st, const PlannedRun& run, TransientOutput& out);
 
 }  // namespace looplab::transient_graph

@@ -99,15 +99,38 @@ void Remember(const FileStatus& saved) {
 
 // ---- the run ----------------------------------------------------------------
 
-struct RunWindow final : TransientOutput {
-    void Line(std::string_view cp866) override {
-        scr::cputs(cp866);
-        scr::putch('\n');
-    }
-    void Counter(int point) override {
-        scr::gotoxy(70, 1);
-        scr::cputs(S("Цикл="_cp) + std::to_string(point));
-        scr::putch('\n');
+// The runs' progress, kept while they are made and shown in the run
+// window once every run could be: a refused calculation leaves the
+// work-order screen as it was.
+struct RunProgress final : RunsOutput {
+    struct Step {
+        enum { kLine, kCounter, kNextRun } kind;
+        std::string text;
+        int point = 0;
+    };
+    std::vector<Step> steps;
+
+    void Line(std::string_view cp866) override { steps.push_back({Step::kLine, std::string(cp866)}); }
+    void Counter(int point) override { steps.push_back({Step::kCounter, {}, point}); }
+    void NextRun() override { steps.push_back({Step::kNextRun, {}}); }
+
+    // Into the run window, as the runs would have written it: the text
+    // window is cleared before each run but the first.
+    void Show() const {
+        for (const Step& s : steps) {
+            switch (s.kind) {
+            case Step::kLine:
+                scr::cputs(s.text);
+                scr::putch('\n');
+                break;
+            case Step::kCounter:
+                scr::gotoxy(70, 1);
+                scr::cputs(S("Цикл="_cp) + std::to_string(s.point));
+                scr::putch('\n');
+                break;
+            case Step::kNextRun: scr::clrscr(); break;
+            }
+        }
     }
 };
 
@@ -164,7 +187,8 @@ using RunStatus = dos::Status<RunFailure>;
 // Work-order item 6.
 RunStatus CalculationRun() {
     PrepareRun(st);
-    if (const auto why = RefuseRun(st)) {
+    RunProgress progress;
+    if (const auto why = MakeRuns(st, progress)) {
         ClearWorkOrderLines();
         SayOnWorkOrder({*why});
         return {RunFailure::kRefused, *why};
@@ -173,13 +197,7 @@ RunStatus CalculationRun() {
     gs::SetColors(0, 7);
     scr::clrscr();
     gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " РАСЧЕТ "_cp);
-    RunWindow out;
-    bool first = true;
-    for (const PlannedRun& r : PlanRuns(st)) {
-        if (!first) scr::clrscr();
-        first = false;
-        MakeRun(st, r, out);
-    }
+    progress.Show();
     picture_lines.clear();
     for (const bool setpoint : {true, false})
         if (gs::GraphStatus shown = Graph(setpoint); !shown.ok())

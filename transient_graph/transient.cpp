@@ -63,12 +63,12 @@ Real Size(Complex z) { return abs(z.Re) + abs(z.Im); }
 bool Vanishes(Complex d, Real size) { return Size(d) <= size * Real(kPoleRatio); }
 
 // K*N(s)/D(s)*e^(-tau s) at j*omega, formed as e^((-j omega) tau) / D * N * K.
-// nullopt when checking finds D on a pole.
+// nullopt when D lies on a pole.
 std::optional<Complex> Channel(Real K, const Coefficients& num, int m, const Coefficients& den,
-                               int n, Real tau, Real omega, bool check) {
+                               int n, Real tau, Real omega) {
     const Complex jw{Real(), omega};
     const Complex D = Horner(den, n, jw);
-    if (check && Vanishes(D, TermSize(den, n, omega))) return std::nullopt;
+    if (Vanishes(D, TermSize(den, n, omega))) return std::nullopt;
     Complex e;
     ComplexMulReal(Complex{Real(), -omega}, tau, e);
     ComplexExp(e, e);
@@ -82,17 +82,17 @@ std::optional<Complex> Channel(Real K, const Coefficients& num, int m, const Coe
 struct Harmonics {
     std::array<Real, kHarmonics> odd{}, omega{};  // 2k + 1 and (2k + 1) dw
     std::array<Complex, kHarmonics> z{}, v{};     // Phi_z and Phi_v; W alone in the open loop
-    std::optional<Real> pole;                    // the harmonic on a pole, when checking
+    std::optional<Real> pole;                    // the harmonic on a pole
 };
 
-Harmonics Evaluate(const TransientInputs& in, Case c, Real dw, bool check) {
+Harmonics Evaluate(const TransientInputs& in, Case c, Real dw) {
     Harmonics h;
     for (int k = 0; k < kHarmonics; ++k) {
         const Real omega = Real(2 * k + 1) * dw;
         h.odd[std::size_t(k)] = Real(2 * k + 1);
         h.omega[std::size_t(k)] = omega;
         const Complex jw{Real(), omega};
-        const auto W = Channel(in.Ky, in.b, in.m, in.a, in.n, in.tau, omega, check);
+        const auto W = Channel(in.Ky, in.b, in.m, in.a, in.n, in.tau, omega);
         if (!W) {
             h.pole = omega;
             return h;
@@ -101,7 +101,7 @@ Harmonics Evaluate(const TransientInputs& in, Case c, Real dw, bool check) {
             h.z[std::size_t(k)] = *W;
             continue;
         }
-        const auto Wv = Channel(in.Kv, in.bv, in.mv, in.av, in.nv, in.tauv, omega, check);
+        const auto Wv = Channel(in.Kv, in.bv, in.mv, in.av, in.nv, in.tauv, omega);
         if (!Wv) {
             h.pole = omega;
             return h;
@@ -124,7 +124,7 @@ Harmonics Evaluate(const TransientInputs& in, Case c, Real dw, bool check) {
         const Real size = Size(d) + (c == Case::kIntegral ? omega : Real(1));
         if (c == Case::kIntegral) ComplexAdd(d, jw, d);
         else ComplexAddReal(d, Real(1), d);
-        if (check && Vanishes(d, size)) {
+        if (Vanishes(d, size)) {
             h.pole = omega;
             return h;
         }
@@ -189,7 +189,19 @@ struct NoOutput final : TransientOutput {
 };
 
 TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& DT,
-                    TransientOutput& out, bool check, std::optional<Real>* pole) {
+                    TransientOutput& out) {
+    TransientFinals r;
+    if (input.np < 1 || input.np > kMaxPoints) {
+        r.problem.kind = TransientProblem::kPoints;
+        return r;
+    }
+    if (input.wp <= Real()) {
+        r.problem.kind = TransientProblem::kFrequency;
+        return r;
+    }
+    // Every fault caught: a run beyond the range is refused, never the end
+    // of the program.
+    looplab::real::FaultTrap trap;
     TransientInputs in = input;
     if (in.d1 == Real()) in.d1 = 1;
     if (in.d2 == Real()) in.d2 = 1;
@@ -201,10 +213,16 @@ TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& 
 
     const Case c = CaseOf(in);
     const transient_shared::Limits f = FinalValues(in);
-    const Harmonics h = Evaluate(in, c, dw, check);
-    TransientFinals r;
+    const Harmonics h = Evaluate(in, c, dw);
+    // A caught fault leaves zeros behind, which can pass for a pole: the
+    // range goes first.
+    if (trap.failed()) {
+        r.problem.kind = TransientProblem::kRange;
+        return r;
+    }
     if (h.pole) {
-        if (pole) *pole = h.pole;
+        r.problem.kind = TransientProblem::kPole;
+        r.problem.omega = *h.pole;
         return r;
     }
     r.hz_unbounded = f.setpoint.unbounded;
@@ -222,17 +240,18 @@ TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& 
                     in.a, in.n, in.b, in.m, in.Ky, in.tau))
                 Hz[0] = *first;
         }
-        return r;
+    } else {
+        r.hv_unbounded = f.disturbance.unbounded;
+        const Real hv_final = AsReal(f.disturbance);
+        for (int i = 1; i <= in.np; ++i) {
+            out.Counter(i);
+            Real Sz, Sv;
+            HarmonicSums(h, true, Real(i - 1) * DT, Sz, Sv);
+            Hz[std::size_t(i - 1)] = r.hz_unbounded ? Real() : Point(in.d1, hz_final, Sz);
+            Hv[std::size_t(i - 1)] = r.hv_unbounded ? Real() : Point(in.d2, hv_final, Sv);
+        }
     }
-    r.hv_unbounded = f.disturbance.unbounded;
-    const Real hv_final = AsReal(f.disturbance);
-    for (int i = 1; i <= in.np; ++i) {
-        out.Counter(i);
-        Real Sz, Sv;
-        HarmonicSums(h, true, Real(i - 1) * DT, Sz, Sv);
-        Hz[std::size_t(i - 1)] = r.hz_unbounded ? Real() : Point(in.d1, hz_final, Sz);
-        Hv[std::size_t(i - 1)] = r.hv_unbounded ? Real() : Point(in.d2, hv_final, Sv);
-    }
+    if (trap.failed()) r.problem.kind = TransientProblem::kRange;
     return r;
 }
 
@@ -264,36 +283,14 @@ Real RoundToTwoDigits(Real x) {
 
 TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
                                  TransientOutput& out) {
-    return Run(in, Hz, Hv, DT, out, false, nullptr);
+    return Run(in, Hz, Hv, DT, out);
 }
 
 TransientProblem CheckTransient(const TransientInputs& in) {
-    TransientProblem p;
-    if (in.np < 1 || in.np > kMaxPoints) {
-        p.kind = TransientProblem::kPoints;
-        return p;
-    }
-    if (in.wp <= Real()) {
-        p.kind = TransientProblem::kFrequency;
-        return p;
-    }
-    // The whole run, silently, with every fault caught: the real one then
-    // cannot end the program.
-    looplab::real::FaultTrap trap;
     Points Hz{}, Hv{};
     Real DT;
     NoOutput quiet;
-    std::optional<Real> pole;
-    Run(in, Hz, Hv, DT, quiet, true, &pole);
-    // A caught fault leaves zeros behind, which can pass for a pole: the
-    // range goes first.
-    if (trap.failed()) {
-        p.kind = TransientProblem::kRange;
-    } else if (pole) {
-        p.kind = TransientProblem::kPole;
-        p.omega = *pole;
-    }
-    return p;
+    return Run(in, Hz, Hv, DT, quiet).problem;
 }
 
 }  // namespace looplab::transient_graph

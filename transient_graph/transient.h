@@ -42,24 +42,7 @@ protected:
     ~TransientOutput() = default;
 };
 
-// A response without a final value (it grows without end) is not computed:
-// its points are 0 and its flag is set.  Hv is not written at all in the
-// open loop (K0 = K1 = K2 = 0), where only Hz is the object's step response.
-struct TransientFinals {
-    bool hz_unbounded = false;
-    bool hv_unbounded = false;
-    bool hv_written = true;
-};
-
-// x rounded to two significant digits; x > 0.
-Real RoundToTwoDigits(Real x);
-
-// Fills Hz[1..np], Hv[1..np] and DT.  np must lie in 1..100, wp be > 0 and
-// CheckTransient have passed: the run itself guards nothing.
-TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
-                                 TransientOutput& out);
-
-// Why a run cannot be made, before anything is computed.
+// Why a run cannot be made.
 struct TransientProblem {
     enum Kind {
         kNone,
@@ -70,6 +53,31 @@ struct TransientProblem {
     } kind = kNone;
     Real omega;  // the harmonic of kPole
 };
+
+// A response without a final value (it grows without end) is not computed:
+// its points are 0 and its flag is set.  Hv is not written at all in the
+// open loop (K0 = K1 = K2 = 0), where only Hz is the object's step response.
+// A run that cannot be made says why in problem; Hz, Hv and DT are then no
+// results.
+struct TransientFinals {
+    bool hz_unbounded = false;
+    bool hv_unbounded = false;
+    bool hv_written = true;
+    TransientProblem problem;
+};
+
+// x rounded to two significant digits; x > 0.
+Real RoundToTwoDigits(Real x);
+
+// Checks the run and fills Hz[1..np], Hv[1..np] and DT in one pass: np
+// outside 1..100 and wp <= 0 are refused before anything is written, a
+// harmonic on a pole and numbers beyond the Real range (caught, never the
+// end of the program) on the way.
+TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
+                                 TransientOutput& out);
+
+// The problem a run of these inputs meets, if any: the run made silently
+// and its results thrown away.
 TransientProblem CheckTransient(const TransientInputs& in);
 
 }  // namespace looplab::transient_graph

@@ -14,11 +14,6 @@ using namespace looplab::transient_graph;
 using namespace looplab::transient_graph::testing;
 using looplab::text::to_utf8;
 
-struct Quiet final : TransientOutput {
-    void Line(std::string_view) override {}
-    void Counter(int) override {}
-};
-
 TransGr StateWith(const Object& o) {
     TransGr st = FreshState();
     st.object.m = int16_t(o.b.size() - 1);
@@ -30,11 +25,17 @@ TransGr StateWith(const Object& o) {
     return st;
 }
 
+struct QuietRuns final : RunsOutput {
+    void Line(std::string_view) override {}
+    void Counter(int) override {}
+    void NextRun() override {}
+};
+
 void RunAll(TransGr& st) {
     PrepareRun(st);
-    ASSERT_FALSE(RefuseRun(st).has_value()) << to_utf8(*RefuseRun(st));
-    Quiet q;
-    for (const PlannedRun& r : PlanRuns(st)) MakeRun(st, r, q);
+    QuietRuns q;
+    const auto refused = MakeRuns(st, q);
+    ASSERT_FALSE(refused.has_value()) << to_utf8(*refused);
 }
 
 TEST(Runs, OrderAndPreparation) {
@@ -167,6 +168,40 @@ TEST(Report, SharedPromptRowKeepsWithinTheWindow) {
     const std::string both = SharedPromptRow(UnstableColumnsLine(st, kPI_D));
     EXPECT_LE(both.size(), 77u);
     EXPECT_EQ(to_utf8(both), " Системы с ПИД- и ПИ-Д-регуляторами неустойчивы  <Enter>");
+}
+
+// Every run is made once, its progress told in order; a calculation that a
+// later run refuses keeps the arrays of the last one that was made.
+TEST(Runs, MadeOnceAndKeptOnlyWhole) {
+    struct Counting final : RunsOutput {
+        std::vector<int> counters;
+        int lines = 0, next = 0;
+        void Line(std::string_view) override { ++lines; }
+        void Counter(int point) override { counters.push_back(point); }
+        void NextRun() override { ++next; }
+    };
+    TransGr st = FreshState();
+    st.PI_D_enabled = st.I_PD_enabled = true;
+    PrepareRun(st);
+    Counting c;
+    ASSERT_FALSE(MakeRuns(st, c).has_value());
+    EXPECT_EQ(c.lines, 2 * 5);
+    EXPECT_EQ(c.next, 4);
+    ASSERT_EQ(c.counters.size(), 5u * 20);
+    for (std::size_t i = 0; i < c.counters.size(); ++i) EXPECT_EQ(c.counters[i], int(i % 20) + 1);
+    const auto before = st.results;
+    st.settings[kI_PD].WorkingFrequency = 7;
+    st.object.a = {}, st.object.a[0] = 1, st.object.a[2] = 1, st.object.n = 2;  // 1/(1 + s^2)
+    st.settings[kPID].WorkingFrequency = 2.5;
+    st.settings[kPI_D].WorkingFrequency = 2.5;
+    PrepareRun(st);
+    Counting refused;
+    EXPECT_EQ(to_utf8(MakeRuns(st, refused).value_or("")), "fр И-ПД-регулятора: гармоника w=1 попадает на полюс - измените fр");
+    for (Controller k : {kPID, kPI_D, kI_PD}) {
+        EXPECT_EQ(st.results[k].SetpointResponse, before[k].SetpointResponse) << k;
+        EXPECT_EQ(st.results[k].DisturbanceResponse, before[k].DisturbanceResponse) << k;
+        EXPECT_EQ(st.results[k].TimeAxis, before[k].TimeAxis) << k;
+    }
 }
 
 TEST(Runs, RefusedBeforeAnythingIsComputed) {
