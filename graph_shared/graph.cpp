@@ -300,16 +300,23 @@ Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
         zero_along, scr::textwidth(" "));
     for (const Tick& t : horizontal.ticks) {
         scr::line(t.at, a.y0 - 2, t.at, a.y0 + 2);
-        if (t.t % every_x == 0) scr::outtextxy(t.at, label_y, t.label);
+        if (t.t % every_x == 0) {
+            scr::outtextxy(t.at, label_y, t.label);
+            a.label_boxes.push_back(scr::textbox(t.at, label_y, t.label));
+        }
     }
     scr::settextjustify(right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
     const AxisTicks vertical = VerticalTicks(r, a, style.full_labels);
     const int every_y = LabelEvery(vertical, [&](const Tick& t) { return across(t.at - 1); }, across(label_y), 1);
     for (const Tick& t : vertical.ticks) {
         scr::line(a.x0 - 2, t.at, a.x0 + 2, t.at);
-        if (t.t % every_y == 0) scr::outtextxy(label_x, t.at - 1, t.label);
+        if (t.t % every_y == 0) {
+            scr::outtextxy(label_x, t.at - 1, t.label);
+            a.label_boxes.push_back(scr::textbox(label_x, t.at - 1, t.label));
+        }
     }
     scr::outtextxy(label_x, label_y, "0");
+    a.label_boxes.push_back(scr::textbox(label_x, label_y, "0"));
     return a;
 }
 
@@ -415,6 +422,39 @@ GraphAnswer Finish(const GraphStyle& style) {
 
 }  // namespace
 
+std::vector<PointLabel> PointLabels(std::span<const Curve> curves, const Axes& axes, const GraphStyle& style) {
+    std::vector<PointLabel> out;
+    if (style.omega.empty()) return out;
+    scr::settextstyle(scr::SMALL_FONT, scr::HORIZ_DIR, 4);
+    // What is written already: the tick labels, then each label kept.
+    std::vector<scr::TextBox> taken = axes.label_boxes;
+    const int curve_count = std::min(int(curves.size()), kMaxCurves);
+    for (int i = 0; i < curve_count; ++i) {
+        const Curve& c = curves[std::size_t(i)];
+        const int n = PointCount(c);
+        for (int k = 1; k <= n && k <= int(style.omega.size()); ++k) {
+            if (!IsDefinedPoint(c, k) || !IsLabelledPoint(k, n)) continue;
+            const Axes::Point p = axes.Pixel(c.x[std::size_t(k - 1)], c.y[std::size_t(k - 1)]);
+            PointLabel l;
+            l.curve = i;
+            l.k = k;
+            l.text = "w=" + TickLabel(style.omega[std::size_t(k - 1)], false, style.full_labels);
+            // Right of the point, or left of it near the plot's right edge.
+            l.right = p.x > 550;
+            l.x = l.right ? p.x - 6 : p.x + 7;
+            l.y = p.y - 1;
+            scr::settextjustify(l.right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
+            l.box = scr::textbox(l.x, l.y, l.text);
+            // A label over another one reads as neither: the earlier point
+            // keeps its label, this one only its circle.
+            l.written = std::none_of(taken.begin(), taken.end(), [&](const scr::TextBox& b) { return b.overlaps(l.box); });
+            if (l.written) taken.push_back(l.box);
+            out.push_back(std::move(l));
+        }
+    }
+    return out;
+}
+
 GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                         std::string_view y_caption, const GraphStyle& style) {
     int driver = 0, mode = 0;
@@ -438,6 +478,8 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
 
     const Axes axes = DrawAxes(curves, x_caption, y_caption, style);
     const int curve_count = std::min(int(curves.size()), kMaxCurves);
+    const std::vector<PointLabel> labels = PointLabels(curves, axes, style);
+    auto next_label = labels.begin();
     for (int i = 0; i < curve_count; ++i) {
         const Curve& c = curves[std::size_t(i)];
         const int n = PointCount(c);
@@ -462,16 +504,12 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
         for (int k = 1; k <= n; ++k) {
             if (!IsDefinedPoint(c, k)) continue;
             const Axes::Point p = axes.Pixel(c.x[std::size_t(k - 1)], c.y[std::size_t(k - 1)]);
-            if (!style.omega.empty() && k <= int(style.omega.size()) && IsLabelledPoint(k, n)) {
-                const Real w = style.omega[std::size_t(k - 1)];
-                const std::string text = "w=" + TickLabel(w, false, style.full_labels);
-                if (p.x <= 550) {
-                    scr::settextjustify(scr::LEFT_TEXT, scr::CENTER_TEXT);
-                    scr::outtextxy(p.x + 7, p.y - 1, text);
-                } else {
-                    scr::settextjustify(scr::RIGHT_TEXT, scr::CENTER_TEXT);
-                    scr::outtextxy(p.x - 6, p.y - 1, text);
+            if (next_label != labels.end() && next_label->curve == i && next_label->k == k) {
+                if (next_label->written) {
+                    scr::settextjustify(next_label->right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
+                    scr::outtextxy(next_label->x, next_label->y, next_label->text);
                 }
+                ++next_label;
             }
             scr::circle(p.x, p.y, 2);
         }

@@ -13,6 +13,7 @@
 
 #include "platform/dos/status.h"
 #include "platform/real/real.h"
+#include "platform/screen/graphics.h"
 
 namespace looplab::graph_shared {
 
@@ -81,6 +82,8 @@ struct Axes {
     // The pixel of a value.  Values far outside the plot are held within a
     // million pixels, so a line towards them still runs the right way.
     Point Pixel(Real x, Real y) const;
+    // The boxes of the tick labels written, the origin's "0" among them.
+    std::vector<looplab::screen::TextBox> label_boxes;
 };
 
 // A line of the left panel in its colour.
@@ -190,5 +193,23 @@ int LabelEvery(const AxisTicks& ticks, const std::function<LabelSpan(const Tick&
                LabelSpan origin, int gap);
 // True when point k of a curve of count points gets a "w=" label.
 bool IsLabelledPoint(int k, int count);
+// A "w=" label of a point, where the window writes it (small font, size 4,
+// vertically centred, left-justified or, near the plot's right edge,
+// right-justified).
+struct PointLabel {
+    int curve = 0;  // 0-based
+    int k = 0;      // the point, 1-based
+    std::string text;  // CP866
+    int x = 0, y = 0;
+    bool right = false;
+    looplab::screen::TextBox box;
+    // False: its box would overlap a tick label or a label written before
+    // it, so only the point's circle is drawn.
+    bool written = true;
+};
+// The labels of the labelled points of the curves, in the order they are
+// written (curve by curve, point by point); none without style.omega.
+// Graphics must be on; leaves the small font set.
+std::vector<PointLabel> PointLabels(std::span<const Curve> curves, const Axes& axes, const GraphStyle& style);
 
 }  // namespace looplab::graph_shared

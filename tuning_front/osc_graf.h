@@ -18,6 +18,7 @@
 
 #include "platform/dos/fp_traps.h"
 #include "platform/dos/status.h"
+#include "platform/screen/graphics.h"
 #include "tuning_exchange/exchange.h"
 
 namespace looplab::osc {
@@ -39,6 +40,8 @@ struct Scaling {
     float min_ord = 0, max_ord = 0, prise_ord = 0;
     int16_t null_abc = 0, null_ord = 0;
     float step_abc = 0, step_ord = 0;
+    // The boxes of the tick labels written, once the axes are drawn.
+    std::vector<screen::TextBox> tick_labels;
 };
 
 struct OscState {
@@ -230,6 +233,19 @@ void serch_sub_menu();
 void show_hide_frec();
 // The graph of the setting curve, point by point.
 void paint_grafik();
+// A "w=" label of the setting curve, where paint_grafik writes it: its left
+// top at the point, in font 11 of size 4.
+struct CurveLabel {
+    int row = 0;  // of the result table
+    std::string text;
+    screen::TextBox box;
+    // False: its box would overlap a tick label or a label written before
+    // it, so only the point's circle is drawn.
+    bool written = true;
+};
+// The labels of the curve's points in the order they are drawn, against the
+// tick labels of s.scale (graphics must be on, the axes drawn).
+std::vector<CurveLabel> curve_labels(const OscState& s);
 // Prints the source data; a failure is said over the results menu.
 void print_data();
 // Prints the results table; a failure is said likewise.

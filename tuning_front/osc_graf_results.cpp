@@ -149,8 +149,10 @@ int label_every(std::vector<LabelSpan> spans, int gap) {
     return most;
 }
 
-void axis_p(const Scaling& s) {
+// Draws the ticks, grid lines and labels; returns the labels' boxes.
+std::vector<sc::TextBox> axis_p(const Scaling& s) {
     font(4);
+    std::vector<sc::TextBox> boxes;
     // A first pass measures the labels, the second draws.
     bool measuring = true;
     std::vector<LabelSpan> along_x, along_y;
@@ -170,7 +172,10 @@ void axis_p(const Scaling& s) {
         sc::setcolor(8);
         for (int y = 30; y < 330; y += 10) sc::line(x, y, x, y + 3);
         sc::setcolor(sc::MAGENTA);
-        if (n % every_x == 0) gprintf(x + label_dx, s.null_ord + 3, "%s", label);
+        if (n % every_x == 0) {
+            gprintf(x + label_dx, s.null_ord + 3, "%s", label);
+            boxes.push_back(sc::textbox(x + label_dx, s.null_ord + 3, label));
+        }
     };
     auto tick_y = [&](float f, int n) {
         const int y = to_pixel(float(s.null_ord) - f / s.prise_ord);
@@ -185,7 +190,12 @@ void axis_p(const Scaling& s) {
         sc::setcolor(8);
         for (int x = 60; x < 580; x += 13) sc::line(x, y, x + 5, y);
         sc::setcolor(sc::MAGENTA);
-        if (n % every_y == 0) gprintf(s.null_abc + 5, y - 5, "%g", double(f));
+        if (n % every_y == 0) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%g", double(f));
+            gprintf(s.null_abc + 5, y - 5, "%s", label);
+            boxes.push_back(sc::textbox(s.null_abc + 5, y - 5, label));
+        }
     };
     auto sweeps = [&] {
         sweep(s.step_abc, [&](float f) { return f < s.max_abc; }, [&](float f, int n) { tick_x(f, n, -5); });
@@ -199,6 +209,36 @@ void axis_p(const Scaling& s) {
     measuring = false;
     sweeps();
     sc::setcolor(sc::MAGENTA);
+    return boxes;
+}
+
+// A point of the setting curve: its pixel, and whether it gets a label.
+struct CurvePixel {
+    int x, y;
+    bool label;
+};
+
+std::vector<CurvePixel> curve_pixels(const OscState& st) {
+    const bool pd = st.CONTR == control_law::kPD;
+    const Scaling& s = st.scale;
+    const int points = st.N_W < 0 ? 0 : st.N_W > kRows ? kRows : st.N_W;
+    std::vector<CurvePixel> out;
+    int px = 0, py = 0;
+    for (int i = 0; i < points; ++i) {
+        int x = pixel_x(s, pd ? st.k2[i] : st.k1[i]);
+        int y = pixel_y(s, pd ? st.k1[i] : st.k0[i]);
+        bool label = true;
+        if (st.CONTR == control_law::kPID && st.k1[i] < st.k1[0]) {
+            // PID points left of the first row stay where the curve was.
+            x = px;
+            y = py;
+            label = false;
+        }
+        out.push_back({x, y, label});
+        px = x;
+        py = y;
+    }
+    return out;
 }
 
 }  // namespace
@@ -216,25 +256,22 @@ void paint_grafik() {
     osc.scale = graph_scaling(osc);
     const Scaling& s = osc.scale;
     axis_pointer(s.min_abc, s.max_ord, s.prise_abc, s.prise_ord, pd ? "K2" : "K1", pd ? "K1" : "K0");
-    axis_p(s);
+    osc.scale.tick_labels = axis_p(s);
 
     font(4);
-    const int points = osc.N_W < 0 ? 0 : osc.N_W > kRows ? kRows : osc.N_W;
+    const std::vector<CurvePixel> pixels = curve_pixels(osc);
+    const std::vector<CurveLabel> labels = curve_labels(osc);
+    auto next_label = labels.begin();
     int px = 0, py = 0;
-    for (int i = 0; i < points; ++i) {
-        int x = pixel_x(s, pd ? osc.k2[i] : osc.k1[i]);
-        int y = pixel_y(s, pd ? osc.k1[i] : osc.k0[i]);
-        bool label = true;
-        if (osc.CONTR == control_law::kPID && osc.k1[i] < osc.k1[0]) {
-            // PID points left of the first row stay where the curve was.
-            x = px;
-            y = py;
-            label = false;
-        }
+    for (int i = 0; i < int(pixels.size()); ++i) {
+        const int x = pixels[std::size_t(i)].x, y = pixels[std::size_t(i)].y;
         sc::delay(100);
         sc::putpixel(x, y, sc::MAGENTA);
         sc::circle(x, y, 2);
-        if (label) gprintf(x, y, "w=%g", double(osc.w[i]));
+        if (next_label != labels.end() && next_label->row == i) {
+            if (next_label->written) gprintf(x, y, "%s", next_label->text.c_str());
+            ++next_label;
+        }
         if (i == 0)
             sc::putpixel(x, y, sc::MAGENTA);
         else
@@ -242,6 +279,29 @@ void paint_grafik() {
         px = x;
         py = y;
     }
+}
+
+std::vector<CurveLabel> curve_labels(const OscState& st) {
+    const QuietFp quiet;
+    font(4);
+    sc::settextjustify(sc::LEFT_TEXT, sc::TOP_TEXT);  // as gprintf writes
+    std::vector<sc::TextBox> taken = st.scale.tick_labels;
+    std::vector<CurveLabel> out;
+    const std::vector<CurvePixel> pixels = curve_pixels(st);
+    for (int i = 0; i < int(pixels.size()); ++i) {
+        const CurvePixel& p = pixels[std::size_t(i)];
+        if (!p.label) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, "w=%g", double(st.w[i]));
+        CurveLabel l{i, text, sc::textbox(p.x, p.y, text), true};
+        // At high frequencies the points crowd: a label over another reads
+        // as neither, so the earlier point keeps its label and this one only
+        // its circle.
+        l.written = std::none_of(taken.begin(), taken.end(), [&](const sc::TextBox& b) { return b.overlaps(l.box); });
+        if (l.written) taken.push_back(l.box);
+        out.push_back(std::move(l));
+    }
+    return out;
 }
 
 }  // namespace looplab::osc

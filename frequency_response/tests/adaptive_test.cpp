@@ -165,7 +165,7 @@ TEST(Adaptive, AHugeDelayEndsWithinItsBudget) {
 class AdaptiveScreen : public sc::testing::ScreenTest {};
 
 // The defaults: 15 points of 1.5/(jw + 1)^3 in the fourth and third
-// quadrants, each labelled, and the curve between them in segments of at
+// quadrants, labelled where the labels do not collide, and the curve between them in segments of at
 // most 5 pixels on the screen's axes.
 TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
     FrequencyProgram p;
@@ -206,14 +206,19 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
             for (int x = m.x - 1; x <= m.x + 1; ++x) blue += picture[std::size_t(y * 640 + x)] == 1;
         EXPECT_GT(blue, 0) << m.x << "," << m.y;
     }
-    for (int k = 1; k <= n; ++k) {
-        const Point pt = axes.Pixel(r.ReExt[std::size_t(k)], r.ImExt[std::size_t(k)]);
-        const int x1 = pt.x <= 550 ? pt.x + 7 : pt.x - 26, x2 = x1 + 18;
+    // Each point labelled unless its label would cover one written before.
+    const std::vector<gs::PointLabel> labels = gs::PointLabels(curves, axes, style);
+    ASSERT_EQ(labels.size(), std::size_t(n));
+    int written = 0;
+    for (const gs::PointLabel& l : labels) {
+        if (!l.written) continue;
+        ++written;
         int blue = 0;
-        for (int y = pt.y - 5; y <= pt.y + 3; ++y)
-            for (int x = x1; x <= x2; ++x) blue += picture[std::size_t(y * 640 + x)] == 1;
-        EXPECT_GT(blue, 4) << "the label of point " << k;
+        for (int y = l.box.top; y <= l.box.bottom; ++y)
+            for (int x = l.box.left; x <= l.box.right; ++x) blue += picture[std::size_t(y * 640 + x)] == 1;
+        EXPECT_GT(blue, 4) << "the label of point " << l.k;
     }
+    EXPECT_GE(written, n - 3);
 }
 
 // The legend names the ray the student chose, as the input screen writes

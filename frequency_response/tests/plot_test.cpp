@@ -1,7 +1,9 @@
-// afc_m's graph in process: the curves it is given and the "w=" label
-// beside every point of the amplitude-phase plot.
+// afc_m's graph in process: the curves it is given, the "w=" labels of the
+// amplitude-phase plot and its legend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "frequency_response/extended.h"
@@ -19,39 +21,87 @@ using sc::testing::KeysExhausted;
 
 class Plot : public sc::testing::ScreenTest {};
 
-TEST_F(Plot, EveryPointOfTheDefaultsIsLabelled) {
-    FrequencyProgram p;
-    p.Object = DefaultObject();
-    p.Parameters = DefaultParameters(0.15);
-    ASSERT_EQ(sc::push_script("Enter"), "");  // "  АФХ   "; the graph then waits
-    EXPECT_THROW(ExtendedComputeAndPlot(p), KeysExhausted);
-    ASSERT_TRUE(sc::in_graphics_mode());
-    std::vector<int> picture;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) picture.push_back(sc::getpixel(x, y));
-    auto at = [&](int x, int y) { return picture[std::size_t(y * 640 + x)]; };
-
-    // The axes of the same curves, as the window computes them.
-    const FrequencyResponse& r = p.Response;
-    const int n = r.CurvePoints[0];
-    ASSERT_EQ(n, 15);
-    ASSERT_EQ(r.CurveCount, 2);
-    const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n},
-                                {Points(r.ReOrd, n), Points(r.ImOrd, n), n}};
-    const gs::GraphStyle style = gs::FrequencyGraphStyle(1, Points(r.Omega, n));
+// A label box: the ink of its text drawn alone, as the window writes it.
+std::vector<std::pair<int, int>> LabelInk(const gs::PointLabel& l) {
     sc::cleardevice();
-    const gs::Axes axes = gs::DrawAxes(curves, "Re", "Im", style);
-    for (const gs::Curve& c : curves)
-        for (int k = 0; k < n; ++k) {
-            const gs::Axes::Point pt = axes.Pixel(c.x[std::size_t(k)], c.y[std::size_t(k)]);
-            // "w=" starts 7 pixels right of the point (6 left of it near the
-            // right edge): some blue there, clear of the marker.
-            const int x1 = pt.x <= 550 ? pt.x + 7 : pt.x - 26, x2 = x1 + 18;
-            int blue = 0;
-            for (int y = pt.y - 5; y <= pt.y + 3; ++y)
-                for (int x = x1; x <= x2; ++x) blue += at(x, y) == 1;
-            EXPECT_GT(blue, 4) << "point " << k + 1;
+    sc::settextstyle(sc::SMALL_FONT, sc::HORIZ_DIR, 4);
+    sc::settextjustify(l.right ? sc::RIGHT_TEXT : sc::LEFT_TEXT, sc::CENTER_TEXT);
+    sc::setcolor(1);
+    sc::outtextxy(l.x, l.y, l.text);
+    std::vector<std::pair<int, int>> ink;
+    for (int y = l.box.top - 3; y <= l.box.bottom + 3; ++y)
+        for (int x = l.box.left - 3; x <= l.box.right + 3; ++x)
+            if (sc::getpixel(x, y) != 0) ink.push_back({x, y});
+    return ink;
+}
+
+// The "w=" labels of close points would pile up (at m = 0.3 "w=1.2" over
+// "w=1.3", "w=0.7" over a tick label): a label whose box would overlap a
+// tick label or a label written before it is left out, the earlier point
+// keeping its own; every point keeps its circle, every label written stands
+// where the point puts it.
+TEST_F(Plot, LabelsOfTheDefaultsNeverOverlap) {
+    for (const double m : {0.15, 0.3}) {
+        SCOPED_TRACE(m);
+        reset();
+        FrequencyProgram p;
+        p.Object = DefaultObject();
+        p.Parameters = DefaultParameters(m);
+        ASSERT_EQ(sc::push_script("Enter"), "");  // "  АФХ   "; the graph then waits
+        EXPECT_THROW(ExtendedComputeAndPlot(p), KeysExhausted);
+        ASSERT_TRUE(sc::in_graphics_mode());
+        std::vector<int> picture;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) picture.push_back(sc::getpixel(x, y));
+        auto at = [&](int x, int y) { return picture[std::size_t(y * 640 + x)]; };
+
+        // The axes and labels of the same curves, as the window computes them.
+        const FrequencyResponse& r = p.Response;
+        const int n = r.CurvePoints[0];
+        ASSERT_EQ(n, 15);
+        ASSERT_EQ(r.CurveCount, 2);
+        const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n},
+                                    {Points(r.ReOrd, n), Points(r.ImOrd, n), n}};
+        const gs::GraphStyle style = ExtendedGraphStyle(p, 2);
+        sc::cleardevice();
+        const gs::Axes axes = gs::DrawAxes(curves, "Re", "Im", style);
+        ASSERT_FALSE(axes.label_boxes.empty());
+        const std::vector<gs::PointLabel> labels = gs::PointLabels(curves, axes, style);
+        ASSERT_EQ(labels.size(), 2u * n) << "every point is labelled or left out, in order";
+        int left_out = 0;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const gs::PointLabel& l = labels[i];
+            EXPECT_EQ(l.curve, int(i) / n);
+            EXPECT_EQ(l.k, int(i) % n + 1);
+            const gs::Curve& c = curves[std::size_t(l.curve)];
+            const gs::Axes::Point pt = axes.Pixel(c.x[std::size_t(l.k - 1)], c.y[std::size_t(l.k - 1)]);
+            // The circle stays, label or not (a later curve may cross a pixel).
+            int ring = 0;
+            for (const auto& [dx, dy] : {std::pair{2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 2}, {-1, -2}})
+                ring += at(pt.x + dx, pt.y + dy) == 1;
+            EXPECT_GE(ring, 4) << "the circle of point " << l.k << " of curve " << l.curve + 1;
+            EXPECT_EQ(l.x, pt.x <= 550 ? pt.x + 7 : pt.x - 6);
+            EXPECT_EQ(l.y, pt.y - 1);
+            // Overlapping what is already written is exactly what leaves a label out.
+            bool covered = std::any_of(axes.label_boxes.begin(), axes.label_boxes.end(),
+                                       [&](const sc::TextBox& b) { return b.overlaps(l.box); });
+            for (std::size_t j = 0; j < i; ++j) covered = covered || (labels[j].written && labels[j].box.overlaps(l.box));
+            EXPECT_EQ(l.written, !covered) << "point " << l.k << " of curve " << l.curve + 1;
+            left_out += !l.written;
+            // A written label is on the screen (a later curve may cross a
+            // few of its pixels); one left out is not.
+            const std::vector<std::pair<int, int>> ink = LabelInk(l);
+            ASSERT_GT(ink.size(), 10u);
+            int shown = 0;
+            for (const auto& [x, y] : ink) {
+                EXPECT_TRUE(x >= l.box.left && x <= l.box.right && y >= l.box.top && y <= l.box.bottom);
+                shown += at(x, y) == 1;
+            }
+            EXPECT_EQ(shown * 10 >= int(ink.size()) * 9, l.written) << looplab::text::to_utf8(l.text);
         }
+        EXPECT_GT(left_out, 0) << "the defaults do crowd";
+        EXPECT_LT(left_out, n) << "most labels stay";
+    }
 }
 
 // The legend under the question: the ray's m as the input screen writes it,

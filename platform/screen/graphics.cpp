@@ -505,6 +505,25 @@ void outtext(std::string_view s) {
 int textwidth(std::string_view s) { return text_extent(display().gfx, s).w; }
 int textheight(std::string_view s) { return text_extent(display().gfx, s).h; }
 
+TextBox textbox(int x, int y, std::string_view s) {
+    const GraphState& g = display().gfx;
+    const Extent e = text_extent(g, s);
+    // Placed as draw_text places horizontal text.
+    const int left = x + (g.hjust == CENTER_TEXT ? -e.w / 2 : g.hjust == RIGHT_TEXT ? -e.w : 0);
+    int top = y + (g.vjust == CENTER_TEXT ? -e.h / 2 : g.vjust == BOTTOM_TEXT ? -e.h : 0);
+    int rows = e.h;
+    if (const auto* face = pixel_face_for(g)) {
+        rows = std::max(face->height, e.h);
+    } else if (g.font != DEFAULT_FONT) {
+        // Strokes reach above the capitals (brackets, accents) and below.
+        const int third = (e.h + 2) / 3;
+        top -= third;
+        rows = e.h + 2 * third;
+    }
+    if (e.w == 0) return {left, top, left - 1, top + rows - 1};
+    return {left, top, left + e.w - 1, top + rows - 1};
+}
+
 bool font_has_glyph(int font, unsigned char code) {
     display();
     if (font == DEFAULT_FONT) return detail::bitmap_font(nullptr) != nullptr;

@@ -109,6 +109,18 @@ int textwidth(std::string_view cp866);  // pixels in the current font and size
 // fonts, the capitals with their accents where a bitmap face draws them,
 // 8*size for the 8x8 font.
 int textheight(std::string_view cp866);
+// The rectangle (corners included) within which outtextxy(x, y, text) sets
+// its pixels in the current font, size and justification, horizontal text:
+// its width along, and across the whole cell of a bitmap face (descenders
+// included), the 8 rows a size of the 8x8 font, the capitals and a third
+// of their height above and below them of the stroked fonts.  Empty text: right < left.
+struct TextBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool overlaps(const TextBox& o) const {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+TextBox textbox(int x, int y, std::string_view cp866);
 // True when the font (DEFAULT_FONT, SMALL_FONT or CYRILLIC_FONT) has a glyph
 // for the CP866 code in every size, the bitmap faces of its small sizes
 // included; loads the fonts when needed.

@@ -307,6 +307,57 @@ TEST_F(GraphScreen, LongTickLabelsAreThinnedNotMerged) {
     }
 }
 
+// At high frequencies the points of the setting curve crowd: a "w=" label
+// whose box would overlap a tick label or a label written before it is left
+// out, the point keeping its circle; the labels written stay at their points.
+TEST_F(GraphScreen, CrowdedLabelsAreLeftOutNotPiled) {
+    osc.CONTR = 1;
+    osc.N_W = 40;
+    for (int i = 0; i < 40; ++i) {
+        const float t = 1 - std::exp(-float(i) / 6);  // the points close up towards the end
+        osc.k1[i] = 2 * t;
+        osc.k0[i] = 1.5f * t - 0.4f;
+        osc.w[i] = 0.05f * float(i);
+    }
+    EXPECT_TRUE(run(paint_grafik));
+    std::vector<int> shown;
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 640; ++x) shown.push_back(sc::getpixel(x, y));
+    auto at = [&](int x, int y) { return shown[std::size_t(y * 640 + x)]; };
+    ASSERT_FALSE(osc.scale.tick_labels.empty());
+    const std::vector<CurveLabel> labels = curve_labels(osc);
+    ASSERT_EQ(labels.size(), 40u);
+    int left_out = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const CurveLabel& l = labels[i];
+        const int x = pixel_x(osc.scale, osc.k1[l.row]), y = pixel_y(osc.scale, osc.k0[l.row]);
+        EXPECT_EQ(at(x + 2, y), sc::MAGENTA) << "the circle of row " << l.row;
+        EXPECT_EQ(at(x - 2, y), sc::MAGENTA) << "the circle of row " << l.row;
+        EXPECT_EQ(l.box.left, x);
+        EXPECT_EQ(l.box.top, y);
+        bool covered = std::any_of(osc.scale.tick_labels.begin(), osc.scale.tick_labels.end(),
+                                   [&](const sc::TextBox& b) { return b.overlaps(l.box); });
+        for (std::size_t j = 0; j < i; ++j) covered = covered || (labels[j].written && labels[j].box.overlaps(l.box));
+        EXPECT_EQ(l.written, !covered) << "row " << l.row;
+        left_out += !l.written;
+        // Written: its text is there (the line to the next point may cross a
+        // few of its pixels).  Left out: it is not.
+        sc::cleardevice();
+        sc::settextstyle(sc::CYRILLIC_FONT, sc::HORIZ_DIR, 4);  // the graph's font, size 4
+        sc::settextjustify(sc::LEFT_TEXT, sc::TOP_TEXT);
+        sc::setcolor(sc::MAGENTA);
+        sc::outtextxy(x, y, l.text);
+        int ink = 0, there = 0;
+        for (int py = l.box.top; py <= l.box.bottom; ++py)
+            for (int px = l.box.left; px <= l.box.right; ++px)
+                if (sc::getpixel(px, py) == sc::MAGENTA) ++ink, there += at(px, py) == sc::MAGENTA;
+        ASSERT_GT(ink, 10);
+        EXPECT_EQ(there * 10 >= ink * 9, l.written) << looplab::text::to_utf8(l.text);
+    }
+    EXPECT_GT(left_out, 5) << "the crowded end";
+    EXPECT_LT(left_out, 35) << "the spread start keeps its labels";
+}
+
 TEST_F(GraphScreen, ExtremeResultsAreDrawnWithoutHanging) {
     struct Case { const char* name; float k0a, k0b, k1a, k1b; int16_t contr; };
     const Case cases[] = {

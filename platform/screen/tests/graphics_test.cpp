@@ -280,6 +280,40 @@ TEST_F(Graphics, TheSmallSizesDrawThePointAsADot) {
     EXPECT_GT(small_sizes, 3);
 }
 
+// The box of a text holds all its ink, descenders included, and is no wider
+// than the text's width, in every font kind and justification.
+TEST_F(Graphics, TextBoxHoldsTheWholeInk) {
+    start_graphics();
+    struct Case { int font, size, h, v; };
+    const Case cases[] = {
+        {DEFAULT_FONT, 1, CENTER_TEXT, CENTER_TEXT}, {DEFAULT_FONT, 2, RIGHT_TEXT, BOTTOM_TEXT},
+        {SMALL_FONT, 4, LEFT_TEXT, CENTER_TEXT}, {SMALL_FONT, 4, RIGHT_TEXT, TOP_TEXT},
+        {CYRILLIC_FONT, 4, LEFT_TEXT, TOP_TEXT}, {CYRILLIC_FONT, 7, CENTER_TEXT, CENTER_TEXT},
+    };
+    for (const auto& c : cases)
+        for (std::string_view text : {std::string_view("w=1.25"), std::string_view("gjpqy,()"), "Щуфр"_cp}) {
+            SCOPED_TRACE(::testing::Message() << "font " << c.font << " size " << c.size << " " << c.h << "/"
+                                              << c.v << " " << looplab::text::to_utf8(text));
+            cleardevice();
+            settextstyle(c.font, HORIZ_DIR, c.size);
+            settextjustify(c.h, c.v);
+            setcolor(WHITE);
+            outtextxy(320, 200, text);
+            const TextBox t = textbox(320, 200, text);
+            const Box b = ink(WHITE);
+            ASSERT_FALSE(b.empty());
+            EXPECT_GE(b.x1, t.left);
+            EXPECT_LE(b.x2, t.right);
+            EXPECT_GE(b.y1, t.top);
+            EXPECT_LE(b.y2, t.bottom);
+            EXPECT_EQ(t.right - t.left + 1, textwidth(text));
+        }
+    const TextBox a{0, 0, 9, 9}, touching{10, 0, 19, 9}, corner{9, 9, 12, 12};
+    EXPECT_FALSE(a.overlaps(touching));
+    EXPECT_TRUE(a.overlaps(corner));
+    EXPECT_TRUE(corner.overlaps(a));
+}
+
 TEST_F(Graphics, VerticalTextRunsUpwards) {
     start_graphics();
     settextstyle(DEFAULT_FONT, VERT_DIR, 1);
