@@ -15,6 +15,9 @@
 #include <zlib.h>
 #endif
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -491,8 +494,33 @@ const StrokeFont* small_font(std::string* error) {
     return load_stroked(c.small, c.small_tried, c.small_err, "futural.jhf", error);
 }
 
+namespace {
+constexpr const char* kPixelFiles[kPixelSizes] = {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"};
+}  // namespace
+
+bool font_files_present(std::string* error) {
+    const std::string stroked = font_folder("/usr/share/hershey-fonts"), misc = font_folder("/usr/share/fonts/X11/misc");
+    const std::string files[] = {
+        font_folder("/usr/share/consolefonts") + "/alt-8x8.psf.gz",
+        stroked + "/timesr.jhf", stroked + "/futural.jhf", stroked + "/cyrillic.jhf",
+        misc + "/" + kPixelFiles[0], misc + "/" + kPixelFiles[1], misc + "/" + kPixelFiles[2],
+    };
+    for (const std::string& f : files) {
+        struct stat st;
+        if (stat(f.c_str(), &st) != 0 || access(f.c_str(), R_OK) != 0) {
+            *error = f + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            *error = f + ": not a file";
+            return false;
+        }
+    }
+    return true;
+}
+
 const PixelFace* pixel_face(PixelSize size, std::string* error) {
-    static constexpr const char* kFiles[kPixelSizes] = {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"};
+    const auto& kFiles = kPixelFiles;
     auto& c = cache();
     const auto i = size_t(size);
     if (!c.pixel_tried[i]) {

@@ -72,6 +72,10 @@ const BitmapFont* bitmap_font(std::string* error);   // 8x8, the graphics defaul
 const StrokeFont* stroked_font(std::string* error);  // Latin + Cyrillic, fonts 1, 3, 4, 11
 const StrokeFont* small_font(std::string* error);    // Latin + Cyrillic, font 2
 const PixelFace* pixel_face(PixelSize size, std::string* error);
+// Whether every font file the graphics draw from is there and readable (not
+// whether it parses: each is parsed at its first use); false with
+// *error = "<file>: <reason>" for the first that is not.
+bool font_files_present(std::string* error);
 // Forgets what was loaded (tests that point LOOPLAB_FONTS elsewhere).
 void forget_fonts();
 

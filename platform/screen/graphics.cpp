@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos/dos.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/state.h"
 
@@ -133,9 +135,31 @@ bool valid_mode(int driver, int mode) {
 
 // ---- text ----------------------------------------------------------------
 
+// A font is parsed when it is first drawn; initgraph only saw that its file
+// is there.  One that turns out broken then leaves the program no way to show
+// its texts: the run ends, the file named, as a broken start-up would.
+template <class Font>
+const Font* drawable(const Font* f, const std::string& err) {
+    if (f) return f;
+    std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
+    std::fflush(stderr);
+    std::exit(looplab::dos::kExitFailure);
+}
+
 const detail::StrokeFont* stroke_font_for(int font) {
-    if (font == SMALL_FONT) return detail::small_font(nullptr);
-    return detail::stroked_font(nullptr);
+    std::string err;
+    if (font == SMALL_FONT) return drawable(detail::small_font(&err), err);
+    return drawable(detail::stroked_font(&err), err);
+}
+
+const detail::BitmapFont* bitmap_font_drawn() {
+    std::string err;
+    return drawable(detail::bitmap_font(&err), err);
+}
+
+const detail::PixelFace* pixel_face_drawn(int face) {
+    std::string err;
+    return drawable(detail::pixel_face(PixelSize(face), &err), err);
 }
 
 const StrokeSize& stroke_size(int font, int size) {
@@ -150,7 +174,7 @@ int stroke_advance(const detail::StrokeGlyph& gl, float sx) {
 const detail::PixelFace* pixel_face_for(const GraphState& g) {
     if (g.font == DEFAULT_FONT) return nullptr;
     const int face = stroke_size(g.font, g.size).face;
-    return face == kStroked ? nullptr : detail::pixel_face(PixelSize(face), nullptr);
+    return face == kStroked ? nullptr : pixel_face_drawn(face);
 }
 
 struct Extent { int w, h; };
@@ -198,8 +222,7 @@ void draw_text(GraphState& g, int x, int y, std::string_view s) {
         else { sx = x + v; sy = y - u; }
     };
     if (g.font == DEFAULT_FONT) {
-        const auto* f = detail::bitmap_font(nullptr);
-        if (!f) return;
+        const auto* f = bitmap_font_drawn();
         const int m = g.size;
         int u = u0;
         for (unsigned char c : s) {
@@ -288,12 +311,11 @@ void initgraph(int& driver, int& mode, const char* /*path*/) {
         g.result = driver = grInvalidMode;
         return;
     }
-    // Every font is loaded now so that a missing file is a start-up error,
-    // not a blank text later.
+    // Every font file must be there now, so that a missing one is a
+    // start-up error, not a blank text later; each is parsed when it is
+    // first drawn.
     std::string err;
-    bool fonts_ok = detail::bitmap_font(&err) && detail::stroked_font(&err) && detail::small_font(&err);
-    for (int i = 0; fonts_ok && i < detail::kPixelSizes; ++i) fonts_ok = detail::pixel_face(PixelSize(i), &err);
-    if (!fonts_ok) {
+    if (!detail::font_files_present(&err)) {
         const bool missing = err.find("No such file") != std::string::npos;
         g.result = driver = missing ? grFontNotFound : grInvalidFont;
         g.error_detail = err;
@@ -526,15 +548,14 @@ TextBox textbox(int x, int y, std::string_view s) {
 
 bool font_has_glyph(int font, unsigned char code) {
     display();
-    if (font == DEFAULT_FONT) return detail::bitmap_font(nullptr) != nullptr;
+    if (font == DEFAULT_FONT) return bitmap_font_drawn() != nullptr;
     const auto* f = stroke_font_for(font);
     if (!f || !f->glyphs[code].present) return false;
     // And in every size: the small ones are drawn from the bitmap faces.
     for (int size = 1; size <= 10; ++size) {
         const int face = stroke_size(font, size).face;
         if (face == kStroked) continue;
-        const auto* p = detail::pixel_face(PixelSize(face), nullptr);
-        if (!p || !p->present[code]) return false;
+        if (!pixel_face_drawn(face)->present[code]) return false;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/fp_traps.h"
@@ -25,6 +26,81 @@
 namespace looplab::screen::detail {
 
 namespace {
+
+// SDL is loaded when a window is asked for, not when the program starts: a
+// headless run (every screen test) then needs no display library at all, and
+// a machine without it can still run headless.  The functions the window
+// uses, looked up by name in the library.
+constexpr const char* kSdlLibrary = "libSDL2-2.0.so.0";
+
+#define LOOPLAB_SDL_FUNCTIONS(X) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_CreateRGBSurfaceWithFormat) \
+    X(SDL_CreateWindow) \
+    X(SDL_Delay) \
+    X(SDL_DestroyWindow) \
+    X(SDL_FillRect) \
+    X(SDL_FreeSurface) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetTicks) \
+    X(SDL_GetWindowSurface) \
+    X(SDL_Init) \
+    X(SDL_InitSubSystem) \
+    X(SDL_LockSurface) \
+    X(SDL_MapRGB) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_PollEvent) \
+    X(SDL_Quit) \
+    X(SDL_SetHint) \
+    X(SDL_StartTextInput) \
+    X(SDL_UnlockSurface) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpperBlit) \
+    X(SDL_WaitEventTimeout)
+
+struct SdlApi {
+#define LOOPLAB_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    LOOPLAB_SDL_FUNCTIONS(LOOPLAB_SDL_POINTER)
+#undef LOOPLAB_SDL_POINTER
+};
+SdlApi sdl;
+
+// Loads the library once; false with *why naming it when it cannot.
+bool load_sdl(std::string* why) {
+    static bool loaded = false;
+    static std::string failure;
+    if (loaded) return true;
+    if (!failure.empty()) {
+        *why = failure;
+        return false;
+    }
+    void* lib = dlopen(kSdlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* e = dlerror();
+        failure = std::string("the display library ") + kSdlLibrary + " cannot be loaded: " + (e ? e : "not found");
+        *why = failure;
+        return false;
+    }
+    SdlApi api;
+    std::string missing;
+#define LOOPLAB_SDL_LOOKUP(name) \
+    api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
+    if (!api.name && missing.empty()) missing = #name;
+    LOOPLAB_SDL_FUNCTIONS(LOOPLAB_SDL_LOOKUP)
+#undef LOOPLAB_SDL_LOOKUP
+    if (!missing.empty()) {
+        failure = std::string("the display library ") + kSdlLibrary + " has no " + missing;
+        *why = failure;
+        dlclose(lib);
+        return false;
+    }
+    sdl = api;  // the library stays loaded to the end
+    loaded = true;
+    return true;
+}
 
 // The window's room: the largest screen a program shows (640x480 VGA).
 constexpr int kRoomWidth = 640, kRoomHeight = 480;
@@ -48,7 +124,7 @@ int on_lost_display(void*) {
 int on_display_error(void* display, void*) { return on_lost_display(display); }
 
 void treat_lost_display_as_closed() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return;
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return;
@@ -119,46 +195,47 @@ public:
             *why = "DISPLAY is not set";
             return false;
         }
+        if (!load_sdl(why)) return false;
         // The pictures are made here in software: the window shows them as
         // they are, with no GL context (which would also make the window anew).
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Ctrl-C in the terminal is the session's (it ends the run as a
         // closed window does), not turned into a quit event.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            *why = SDL_GetError();
+        sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl.SDL_Init(SDL_INIT_VIDEO) != 0) {
+            *why = sdl.SDL_GetError();
             return false;
         }
         // The largest factor at which the room fits.
         int fit = 1;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        if (sdl.SDL_GetDisplayUsableBounds(0, &usable) == 0)
             fit = std::max(1, std::min(usable.w / kRoomWidth, usable.h / kRoomHeight));
         const int wanted = env_scale();
         scale = wanted ? std::min(wanted, fit) : fit;
         // One size for the whole run: the room of the largest mode, so a
         // switch between the text screen and graphics never moves the window.
-        window = SDL_CreateWindow(looplab::dos::program_name().c_str(), SDL_WINDOWPOS_CENTERED,
+        window = sdl.SDL_CreateWindow(looplab::dos::program_name().c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, kRoomWidth * scale, kRoomHeight * scale,
                                   SDL_WINDOW_SHOWN);
         if (!window) {
-            *why = SDL_GetError();
-            SDL_Quit();
+            *why = sdl.SDL_GetError();
+            sdl.SDL_Quit();
             return false;
         }
-        SDL_StartTextInput();
+        sdl.SDL_StartTextInput();
         treat_lost_display_as_closed();
         return true;
     }
 
     void close() {
         QuietFloatingPoint quiet;
-        if (audio) { SDL_CloseAudioDevice(audio); audio = 0; }
-        if (canvas) { SDL_FreeSurface(canvas); canvas = nullptr; }
+        if (audio) { sdl.SDL_CloseAudioDevice(audio); audio = 0; }
+        if (canvas) { sdl.SDL_FreeSurface(canvas); canvas = nullptr; }
         if (window) {
-            SDL_DestroyWindow(window);
+            sdl.SDL_DestroyWindow(window);
             window = nullptr;
-            SDL_Quit();
+            sdl.SDL_Quit();
         }
     }
 
@@ -175,7 +252,7 @@ public:
     void present(Display& d) {
         QuietFloatingPoint quiet;
         if (!window) return;
-        const bool blink = needs_blink(d) ? (SDL_GetTicks() / kBlinkHalfMs) % 2 == 0 : true;
+        const bool blink = needs_blink(d) ? (sdl.SDL_GetTicks() / kBlinkHalfMs) % 2 == 0 : true;
         if (d.version == shown_version && blink == shown_blink) return;
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {
@@ -184,22 +261,22 @@ public:
         }
         const int w = frame.width * scale, h = frame.height * scale;
         if (w != shown_w || h != shown_h) {
-            if (canvas) SDL_FreeSurface(canvas);
-            canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+            if (canvas) sdl.SDL_FreeSurface(canvas);
+            canvas = sdl.SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
             shown_w = w;
             shown_h = h;
         }
         if (!canvas) return;
-        SDL_LockSurface(canvas);
+        sdl.SDL_LockSurface(canvas);
         scale_frame(frame, scale, static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4);
-        SDL_UnlockSurface(canvas);
-        if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
+        sdl.SDL_UnlockSurface(canvas);
+        if (SDL_Surface* screen = sdl.SDL_GetWindowSurface(window)) {
             // A smaller screen (640x400 text, 640x350 graphics) in the middle,
             // on black.
-            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            sdl.SDL_FillRect(screen, nullptr, sdl.SDL_MapRGB(screen->format, 0, 0, 0));
             SDL_Rect at{(screen->w - w) / 2, (screen->h - h) / 2, w, h};
-            SDL_BlitSurface(canvas, nullptr, screen, &at);
-            SDL_UpdateWindowSurface(window);
+            sdl.SDL_BlitSurface(canvas, nullptr, screen, &at);
+            sdl.SDL_UpdateWindowSurface(window);
         }
         shown_version = d.version;
         shown_blink = blink;
@@ -261,40 +338,40 @@ public:
         }
     }
 
-    Uint32 next_blink_in() const { return kBlinkHalfMs - SDL_GetTicks() % kBlinkHalfMs + 1; }
+    Uint32 next_blink_in() const { return kBlinkHalfMs - sdl.SDL_GetTicks() % kBlinkHalfMs + 1; }
 
     void fetch_keys(Display& d, bool block) override {
         QuietFloatingPoint quiet;
         present(d);
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(d, e);
+        while (sdl.SDL_PollEvent(&e)) handle(d, e);
         while (block && d.keys.empty()) {
             present(d);
-            if (SDL_WaitEventTimeout(&e, int(next_blink_in()))) {
+            if (sdl.SDL_WaitEventTimeout(&e, int(next_blink_in()))) {
                 handle(d, e);
-                while (SDL_PollEvent(&e)) handle(d, e);
+                while (sdl.SDL_PollEvent(&e)) handle(d, e);
             }
         }
         present(d);
-        if (!block && d.keys.empty()) SDL_Delay(1);  // a polling loop must not spin
+        if (!block && d.keys.empty()) sdl.SDL_Delay(1);  // a polling loop must not spin
     }
 
     void pump(Display& d) override {
         QuietFloatingPoint quiet;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(d, e);
+        while (sdl.SDL_PollEvent(&e)) handle(d, e);
         present(d);
     }
 
     void delay(Display& d, unsigned ms) override {
         QuietFloatingPoint quiet;
-        const Uint32 end = SDL_GetTicks() + ms;
+        const Uint32 end = sdl.SDL_GetTicks() + ms;
         for (;;) {
             present(d);
-            const Uint32 now = SDL_GetTicks();
+            const Uint32 now = sdl.SDL_GetTicks();
             if (int32_t(end - now) <= 0) break;
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, int(std::min(end - now, next_blink_in())))) handle(d, e);
+            if (sdl.SDL_WaitEventTimeout(&e, int(std::min(end - now, next_blink_in())))) handle(d, e);
         }
     }
 
@@ -322,8 +399,8 @@ public:
             want.userdata = this;
             {
                 const LibraryStderrSilenced quiet_libraries;
-                if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-                    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+                if (sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+                    audio = sdl.SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             }
             if (!audio) {
                 // No sound device: the beeps are silent, said once a run.
@@ -333,7 +410,7 @@ public:
                 std::fflush(stderr);
             } else {
                 audio_rate = have.freq;
-                SDL_PauseAudioDevice(audio, 0);
+                sdl.SDL_PauseAudioDevice(audio, 0);
             }
         }
         tone_hz.store(hz);
@@ -347,7 +424,7 @@ public:
     // A run-time error: the window goes before the report is written.
     void restore() override {
         if (window) {
-            SDL_DestroyWindow(window);
+            sdl.SDL_DestroyWindow(window);
             window = nullptr;
         }
     }

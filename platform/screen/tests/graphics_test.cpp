@@ -363,77 +363,78 @@ TEST_F(Graphics, UnknownFontNumberKeepsTheStyle) {
     EXPECT_EQ(textwidth("abc"), w10);
 }
 
-// Font files that are missing or broken stop the start-up with a message
-// naming the file; nothing is drawn and nothing crashes.
+// A font file that is missing stops the start-up with a message naming the
+// file; one that is there but broken ends the run when it is first drawn,
+// named in one line; nothing is drawn wrong and nothing crashes.
 class FontFailure : public ScreenTest {
 protected:
     void TearDown() override {
         unsetenv("LOOPLAB_FONTS");
         detail::forget_fonts();
     }
+    // A folder with every font the graphics draw from, copied from Debian's.
+    static void copy_fonts(const TempDir& dir) {
+        namespace fs = std::filesystem;
+        for (const char* f : {"timesr.jhf", "futural.jhf", "cyrillic.jhf"})
+            fs::copy_file(fs::path("/usr/share/hershey-fonts") / f, dir.path() / f);
+        fs::copy_file("/usr/share/consolefonts/alt-8x8.psf.gz", dir.path() / "alt-8x8.psf.gz");
+        for (const char* f : {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"})
+            fs::copy_file(fs::path("/usr/share/fonts/X11/misc") / f, dir.path() / f);
+    }
 };
 
-TEST_F(FontFailure, MissingOrMalformedFontFilesAreStartUpErrors) {
-    TempDir dir;
-    auto write = [&](const char* name, const std::string& bytes) {
-        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
-    };
-    setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
-    struct Step { const char* file; std::string bytes; int code; const char* named; };
-    const Step steps[] = {
-        {nullptr, "", grFontNotFound, "alt-8x8.psf.gz"},
-        {"alt-8x8.psf.gz", "not a font at all", grInvalidFont, "alt-8x8.psf.gz"},
-        {"alt-8x8.psf.gz", std::string("\x36\x04\x00\x08", 4) + std::string(256 * 8, '\0'), grFontNotFound, "timesr.jhf"},
-        {"timesr.jhf", "12345 12JZ", grInvalidFont, "timesr.jhf"},
-    };
-    for (const auto& s : steps) {
-        if (s.file) write(s.file, s.bytes);
+TEST_F(FontFailure, EveryMissingFontFileIsAStartUpError) {
+    namespace fs = std::filesystem;
+    for (const char* file : {"alt-8x8.psf.gz", "timesr.jhf", "futural.jhf", "cyrillic.jhf", "6x9.pcf.gz",
+                             "6x10.pcf.gz", "6x13.pcf.gz"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        copy_fonts(dir);
+        setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
         detail::forget_fonts();
         int driver = DETECT, mode = 0;
         initgraph(driver, mode, "");
+        ASSERT_EQ(graphresult(), grOk);
+        closegraph();
+        fs::remove(dir.path() / file);
+        initgraph(driver, mode, "");
         const int code = graphresult();
-        EXPECT_EQ(code, s.code) << s.named;
-        EXPECT_EQ(driver, s.code);
-        EXPECT_NE(grapherrormsg(code).find(s.named), std::string::npos) << grapherrormsg(code);
+        EXPECT_EQ(code, grFontNotFound);
+        EXPECT_EQ(driver, grFontNotFound);
+        EXPECT_NE(grapherrormsg(code).find(std::string(file) + ": No such file"), std::string::npos)
+            << grapherrormsg(code);
         EXPECT_FALSE(in_graphics_mode());
     }
 }
 
-// The faces of the small sizes are start-up errors as the other fonts are:
-// missing, unreadable, or without the Cyrillic letters the programs write.
-TEST_F(FontFailure, MissingOrUnusableSmallSizeFacesAreStartUpErrors) {
-    TempDir dir;
+// Broken files pass the start-up (only their presence is seen there) and end
+// the run with status 1 and one line naming the file when first drawn.
+TEST_F(FontFailure, ABrokenFontEndsTheRunWhenItIsFirstDrawn) {
     namespace fs = std::filesystem;
-    for (const char* f : {"timesr.jhf", "futural.jhf", "cyrillic.jhf"})
-        fs::copy_file(fs::path("/usr/share/hershey-fonts") / f, dir.path() / f);
-    fs::copy_file("/usr/share/consolefonts/alt-8x8.psf.gz", dir.path() / "alt-8x8.psf.gz");
     const fs::path misc = "/usr/share/fonts/X11/misc";
-    setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
-    struct Step { const char* file; fs::path from; std::string bytes; int code; const char* said; };
-    const Step steps[] = {
-        {nullptr, {}, "", grFontNotFound, "6x9.pcf.gz"},
-        {"6x9.pcf.gz", {}, "not a font at all", grInvalidFont, "6x9.pcf.gz: not a font"},
+    struct Case { const char* file; fs::path from; std::string bytes; int font, size; const char* said; };
+    const Case cases[] = {
+        {"alt-8x8.psf.gz", {}, "not a font at all", DEFAULT_FONT, 1, "alt-8x8.psf.gz: "},
+        {"timesr.jhf", {}, "12345 12JZ", CYRILLIC_FONT, 8, "timesr.jhf: "},
+        {"6x9.pcf.gz", {}, "not a font at all", CYRILLIC_FONT, 1, "6x9.pcf.gz: not a font"},
         // A real face of the family, but Latin only.
-        {"6x9.pcf.gz", misc / "6x9-ISO8859-1.pcf.gz", "", grInvalidFont, "6x9.pcf.gz: no glyph for U+0410"},
-        {"6x9.pcf.gz", misc / "6x9.pcf.gz", "", grFontNotFound, "6x10.pcf.gz"},
-        {"6x10.pcf.gz", misc / "6x10.pcf.gz", "", grFontNotFound, "6x13.pcf.gz"},
-        {"6x13.pcf.gz", misc / "6x13.pcf.gz", "", grOk, ""},
+        {"6x9.pcf.gz", misc / "6x9-ISO8859-1.pcf.gz", "", SMALL_FONT, 2, "6x9.pcf.gz: no glyph for U\\+0410"},
     };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.said);
-        if (s.file && !s.from.empty()) fs::copy_file(s.from, dir.path() / s.file, fs::copy_options::overwrite_existing);
-        else if (s.file) std::ofstream(dir.path() / s.file, std::ios::binary) << s.bytes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        TempDir dir;
+        copy_fonts(dir);
+        if (!c.from.empty()) fs::copy_file(c.from, dir.path() / c.file, fs::copy_options::overwrite_existing);
+        else std::ofstream(dir.path() / c.file, std::ios::binary | std::ios::trunc) << c.bytes;
+        setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
         detail::forget_fonts();
         int driver = DETECT, mode = 0;
         initgraph(driver, mode, "");
-        const int code = graphresult();
-        EXPECT_EQ(code, s.code);
-        if (s.code == grOk) {
-            EXPECT_TRUE(in_graphics_mode());
-            continue;
-        }
-        EXPECT_NE(grapherrormsg(code).find(s.said), std::string::npos) << grapherrormsg(code);
-        EXPECT_FALSE(in_graphics_mode());
+        ASSERT_EQ(graphresult(), grOk) << "only the files' presence is seen at the start";
+        settextstyle(c.font, HORIZ_DIR, c.size);
+        EXPECT_EXIT(outtextxy(10, 10, "0.5"), ::testing::ExitedWithCode(1),
+                    std::string("^[a-z_]+: [^\n]*") + c.said + "[^\n]*\n$");
+        closegraph();
     }
 }
 

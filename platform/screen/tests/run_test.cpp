@@ -51,6 +51,18 @@ TEST(HeadlessRun, AWholeScriptEndsNormallyWithItsDumps) {
     EXPECT_EQ(f.pixels[640 * 100 + 50], 0xAAAAAAu);  // light grey background
 }
 
+// A headless run loads no display library (the dynamic loader's own list of
+// what it opened), so it needs none installed and starts as fast as a
+// console program.
+TEST(HeadlessRun, LoadsNoDisplayLibrary) {
+    TempDir dir;
+    const DemoRun r = run_demo(dir, "Enter Enter Enter\n", {{"LOOPLAB_DISPLAY", "headless"}, {"LD_DEBUG", "files"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("file=libc.so"), std::string::npos) << "the loader's list: " << r.err;
+    for (const char* lib : {"libSDL2", "libX11", "libwayland", "libasound", "libpulse"})
+        EXPECT_EQ(r.err.find(lib), std::string::npos) << lib;
+}
+
 // events.log holds this run's events once each, in order, up to the last
 // dump, also where a file of an earlier run was.
 TEST(HeadlessRun, TheEventLogIsThisRunsWhole) {

@@ -3,6 +3,7 @@
 // for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -142,6 +143,21 @@ TEST_F(WindowRun, BeepsWithoutASoundDeviceAreSilentAndSaidOnce) {
         if (c.may_have_device && err.empty()) continue;  // a machine with sound
         EXPECT_EQ(err, "screen_demo: no sound device, beeps are silent\n");
     }
+}
+
+// The display library is loaded only when a window starts: one that cannot
+// be used is the window's start-up error, status 1 and one line naming it.
+TEST_F(WindowRun, ADisplayLibraryThatCannotBeLoadedIsAStartUpError) {
+    XServer x(dir.str());
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
+    Env env = window_env(x.name(), "1");
+    env["LD_LIBRARY_PATH"] = LOOPLAB_NOT_SDL_DIR;
+    Child demo = start(bin(kTitle), {}, env, err_file());
+    EXPECT_EQ(wait_for(demo, x.left(10s)), 1);
+    const std::string err = read_file(err_file());
+    EXPECT_EQ(err.rfind("screen_demo: ", 0), 0u) << err;
+    EXPECT_NE(err.find("libSDL2-2.0.so.0"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // On a 1280x1024 screen the largest factor that fits 640x480 is 2.
