@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
@@ -153,30 +155,32 @@ struct NoRunsOutput final : RunsOutput {
 
 }  // namespace
 
-std::optional<std::string> MakeRuns(TransGr& st, RunsOutput& out) {
-    if (st.params.nt < 1 || st.params.nt > kMaxPoints) return std::string("Число точек nt должно быть от 1 до 100"_cp);
+RunStatus MakeRuns(TransGr& st, RunsOutput& out) {
+    const auto refused = [](std::string line) { return RunStatus{RunFailure::kRefused, std::move(line)}; };
+    if (st.params.nt < 1 || st.params.nt > kMaxPoints)
+        return refused(std::string("Число точек nt должно быть от 1 до 100"_cp));
     // Such an object is a pole at every frequency: no fр could help.
     const TransferFunction& w = st.object;
     if (std::all_of(w.a.begin(), w.a.begin() + w.n + 1, [](Real c) { return c == Real(); }))
-        return std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp);
+        return refused(std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp));
     std::vector<PlannedRun> runs;
     {
         // The made-up objects multiply the gains into the coefficients.
         looplab::real::FaultTrap trap;
         runs = PlanRuns(st);
-        if (trap.failed()) return std::string("Расчет невозможен: числа выходят за пределы"_cp);
+        if (trap.failed()) return refused(std::string("Расчет невозможен: числа выходят за пределы"_cp));
     }
     std::array<TransientResult, kControllers> results = st.results;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (i > 0) out.NextRun();
         const TransientProblem p = MakeRun(st, results, runs[i], out);
-        if (p.kind != TransientProblem::kNone) return Refusal(p, runs[i].controller);
+        if (p.kind != TransientProblem::kNone) return refused(Refusal(p, runs[i].controller));
     }
     st.results = results;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> RefuseRun(const TransGr& st) {
+RunStatus RefuseRun(const TransGr& st) {
     TransGr copy = st;
     NoRunsOutput quiet;
     return MakeRuns(copy, quiet);

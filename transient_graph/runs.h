@@ -2,10 +2,10 @@
 // with which made-up disturbance objects, and where their results go.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dos/status.h"
 #include "transient_graph/state.h"
 
 namespace looplab::transient_graph {
@@ -37,15 +37,20 @@ protected:
     ~RunsOutput() = default;
 };
 
+// How a calculation ends: shown; refused, with the red line of the
+// work-order screen (CP866) naming what to change; or without graphs
+// because the graphics did not start (the graph window's line).
+enum class RunFailure { kNone, kRefused, kGraphicsStart };
+using RunStatus = dos::Status<RunFailure>;
+
 // Plans, checks and makes every run of a calculation (after PrepareRun) in
 // one pass.  The results reach the state's arrays only when every run could
-// be made; otherwise they stay as they were and the reason comes back as
-// the red line of the work-order screen (CP866).
-std::optional<std::string> MakeRuns(TransGr& st, RunsOutput& out);
+// be made; otherwise they stay as they were and kRefused comes back.
+RunStatus MakeRuns(TransGr& st, RunsOutput& out);
 
-// The reason a calculation of this state would be refused, or nullopt: the
-// runs made on a copy and thrown away.
-std::optional<std::string> RefuseRun(const TransGr& st);
+// Whether a calculation of this state would be refused: the runs made on a
+// copy and thrown away.
+RunStatus RefuseRun(const TransGr& st);
 
 // The loop of controller c on the object does not settle (all gains 0: the
 // object runs away by itself); a count that cannot be made says no.

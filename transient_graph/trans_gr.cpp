@@ -179,19 +179,14 @@ gs::GraphStatus Graph(bool setpoint) {
     return gs::GraphWindow(curves, "t", setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, style).status;
 }
 
-// How a calculation ends: shown, refused (the work order says why), or
-// without a graph because the graphics did not start.
-enum class RunFailure { kNone, kRefused, kGraphicsStart };
-using RunStatus = dos::Status<RunFailure>;
-
 // Work-order item 6.
 RunStatus CalculationRun() {
     PrepareRun(st);
     RunProgress progress;
-    if (const auto why = MakeRuns(st, progress)) {
+    if (RunStatus refused = MakeRuns(st, progress); !refused.ok()) {
         ClearWorkOrderLines();
-        SayOnWorkOrder({*why});
-        return {RunFailure::kRefused, *why};
+        SayOnWorkOrder({refused.line});
+        return refused;
     }
     scr::window(1, 1, 80, 25);
     gs::SetColors(0, 7);

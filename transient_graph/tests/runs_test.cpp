@@ -34,8 +34,8 @@ struct QuietRuns final : RunsOutput {
 void RunAll(TransGr& st) {
     PrepareRun(st);
     QuietRuns q;
-    const auto refused = MakeRuns(st, q);
-    ASSERT_FALSE(refused.has_value()) << to_utf8(*refused);
+    const RunStatus refused = MakeRuns(st, q);
+    ASSERT_TRUE(refused.ok()) << to_utf8(refused.line);
 }
 
 TEST(Runs, OrderAndPreparation) {
@@ -184,7 +184,7 @@ TEST(Runs, MadeOnceAndKeptOnlyWhole) {
     st.PI_D_enabled = st.I_PD_enabled = true;
     PrepareRun(st);
     Counting c;
-    ASSERT_FALSE(MakeRuns(st, c).has_value());
+    ASSERT_TRUE(MakeRuns(st, c).ok());
     EXPECT_EQ(c.lines, 2 * 5);
     EXPECT_EQ(c.next, 4);
     ASSERT_EQ(c.counters.size(), 5u * 20);
@@ -196,7 +196,7 @@ TEST(Runs, MadeOnceAndKeptOnlyWhole) {
     st.settings[kPI_D].WorkingFrequency = 2.5;
     PrepareRun(st);
     Counting refused;
-    EXPECT_EQ(to_utf8(MakeRuns(st, refused).value_or("")), "fр И-ПД-регулятора: гармоника w=1 попадает на полюс - измените fр");
+    EXPECT_EQ(to_utf8(MakeRuns(st, refused).line), "fр И-ПД-регулятора: гармоника w=1 попадает на полюс - измените fр");
     for (Controller k : {kPID, kPI_D, kI_PD}) {
         EXPECT_EQ(st.results[k].SetpointResponse, before[k].SetpointResponse) << k;
         EXPECT_EQ(st.results[k].DisturbanceResponse, before[k].DisturbanceResponse) << k;
@@ -242,10 +242,10 @@ TEST(Runs, RefusedBeforeAnythingIsComputed) {
         PrepareRun(st);
         const auto refused = RefuseRun(st);
         if (!c.line) {
-            EXPECT_FALSE(refused.has_value()) << c.what << ": " << to_utf8(refused.value_or(""));
+            EXPECT_TRUE(refused.ok()) << c.what << ": " << to_utf8(refused.line);
         } else {
-            ASSERT_TRUE(refused.has_value()) << c.what;
-            EXPECT_EQ(to_utf8(*refused), c.line) << c.what;
+            ASSERT_EQ(refused.kind, RunFailure::kRefused) << c.what;
+            EXPECT_EQ(to_utf8(refused.line), c.line) << c.what;
         }
     }
 }
