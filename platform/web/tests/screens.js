@@ -1,0 +1,108 @@
+// Screen programs in the page against their native headless runs: the same
+// key script typed into both, and the page's screen at each "@dump NAME"
+// compared with the native dump, decoded pixel for pixel.
+'use strict';
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { waitFor } = require('./support');
+
+const NATIVE_BIN = process.env.LOOPLAB_BIN_DIR || path.join(__dirname, '../../../build/bin');
+
+// The page's names of the script's named keys.
+const KEYS = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', enter: 'Enter',
+  esc: 'Escape', backspace: 'Backspace', space: 'Space', tab: 'Tab', home: 'Home', end: 'End',
+  pgup: 'PageUp', pgdn: 'PageDown', ins: 'Insert', del: 'Delete' };
+for (let i = 1; i <= 10; i++) KEYS['f' + i] = 'F' + i;
+
+// A key script as steps: {key}, {text} (typed characters) or {dump}.
+function parseScript(script) {
+  const steps = [];
+  for (const raw of script.split('\n')) {
+    const line = raw.replace(/(^|\s)#.*$/, '');
+    const re = /"((?:[^"\\]|\\.)*)"|(@dump)\s+(\S+)|(\S+)/g;
+    let m;
+    while ((m = re.exec(line))) {
+      if (m[1] !== undefined) steps.push({ text: m[1].replace(/\\(.)/g, '$1') });
+      else if (m[2]) steps.push({ dump: m[3] });
+      else {
+        const [name, times] = m[4].split('*');
+        const key = KEYS[name.toLowerCase()];
+        if (!key) throw new Error('key script: ' + m[4]);
+        for (let i = 0; i < Number(times || 1); i++) steps.push({ key });
+      }
+    }
+  }
+  return steps;
+}
+
+// The native program headless with the script: its dumps (NAME -> PNG bytes),
+// status and stderr.
+function runNativeScreens(program, script) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `looplab-native-${program}-`));
+  try {
+    fs.writeFileSync(path.join(dir, 'keys.txt'), script);
+    const r = childProcess.spawnSync(path.join(NATIVE_BIN, program), [], {
+      cwd: dir, timeout: 120000,
+      env: { PATH: '/usr/bin:/bin', LANG: 'C.UTF-8', LOOPLAB_DISPLAY: 'headless', LOOPLAB_KEYS: 'keys.txt',
+        LOOPLAB_DUMP: 'dumps', LOOPLAB_PRINTER: path.join(dir, 'prn.txt') },
+    });
+    const dumps = {};
+    const folder = path.join(dir, 'dumps');
+    for (const f of fs.existsSync(folder) ? fs.readdirSync(folder) : []) {
+      if (f.endsWith('.png')) dumps[f.slice(0, -4)] = fs.readFileSync(path.join(folder, f));
+    }
+    return { status: r.status, stderr: r.stderr.toString('utf8'), dumps };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Types the script into the page, one key at a time, each followed by the
+// program's next wait; the page's screen at each dump, as a data URL.
+async function runPageScreens(page, script) {
+  const screens = {};
+  for (const step of parseScript(script)) {
+    if (step.dump) {
+      screens[step.dump] = await page.evaluate(() => looplab.screenPNG());
+      continue;
+    }
+    const chars = step.key ? [null] : [...step.text];
+    for (const c of chars) {
+      const { state, waits } = await page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
+      if (state === 'ended') break;
+      if (c === null) await page.keyboard.press(step.key);
+      else await page.keyboard.sendCharacter(c);
+      await waitFor(page, waits);
+    }
+  }
+  return screens;
+}
+
+// Decodes two PNGs in the page and counts the pixels that differ (-1 when the
+// sizes differ).
+async function differingPixels(page, dataUrl, pngBytes) {
+  const other = 'data:image/png;base64,' + Buffer.from(pngBytes).toString('base64');
+  return page.evaluate(async (a, b) => {
+    const decode = async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, img.width, img.height);
+    };
+    const [x, y] = [await decode(a), await decode(b)];
+    if (x.width !== y.width || x.height !== y.height) return -1;
+    let n = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      if (x.data[i] !== y.data[i] || x.data[i + 1] !== y.data[i + 1] || x.data[i + 2] !== y.data[i + 2]) n++;
+    }
+    return n;
+  }, dataUrl, other);
+}
+
+module.exports = { parseScript, runNativeScreens, runPageScreens, differingPixels };
