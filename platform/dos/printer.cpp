@@ -101,6 +101,10 @@ PrinterJob::PrinterJob() {
         }
         if (!word.empty()) argv_.push_back(std::move(word));
         if (argv_.empty()) fail("LOOPLAB_PRINTER names no command after '|'");
+        // The command runs in a process group of its own, out of reach of
+        // the terminal's Ctrl-C and hang-up: a program ended by one of those
+        // ends the command too (screen programs have this from the start).
+        end_on_signals();
         return;
     }
     target_ = target;
