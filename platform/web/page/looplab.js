@@ -67,13 +67,16 @@
   const CRASH_STATUS = 134;
 
   const $ = (id) => document.getElementById(id);
+  // The files the student keeps, and the page's own files (keep.js).
+  const keep = window.looplabKeep || null;
+  const pageFetch = keep ? keep.fetch : (name) => fetch(name);
 
   // ---- What every run shares: the compiled module and the fonts ----------
 
   let compiled = null;
   function compileSuite() {
     if (!compiled) {
-      compiled = fetch('suite.wasm').then((r) => {
+      compiled = pageFetch('suite.wasm').then((r) => {
         if (!r.ok) throw new Error('suite.wasm: ' + r.status);
         // A server that does not say application/wasm still gets the page.
         const copy = r.clone();
@@ -90,7 +93,7 @@
   // entries of a name, a NUL, a 4-byte little-endian length and the bytes.
   function loadFonts() {
     if (!fontFiles) {
-      fontFiles = fetch('fonts.bin').then((r) => {
+      fontFiles = pageFetch('fonts.bin').then((r) => {
         if (!r.ok) throw new Error('fonts.bin: ' + r.status);
         return r.arrayBuffer();
       }).then((buffer) => {
@@ -169,6 +172,7 @@
       FS.mkdirTree(HOME);
       FS.chdir(HOME);
       for (const [name, bytes] of this.files) FS.writeFile(name, bytes);
+      if (keep && !this.parent) keep.attach(this, FS, HOME);
       if (this.fonts) {
         FS.mkdirTree(FONTS);
         for (const [name, bytes] of this.fonts) FS.writeFile(FONTS + '/' + name, bytes);
@@ -243,6 +247,7 @@
     async start() {
       try {
         const module = await compileSuite();
+        if (keep) await keep.ready;
         if (this.info.screen) this.fonts = await loadFonts();
         const run = this;
         await LooplabSuite({
@@ -470,6 +475,8 @@
     screenPNG() { return current && current.screenPNG ? current.screenPNG() : null; },
     terminalText() { return current ? current.stdout.text() : ''; },
     stderrText() { return current ? current.stderr.text() : ''; },
+    // false from a write of a kept file until it has reached storage
+    get stored() { return keep ? keep.stored : true; },
   };
 
   wireInput();
