@@ -88,7 +88,7 @@ gs::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p) {
         return EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
     };
     const std::span<const Real> omega = Points(r.Omega, n);
-    gs::GraphStyle style = gs::AdaptiveGraphStyle(omega, [&](int, const gs::Curve& c, const gs::Axes& axes) {
+    gs::GraphStyle style = AdaptiveGraphStyle(omega, [&](int, const gs::Curve& c, const gs::Axes& axes) {
         DrawAdaptiveCurve(c, omega, axes, evaluate, [](Point a, Point b) { scr::line(a.x, a.y, b.x, b.y); });
     });
     style.legend = AdaptiveLegend(p);

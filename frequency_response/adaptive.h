@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frequency_response/screens.h"
+#include "frequency_response/graph_style.h"
 #include "graph_shared/graph.h"
 
 namespace looplab::freq {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frequency_response/graph_style.h"
 #include "graph_shared/graph.h"
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
@@ -23,7 +24,7 @@ int PlotMenu() {
 
 gs::GraphStyle ExtendedGraphStyle(const FrequencyProgram& p, int curve_count) {
     const int n = p.Response.CurvePoints[0];
-    gs::GraphStyle style = gs::FrequencyGraphStyle(p.PlotKind, Points(p.Response.Omega, n));
+    gs::GraphStyle style = FrequencyGraphStyle(p.PlotKind, Points(p.Response.Omega, n));
     if (p.PlotKind == 1) {
         // Which curve is which: the ray's m, and m = 0 for W(jw).
         style.legend.push_back({OscillationDegreeLegend(p.Parameters.OscillationDegree), gs::CurveColors[0]});

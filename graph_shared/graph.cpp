@@ -517,42 +517,4 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
     return Finish(style);
 }
 
-GraphStyle TransientGraphStyle() {
-    GraphStyle s;
-    s.question = {std::string("Желаете"_cp), std::string("напечатать"_cp), std::string("график?"_cp)};
-    s.question_y = {210, 220, 230};
-    return s;
-}
-
-GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega) {
-    GraphStyle s;
-    s.question = {std::string("Желаете"_cp), std::string("изменить"_cp), std::string("параметры"_cp),
-                  std::string("цикла?"_cp)};
-    s.question_y = {200, 210, 220, 230};
-    if (plot_kind == 1) {
-        s.omega = omega;
-        s.equal_scales = true;
-    }
-    return s;
-}
-
-GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
-                              std::function<void(int, const Curve&, const Axes&)> draw_curve) {
-    GraphStyle s = FrequencyGraphStyle(1, omega);
-    s.colours_by_adapter = false;
-    s.full_labels = true;
-    s.draw_curve = std::move(draw_curve);
-    return s;
-}
-
-GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
-                        std::string_view y_caption) {
-    return GraphWindow(curves, x_caption, y_caption, TransientGraphStyle());
-}
-
-GraphAnswer GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
-                        std::string_view x_caption, std::string_view y_caption) {
-    return GraphWindow(curves, x_caption, y_caption, FrequencyGraphStyle(plot_kind, omega));
-}
-
 }  // namespace looplab::graph_shared

@@ -92,7 +92,7 @@ struct PanelText {
     int color = 4;
 };
 
-// How the window differs between the programs.
+// How a program's window looks and asks: each program gives its own.
 struct GraphStyle {
     std::vector<std::string> question;  // CP866 lines of the question
     std::vector<int> question_y;        // their rows in pixels
@@ -134,15 +134,6 @@ struct PanelLine {
 };
 std::vector<PanelLine> PanelLines(const GraphStyle& style);
 
-// The programs' forms.
-GraphStyle TransientGraphStyle();
-// plot_kind 1 (amplitude-phase) gets equal scales and "w=" labels of omega.
-GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const Real> omega);
-// The amplitude-phase plot with its curve drawn by draw_curve: equal
-// scales, labels in full, the EGA/VGA colours whatever the adapter.
-GraphStyle AdaptiveGraphStyle(std::span<const Real> omega,
-                              std::function<void(int, const Curve&, const Axes&)> draw_curve);
-
 // Draws the axes, captions (CP866, at most 5 characters), ticks and labels.
 Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
               std::string_view y_caption, const GraphStyle& style);
@@ -157,12 +148,6 @@ struct GraphAnswer {
 };
 GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption, const GraphStyle& style);
-// The transient program's window ("Желаете напечатать график?").
-GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
-                 std::string_view y_caption);
-// The frequency program's window ("Желаете изменить параметры цикла?").
-GraphAnswer GraphWindow(std::span<const Curve> curves, std::span<const Real> omega, int plot_kind,
-                 std::string_view x_caption, std::string_view y_caption);
 
 // ---- the pieces, for the programs' own variants and for tests ----------------
 // The power of ten with step < range <= 10 * step.

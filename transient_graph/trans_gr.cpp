@@ -12,6 +12,7 @@
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 #include "transient_graph/files.h"
+#include "transient_graph/graph_style.h"
 #include "transient_graph/report.h"
 #include "transient_graph/runs.h"
 
@@ -150,7 +151,7 @@ void SavePicture(std::string_view name) {
 
 gs::GraphStatus Graph(bool setpoint) {
     std::vector<gs::Curve> curves;
-    gs::GraphStyle style = gs::TransientGraphStyle();
+    gs::GraphStyle style = TransientGraphStyle();
     auto add = [&](Controller c) {
         const TransientResult& r = st.results[std::size_t(c)];
         const bool unbounded = setpoint ? r.setpoint_unbounded : r.disturbance_unbounded;

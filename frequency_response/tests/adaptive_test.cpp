@@ -187,7 +187,7 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
         EXPECT_EQ(r.ReExt[std::size_t(i)] < Real(), i > 6) << i;
     }
     const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n, Flags(r.ExtDefined, n)}};
-    const gs::GraphStyle style = gs::AdaptiveGraphStyle(Points(r.Omega, n), {});
+    const gs::GraphStyle style = AdaptiveGraphStyle(Points(r.Omega, n), {});
     sc::cleardevice();
     const gs::Axes axes = gs::DrawAxes(curves, "Re", "Im", style);
     std::vector<std::pair<Point, Point>> segments;
@@ -260,7 +260,7 @@ TEST_F(AdaptiveScreen, TickLabelsReadAsTheirValues) {
         const FrequencyResponse& r = p.Response;
         const int n = r.CurvePoints[0];
         const gs::Curve curves[] = {{Points(r.ReExt, n), Points(r.ImExt, n), n, Flags(r.ExtDefined, n)}};
-        const gs::GraphStyle style = gs::AdaptiveGraphStyle(Points(r.Omega, n), {});
+        const gs::GraphStyle style = AdaptiveGraphStyle(Points(r.Omega, n), {});
         const gs::Axes axes = gs::DrawAxes(curves, "Re", "Im", style);
         const gs::Ranges ranges = gs::CurveRanges(curves, style.equal_scales);
         auto check = [&](const gs::AxisTicks& ticks, bool horizontal) {

@@ -54,6 +54,7 @@ TEST_F(AfcM, CalculationAtOnceOnTheDefaults) {
         ASSERT_EQ(g.height, 480);
         EXPECT_GT(g.count(1, 156, 11, 614, 470), 200) << "the curve of m = 0.15";
         EXPECT_GT(g.count(4, 156, 11, 614, 470), 100) << "the curve of m = 0";
+        EXPECT_GT(g.count(8, 20, 196, 110, 204), 10) << "the question's first line at y = 200";
         const Page t = page("table");
         EXPECT_EQ(t.rows, 15);
         EXPECT_TRUE(t.closed);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "frequency_response/extended.h"
+#include "frequency_response/graph_style.h"
 #include "graph_shared/tests/support/panel_ink.h"
 #include "graph_shared/graph.h"
 #include "platform/screen/graphics.h"
@@ -136,6 +138,34 @@ TEST_F(Plot, TheLegendSaysWhichCurveIsWhich) {
     // The amplitude and phase plots have one curve each and no legend.
     p.PlotKind = 2;
     EXPECT_TRUE(ExtendedGraphStyle(p, 1).legend.empty());
+}
+
+// The two programs' windows: the question of four lines from y = 200; the
+// amplitude-phase plot alone on equal scales with its "w=" labels; afc_a's
+// labels in full, on the EGA/VGA colours whatever the adapter.
+TEST(GraphStyles, WhatEachPlotAsksAndShows) {
+    std::vector<Real> omega(3);
+    for (int kind = 1; kind <= 3; ++kind) {
+        const gs::GraphStyle s = FrequencyGraphStyle(kind, omega);
+        std::vector<std::string> question;
+        for (const std::string& line : s.question) question.push_back(looplab::text::to_utf8(line));
+        EXPECT_EQ(question, (std::vector<std::string>{"Желаете", "изменить", "параметры", "цикла?"})) << kind;
+        EXPECT_EQ(s.question_y, (std::vector<int>{200, 210, 220, 230})) << kind;
+        EXPECT_EQ(s.equal_scales, kind == 1) << kind;
+        EXPECT_EQ(s.omega.size(), kind == 1 ? omega.size() : 0u) << kind;
+        EXPECT_TRUE(s.colours_by_adapter);
+        EXPECT_FALSE(s.full_labels);
+    }
+    int calls = 0;
+    const gs::GraphStyle a = AdaptiveGraphStyle(omega, [&](int, const gs::Curve&, const gs::Axes&) { ++calls; });
+    EXPECT_EQ(a.question, FrequencyGraphStyle(1, omega).question);
+    EXPECT_TRUE(a.equal_scales);
+    EXPECT_EQ(a.omega.size(), omega.size());
+    EXPECT_TRUE(a.full_labels);
+    EXPECT_FALSE(a.colours_by_adapter);
+    ASSERT_TRUE(a.draw_curve);
+    a.draw_curve(0, gs::Curve{}, gs::Axes{});
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -65,7 +65,13 @@ void FrequencyGraph(Demo& d) {
         w = w + Real(0.1);
     }
     const Curve curves[] = {{d.re_ext, d.im_ext, d.n}, {d.re_ord, d.im_ord, d.n}};
-    GraphWindow(curves, d.omega, 1, "Re", "Im");
+    GraphStyle style;
+    style.question = {std::string("Желаете"_cp), std::string("изменить"_cp), std::string("параметры"_cp),
+                      std::string("цикла?"_cp)};
+    style.question_y = {200, 210, 220, 230};
+    style.omega = d.omega;
+    style.equal_scales = true;
+    GraphWindow(curves, "Re", "Im", style);
 }
 
 void StepGraph() {
@@ -75,7 +81,10 @@ void StepGraph() {
         h[std::size_t(i)] = Real(1) - looplab::real::exp(-t[std::size_t(i)] / Real(3));
     }
     const Curve curves[] = {{t, h, 30}};
-    GraphWindow(curves, "t", "Hз(t)"_cp);
+    GraphStyle style;
+    style.question = {std::string("Желаете"_cp), std::string("напечатать"_cp), std::string("график?"_cp)};
+    style.question_y = {210, 220, 230};
+    GraphWindow(curves, "t", "Hз(t)"_cp, style);
 }
 
 }  // namespace

@@ -39,6 +39,29 @@ std::vector<double> Linspace(double from, double to, int n) {
     return v;
 }
 
+// A window's form as a program gives one: a question of three lines from
+// y = 210, or of four from 200.
+GraphStyle Asking(int lines = 3) {
+    using namespace looplab::text::literals;
+    GraphStyle s;
+    if (lines == 3) {
+        s.question = {std::string("Желаете"_cp), std::string("напечатать"_cp), std::string("график?"_cp)};
+        s.question_y = {210, 220, 230};
+    } else {
+        s.question = {std::string("Желаете"_cp), std::string("изменить"_cp), std::string("параметры"_cp),
+                      std::string("цикла?"_cp)};
+        s.question_y = {200, 210, 220, 230};
+    }
+    return s;
+}
+// The same with equal scales and the "w=" labels of omega.
+GraphStyle Labelled(std::span<const Real> omega) {
+    GraphStyle s = Asking(4);
+    s.omega = omega;
+    s.equal_scales = true;
+    return s;
+}
+
 class Graph : public testing::ScreenTest {
 protected:
     // Opens the window and leaves it on the screen, waiting in the question.
@@ -187,7 +210,7 @@ TEST_F(Graph, AxisPositionsBySign) {
         reset();
         const Data d(c.x, c.y);
         const Curve curves[] = {d.curve()};
-        const Axes a = AxesOf(curves, TransientGraphStyle());
+        const Axes a = AxesOf(curves, Asking());
         EXPECT_EQ(a.x0, c.x0) << c.what;
         EXPECT_EQ(a.y0, c.y0) << c.what;
         const std::string ticks = Labels(HorizontalTicks(CurveRanges(curves, false), a, false));
@@ -223,7 +246,7 @@ TEST_F(Graph, TicksOfRangesNearTheRealLimits) {
     const Data d({0, 1}, {1e38, 1.6e38});
     const Curve curves[] = {d.curve()};
     looplab::real::FaultTrap trap;  // an overflow here would end the program
-    const Axes a = AxesOf(curves, TransientGraphStyle());
+    const Axes a = AxesOf(curves, Asking());
     const AxisTicks t = VerticalTicks(CurveRanges(curves, false), a, false);
     EXPECT_FALSE(trap.failed()) << trap.code();
     EXPECT_EQ(Labels(t), "401:2E37 348:4E37 294:6E37 240:8E37 186:1E38 133:1.2E38 79:1.4E38 25:1.6E38");
@@ -245,7 +268,7 @@ TEST_F(Graph, TickStepsOfTheRanges) {
         reset();
         const Data d({0, c.x_range}, {0, c.y_range});
         const Curve curves[] = {d.curve()};
-        const Axes a = AxesOf(curves, TransientGraphStyle());
+        const Axes a = AxesOf(curves, Asking());
         const Ranges r = CurveRanges(curves, false);
         const AxisTicks t = c.vertical ? VerticalTicks(r, a, false) : HorizontalTicks(r, a, false);
         EXPECT_EQ(Labels(t), c.ticks) << c.y_range;
@@ -262,7 +285,7 @@ TEST_F(Graph, TickStepsOfTheRanges) {
     }
 }
 
-TEST_F(Graph, EqualScalesOnlyInTheAmplitudePhasePlot) {
+TEST_F(Graph, EqualScalesOnlyWhenAsked) {
     const Data d(Linspace(0.5, 2, 6), Linspace(-3, -0.1, 6));
     const Curve curves[] = {d.curve()};
     std::vector<Real> omega(6);
@@ -270,9 +293,9 @@ TEST_F(Graph, EqualScalesOnlyInTheAmplitudePhasePlot) {
         GraphStyle style;
         int corner_x;  // pixel column of the first point (0.5, -3)
     } cases[] = {
-        {FrequencyGraphStyle(1, omega), 170 + 72},   // range 3 on both axes: 430 / 3 * 0.5
-        {FrequencyGraphStyle(2, omega), 170 + 108},  // its own range 2: 430 / 2 * 0.5
-        {TransientGraphStyle(), 170 + 108},
+        {Labelled(omega), 170 + 72},   // range 3 on both axes: 430 / 3 * 0.5
+        {Asking(4), 170 + 108},  // its own range 2: 430 / 2 * 0.5
+        {Asking(), 170 + 108},
     };
     for (const auto& c : cases) {
         reset();
@@ -290,7 +313,7 @@ TEST_F(Graph, FrequencyLabelsAtTheOddPointsOf25) {
     const Curve curves[] = {d.curve()};
     std::vector<Real> omega;
     for (int k = 1; k <= 25; ++k) omega.push_back(Real(k) * Real(0.1));
-    GraphStyle style = FrequencyGraphStyle(1, omega);
+    GraphStyle style = Labelled(omega);
     style.equal_scales = false;  // so the points stand at x = 600
     Show(curves, style);
     // Right of x = 550 the labels end 6 pixels left of their points.
@@ -301,16 +324,16 @@ TEST_F(Graph, FrequencyLabelsAtTheOddPointsOf25) {
         else EXPECT_EQ(blue, 0) << k;
         EXPECT_EQ(scr::getpixel(602, py), kBlue) << k;  // every point has its marker
     }
-    // No labels in the other plots.
+    // No labels in a window given no frequencies.
     reset();
-    Show(curves, FrequencyGraphStyle(2, omega));
+    Show(curves, Asking(4));
     EXPECT_EQ(Count(kBlue, 520, 25, 594, 455), 0);
 }
 
 TEST_F(Graph, ColoursAndLayout) {
     const Data d({0, 1}, {0, 1});
     const Curve curves[] = {d.curve()};
-    Show(curves, TransientGraphStyle());
+    Show(curves, Asking());
     const auto grey = scr::ega_rgb(7), shown = scr::pixel_rgb(60, 100);
     EXPECT_EQ((std::array{shown.r, shown.g, shown.b}), (std::array{grey.r, grey.g, grey.b}));
     EXPECT_EQ(scr::getpixel(0, 0), 15);
@@ -321,12 +344,11 @@ TEST_F(Graph, ColoursAndLayout) {
     EXPECT_EQ(scr::getpixel(300, 10), kAxis);
     EXPECT_EQ(scr::getpixel(300, 470), kAxis);
     EXPECT_EQ(scr::getpixel(385, 240), kBlue);  // the diagonal curve
-    // The question: four lines from y = 200 for the frequency program, three
-    // from 210 for the transient one.
+    // The question, each line at its row: three from y = 210, four from 200.
     EXPECT_EQ(Count(kAxis, 20, 196, 110, 204), 0);
     EXPECT_GT(Count(kAxis, 20, 206, 110, 234), 50);
     reset();
-    Show(curves, FrequencyGraphStyle(2, {}));
+    Show(curves, Asking(4));
     EXPECT_GT(Count(kAxis, 20, 196, 110, 204), 10);
 }
 
@@ -345,7 +367,7 @@ TEST_F(Graph, QuestionButtons) {
     };
     for (const auto& c : cases) {
         reset();
-        Show(curves, TransientGraphStyle(), c.keys);
+        Show(curves, Asking(), c.keys);
         const int on = c.yes_selected ? 70 : 30, off = c.yes_selected ? 30 : 70;
         EXPECT_EQ(scr::getpixel(on, 250), 4) << c.keys;        // red bar
         EXPECT_EQ(scr::getpixel(on - 1, 249), 14) << c.keys;   // yellow border outside it
@@ -369,10 +391,10 @@ TEST_F(Graph, AnswerAndReturnToText) {
     for (const auto& c : cases) {
         reset();
         keys(c.keys);
-        EXPECT_EQ(GraphWindow(curves, omega, 1, "Re", "Im").yes, c.answer) << c.keys;
+        EXPECT_EQ(GraphWindow(curves, "Re", "Im", Labelled(omega)).yes, c.answer) << c.keys;
         EXPECT_FALSE(scr::in_graphics_mode()) << c.keys;
         keys(c.keys);
-        EXPECT_EQ(GraphWindow(curves, "t", "h").yes, c.answer) << c.keys;
+        EXPECT_EQ(GraphWindow(curves, "t", "h", Asking()).yes, c.answer) << c.keys;
     }
 }
 
@@ -381,7 +403,7 @@ TEST_F(Graph, ZeroRangeStillShowsTheData) {
         reset();
         const Data d({0, 1, 2}, {0, y, 0});
         const Curve curves[] = {d.curve()};
-        Show(curves, FrequencyGraphStyle(3, {}));
+        Show(curves, Asking(4));
         EXPECT_EQ(scr::getpixel(300, 455), kBlue) << y;  // the curve lies on the axis
         EXPECT_EQ(scr::getpixel(170 + 215 + 2, 455), kBlue) << y;
     }
@@ -390,7 +412,7 @@ TEST_F(Graph, ZeroRangeStillShowsTheData) {
 TEST_F(Graph, CurveDrawingSeam) {
     const Data a({0, 1}, {0, 1}), b({0, 1}, {1, 0});
     const Curve curves[] = {a.curve(), b.curve()};
-    GraphStyle style = TransientGraphStyle();
+    GraphStyle style = Asking();
     std::vector<int> calls;
     std::vector<int> colours;
     style.draw_curve = [&](int i, const Curve& c, const Axes& axes) {
@@ -406,12 +428,15 @@ TEST_F(Graph, CurveDrawingSeam) {
     EXPECT_EQ(scr::getpixel(602, 25), kBlue);  // the markers still
 }
 
-TEST_F(Graph, AdaptiveStyleLabelsInFull) {
+TEST_F(Graph, LabelsInFull) {
     const Data d({0, 25000}, {-1, 0});
     const Curve curves[] = {d.curve()};
     std::vector<Real> omega(2);
     int calls = 0;
-    const GraphStyle style = AdaptiveGraphStyle(omega, [&](int, const Curve&, const Axes&) { ++calls; });
+    GraphStyle style = Labelled(omega);
+    style.full_labels = true;
+    style.colours_by_adapter = false;
+    style.draw_curve = [&](int, const Curve&, const Axes&) { ++calls; };
     const Axes a = AxesOf(curves, style);
     const Ranges r = CurveRanges(curves, style.equal_scales);
     EXPECT_EQ(r.y_range, Real(25000));  // equal scales
@@ -441,7 +466,7 @@ TEST_F(Graph, LongTickLabelsAreThinnedNotMerged) {
         reset();
         const Data d(c.x, {1, 2});  // the curve stays well above the labels
         const Curve curves[] = {d.curve()};
-        GraphStyle style = TransientGraphStyle();
+        GraphStyle style = Asking();
         style.full_labels = c.full_labels;
         const Axes a = AxesOf(curves, style);
         const AxisTicks ticks = HorizontalTicks(CurveRanges(curves, false), a, c.full_labels);
@@ -490,7 +515,7 @@ TEST_F(Graph, UndefinedPointsBreakTheCurve) {
     EXPECT_EQ(r.x_max, Real(3));
     const Axes a = AxesOf(curves, {});
     reset();
-    Show(curves, FrequencyGraphStyle(3, {}));
+    Show(curves, Asking(4));
     const Axes::Point p1 = a.Pixel(0.5, 0.5), gap = a.Pixel(2, 1), gap2 = a.Pixel(2.5, 1);
     EXPECT_GT(Count(kBlue, p1.x - 1, p1.y - 1, p1.x + 1, p1.y + 1), 0) << "the segment 1-2";
     EXPECT_EQ(Count(kBlue, gap.x - 1, gap.y - 3, gap.x + 1, gap.y + 3), 0) << "no line across the gap";
@@ -506,9 +531,9 @@ TEST_F(Graph, NoDefinedPointSaysSoAndStillAsks) {
     c.defined = defined;
     const Curve curves[] = {c};
     keys("Right Enter");
-    EXPECT_TRUE(GraphWindow(curves, "x", "y", FrequencyGraphStyle(1, {})).yes);
+    EXPECT_TRUE(GraphWindow(curves, "x", "y", Labelled({})).yes);
     reset();
-    Show(curves, FrequencyGraphStyle(1, {}));
+    Show(curves, Labelled({}));
     EXPECT_GT(Count(kAxis, 160, 230, 610, 250), 100) << "the line of text";
     EXPECT_EQ(Count(kAxis, 156, 11, 614, 200), 0) << "no axes";
     EXPECT_EQ(Count(kBlue, 156, 11, 614, 470), 0) << "no curve";
@@ -519,7 +544,7 @@ TEST_F(Graph, PolylinesInCurveColours) {
     for (int i = 0; i < 5; ++i) data.emplace_back(std::vector<double>{0, 1}, std::vector<double>{i * 0.2, i * 0.2 + 0.1});
     std::vector<Curve> curves;
     for (const Data& d : data) curves.push_back(d.curve());
-    Show(curves, TransientGraphStyle());
+    Show(curves, Asking());
     // Midway along each curve, away from the markers.
     for (int i = 0; i < 5; ++i) {
         const int y = 455 - round(Real(430) / Real(0.9) * Real(i * 0.2 + 0.05));
@@ -554,7 +579,7 @@ int StartWithoutFonts() {
     if (started.kind != GraphFailure::kGraphicsStart) return 10;
     if (started.line.rfind("Graphics error: Font file not found: /nonexistent-font-folder/", 0) != 0) return 11;
     const Curve none[] = {Curve{}};
-    const GraphAnswer answer = GraphWindow(none, "x", "y", TransientGraphStyle());
+    const GraphAnswer answer = GraphWindow(none, "x", "y", Asking());
     if (answer.status != started || answer.yes) return 12;
     if (scr::in_graphics_mode()) return 13;
     return EndWithoutGraphics(started);
@@ -581,7 +606,7 @@ using namespace looplab::text::literals;
 TEST_F(Graph, PanelLinesInTheirGroupsAndTheAnswerWhileTheGraphShows) {
     const Data d({0, 1}, {0, 1});
     const Curve curves[] = {d.curve()};
-    GraphStyle style = TransientGraphStyle();
+    GraphStyle style = Asking();
     style.legend = {{std::string("ПИД"_cp), 1}, {std::string("И-ПД"_cp), 4}};
     style.stability = {{std::string("ПИ-Д: система"_cp), 4}, {std::string("неустойчива"_cp), 4}};
     style.notes = {{"Note", 2}};
@@ -605,11 +630,11 @@ TEST_F(Graph, PanelLinesInTheirGroupsAndTheAnswerWhileTheGraphShows) {
         EXPECT_EQ(panel_test::InBand(l, at), ink) << looplab::text::to_utf8(l.text) << ": its text in its colour";
     }
     // Groups that are empty take no room.
-    GraphStyle notes_only = TransientGraphStyle();
+    GraphStyle notes_only = Asking();
     notes_only.notes = {{"Note", 2}};
     ASSERT_EQ(PanelLines(notes_only).size(), 1u);
     EXPECT_EQ(PanelLines(notes_only)[0].y, kFirstNoteY);
-    GraphStyle crowded = TransientGraphStyle();
+    GraphStyle crowded = Asking();
     crowded.notes.assign(30, {"Note", 2});
     const std::vector<PanelLine> fitted = PanelLines(crowded);
     ASSERT_FALSE(fitted.empty());

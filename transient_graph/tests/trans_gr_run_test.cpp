@@ -110,6 +110,9 @@ TEST_F(TransGr, RunWithPidOnlyAndWithIPdOnly) {
             EXPECT_GT(p.count(1, 156, 11, 614, 470), 200) << c.what << " " << g;
             EXPECT_EQ(p.count(4, 156, 11, 614, 470) > 100, c.red) << c.what << " " << g;
             EXPECT_EQ(p.count(2, 156, 11, 614, 470), 0) << c.what << " " << g << ": no third curve";
+            // The question: three lines from y = 210.
+            EXPECT_EQ(p.count(8, 20, 196, 110, 204), 0) << c.what << " " << g;
+            EXPECT_GT(p.count(8, 20, 206, 110, 234), 50) << c.what << " " << g;
         }
         EXPECT_NE(screen("table1").find(c.header), std::string::npos) << screen("table1");
         EXPECT_EQ(screen("table1").find("неустойчив"), std::string::npos) << "the default loops settle";
