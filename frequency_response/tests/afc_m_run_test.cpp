@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "platform/screen/tests/support/program_run.h"
+#include "platform/text/cp866.h"
 
 namespace afc_test {
 namespace {
@@ -218,6 +219,21 @@ TEST_F(AfcM, APrinterThatFailsIsSaidInOneLine) {
     EXPECT_NE(screen("told").find("Отчет не напечатан"), std::string::npos) << screen("told");
     EXPECT_EQ(file("out.prn"), fixture("source_data.prn"));
     EXPECT_NE(screen("after").find("ПОРЯДОК РАБОТЫ"), std::string::npos);
+}
+
+// A printer file in UTF-8: the same report, lines and line ends, converted;
+// out.prn, which the printing copies, stays CP866.
+TEST_F(AfcM, AUtf8PrinterFileGetsTheReportConvertedAndOutPrnStaysCp866) {
+    ASSERT_EQ(run(std::string(kCompute) + "Enter Enter Enter Enter\nSpace\nEsc\n",
+                  {{"LOOPLAB_PRINTER_CHARSET", "utf-8"}}),
+              0)
+        << err();
+    EXPECT_EQ(err(), "");
+    const std::string cp866 = fixture("source_data.prn");
+    EXPECT_EQ(file("out.prn"), cp866);
+    const std::string printed = file("printer.txt");
+    EXPECT_EQ(printed, looplab::text::to_utf8(cp866));
+    EXPECT_NE(printed.find("ИСХОДНЫЕ ДАННЫЕ\r\n"), std::string::npos) << printed;
 }
 
 // An out.prn that cannot be written (a folder of that name): the report
