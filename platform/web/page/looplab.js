@@ -222,6 +222,7 @@
     }
 
     crashed(what) {
+      if (this.exitStatus !== null) return;
       const text = 'looplab: the program stopped: ' + what + '\n';
       for (const b of new TextEncoder().encode(text)) this.output(2, b);
       this.ended(CRASH_STATUS);
@@ -463,10 +464,19 @@
     $('back').addEventListener('click', () => { location.search = ''; });
   }
 
-  // The module's end unwinds it with its ExitStatus; that is no error.
-  function isExit(e) { return e && e.name === 'ExitStatus'; }
-  window.addEventListener('unhandledrejection', (ev) => { if (isExit(ev.reason)) ev.preventDefault(); });
-  window.addEventListener('error', (ev) => { if (isExit(ev.error)) ev.preventDefault(); });
+  // The module's end unwinds it with its ExitStatus; that is no error.  A
+  // trap of the module after it has waited (the page resumed it) comes here
+  // too, and ends the run on the page as a crash.
+  function unwound(e) {
+    if (e && e.name === 'ExitStatus') return true;
+    if (e instanceof WebAssembly.RuntimeError && current && current.state !== 'ended') {
+      current.crashed(e.message);
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('unhandledrejection', (ev) => { if (unwound(ev.reason)) ev.preventDefault(); });
+  window.addEventListener('error', (ev) => { if (unwound(ev.error)) ev.preventDefault(); });
 
   window.looplab = {
     get state() { return current ? current.state : 'loading'; },

@@ -14,8 +14,10 @@ Module['preRun'] = [function () {
 // module (the page ignores it).  main also comes here when it returns only
 // because the program waits for the page (Asyncify unwinds it, keeping the
 // runtime alive): that is no end.
+// Anything else thrown out of main (a trap of the module) is a crash.
 Module['quit'] = function (status, toThrow) {
-  if (!keepRuntimeAlive()) Module['looplabPage'].ended(status);
+  if (!(toThrow && toThrow.name === 'ExitStatus')) Module['looplabPage'].crashed(String(toThrow));
+  else if (!keepRuntimeAlive()) Module['looplabPage'].ended(status);
   throw toThrow;
 };
 Module['onAbort'] = function (what) {
