@@ -56,8 +56,10 @@
     });
   }
 
-  // A record is {bytes: Uint8Array} under the file's name; anything else
-  // (a damaged or foreign record) is left out, as a file that is not there.
+  // A record is {bytes: Uint8Array} under the file's name.  A damaged record
+  // of a settings file becomes an empty file, which the program says it
+  // cannot read, as natively, and then replaces; any other damaged or
+  // foreign record is left out, as a file that is not there.
   function loadAll(database) {
     return new Promise((resolve, reject) => {
       const t = database.transaction(STORE, 'readonly');
@@ -66,10 +68,13 @@
         const cursor = request.result;
         if (!cursor) return;
         const v = cursor.value;
-        if (typeof cursor.key === 'string' && isKept(cursor.key) && v && v.bytes instanceof Uint8Array)
+        if (typeof cursor.key === 'string' && isKept(cursor.key) && v && v.bytes instanceof Uint8Array) {
           files.set(cursor.key, v.bytes);
-        else
+        } else if (SETTINGS.includes(cursor.key)) {
+          files.set(cursor.key, new Uint8Array(0));
+        } else {
           console.warn('looplab: a stored record is left out:', cursor.key);
+        }
         cursor.continue();
       };
       t.oncomplete = () => resolve();
@@ -103,7 +108,8 @@
     pending++;
     let t;
     try {
-      t = db.transaction(STORE, 'readwrite');
+      // Strict: complete only once the browser has the change on its disk.
+      t = db.transaction(STORE, 'readwrite', { durability: 'strict' });
       change(t.objectStore(STORE));
     } catch (e) {
       pending--;
