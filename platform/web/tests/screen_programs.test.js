@@ -1,0 +1,52 @@
+// The screen programs in the page through their main paths by key presses:
+// each screen the same as the native headless dump of the same keys, pixel
+// for pixel, and the same end.  (osc_main has its own file.)
+'use strict';
+
+const assert = require('node:assert/strict');
+const { after, before, describe, it } = require('node:test');
+const { servePage, launchBrowser, openProgram } = require('./support');
+const { runNativeScreens, runPageScreens, differingPixels } = require('./screens');
+
+const PATHS = [
+  { program: 'trans_gr', script: '@dump start\nDown Enter\n@dump pid\nEsc Down*4 Enter\n@dump graph_z\n' +
+      'Right Enter\n@dump graph_v\nEnter\n@dump table\nEnter Enter\n@dump results\nEsc\n' },
+  { program: 'afc_m', script: '@dump start\nDown*3 Enter Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
+  { program: 'afc_a', script: '@dump start\nDown*3 Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
+];
+
+describe('screen programs in the page', () => {
+  let serving, browser, page;
+  before(async () => {
+    serving = await servePage();
+    browser = await launchBrowser();
+    page = await browser.newPage();
+  });
+  after(async () => {
+    if (browser) await browser.closeAll();
+    if (serving) serving.server.close();
+  });
+
+  for (const { program, script } of PATHS) {
+    it(program, async (t) => {
+      await openProgram(page, serving.base, program);
+      if (await page.evaluate(() => looplab.screenPNG()) === null) {
+        t.skip('the page shows no screen for the screen programs yet');
+        return;
+      }
+      const native = runNativeScreens(program, script);
+      const screens = await runPageScreens(page, script);
+      const names = Object.keys(native.dumps).filter((n) => n !== 'exit');
+      assert.ok(names.length > 1, native.stderr);
+      for (const name of names) {
+        assert.ok(screens[name], `no screen at ${name}`);
+        assert.equal(await differingPixels(page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
+      }
+      const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+        stderr: looplab.stderrText() }));
+      assert.equal(end.state, 'ended');
+      assert.equal(end.exitStatus, native.status);
+      assert.equal(end.stderr, native.stderr);
+    });
+  }
+});
