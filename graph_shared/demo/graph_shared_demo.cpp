@@ -53,7 +53,7 @@ void InputScreen() {
     MenuItems[3] = std::string(" Выход                   "_cp);
 }
 
-void FrequencyGraph(Demo& d) {
+GraphStatus FrequencyGraph(Demo& d) {
     Real w = 0;
     for (int i = 0; i < d.n; ++i) {
         Complex ext{}, ord{};
@@ -71,10 +71,10 @@ void FrequencyGraph(Demo& d) {
     style.question_y = {200, 210, 220, 230};
     style.omega = d.omega;
     style.equal_scales = true;
-    GraphWindow(curves, "Re", "Im", style);
+    return GraphWindow(curves, "Re", "Im", style).status;
 }
 
-void StepGraph() {
+GraphStatus StepGraph() {
     std::array<Real, 100> t{}, h{};
     for (int i = 0; i < 30; ++i) {
         t[std::size_t(i)] = Real(i) * Real(0.5);
@@ -84,7 +84,7 @@ void StepGraph() {
     GraphStyle style;
     style.question = {std::string("Желаете"_cp), std::string("напечатать"_cp), std::string("график?"_cp)};
     style.question_y = {210, 220, 230};
-    GraphWindow(curves, "t", "Hз(t)"_cp, style);
+    return GraphWindow(curves, "t", "Hз(t)"_cp, style).status;
 }
 
 }  // namespace
@@ -99,12 +99,14 @@ int main() {
         InputScreen();
         choice = Menu(3, choice, 0x050E, 0x010F);
         if (choice == 0 || choice == 3) break;
+        GraphStatus shown;
         if (choice == 1) {
             EditTransferFunction({d.M, d.B, d.N, d.A, d.K, d.TAU});
-            FrequencyGraph(d);
+            shown = FrequencyGraph(d);
         } else {
-            StepGraph();
+            shown = StepGraph();
         }
+        if (!shown.ok()) return EndWithoutGraphics(shown);
     }
     scr::window(1, 1, 80, 25);
     SetColors(0, 7);
