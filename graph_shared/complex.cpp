@@ -43,9 +43,6 @@ bool checked(Complex& z, Op op) {
 }
 }  // namespace
 
-bool ComplexAddChecked(Complex a, Complex b, Complex& z) {
-    return checked(z, [&](Complex& r) { ComplexAdd(a, b, r); });
-}
 bool ComplexAddRealChecked(Complex a, Real x, Complex& z) {
     return checked(z, [&](Complex& r) { ComplexAddReal(a, x, r); });
 }

@@ -27,7 +27,6 @@ void ComplexDivReal(Complex a, Real x, Complex& z);    // a / x
 void ComplexExp(Complex a, Complex& z);                // e^a, a.Im in radians
 void RealDivComplex(Real x, Complex a, Complex& z);    // x / a
 
-bool ComplexAddChecked(Complex a, Complex b, Complex& z);
 bool ComplexAddRealChecked(Complex a, Real x, Complex& z);
 bool ComplexMulChecked(Complex a, Complex b, Complex& z);
 bool ComplexMulRealChecked(Complex a, Real x, Complex& z);

@@ -54,7 +54,6 @@ struct SettingPoint {
     float k1 = 0;
     float k2 = 0;
     float sign = 0;            // 1 for a computed row, 0 for an empty one
-    float spare = 0;           // never written
 };
 
 // Coefficients of the circle and tangency equations in the scaled gains
@@ -76,7 +75,6 @@ struct TangencyCoefficients {
     float tan_d = 0;
     float tan_0 = 0;
     float sigma = 0;
-    float spare = 0;
 };
 
 // Program-wide state of one run.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -109,7 +110,7 @@ TEST(Adaptive, APoleBetweenOrOnTheGridEnds) {
     gs::Axes axes = UnitAxes();
     axes.x_scale = axes.y_scale = 100;
     const Drawing between = Draw(w_of, {0.7, 0.9, 1.1, 1.3}, axes);
-    EXPECT_LT(between.evaluations, kMostEvaluations);
+    EXPECT_LT(between.evaluations, 400000);
     EXPECT_FALSE(between.segments.empty());
 
     std::vector<Real> omega, re, im;
@@ -140,6 +141,45 @@ TEST(Adaptive, APoleBetweenOrOnTheGridEnds) {
     }
 }
 
+// A jump between two grid points (as at a pole): each pass halves its
+// interval towards its start until the segment is short enough, the passes
+// creep up to the jump, and the halving stops at a billionth of the grid
+// step, where the jump is drawn as it is.
+TEST(Adaptive, TheHalvingStopsAtABillionthOfTheStep) {
+    std::vector<double> evaluated;
+    auto jump = [&](Real w, Complex& W) {
+        W = {w < Real(1) ? Real(0) : Real(100), Real(0)};
+        return true;
+    };
+    const std::vector<Real> omega = {Real(0.5), Real(1.5)};  // a step of 1
+    std::vector<Real> re(2), im(2);
+    re[1] = 100;
+    const gs::Curve c{re, im, 2};
+    std::vector<std::pair<Point, Point>> segments;
+    DrawAdaptiveCurve(
+        c, omega, UnitAxes(),
+        [&](Real w, Complex& W) {
+            evaluated.push_back(w.value());
+            return jump(w, W);
+        },
+        [&](Point a, Point b) { segments.push_back({a, b}); });
+    // Within a pass the frequencies fall, each the middle of the one before
+    // and the pass's start; the last difference of a pass is its last step.
+    double smallest = 1;
+    for (std::size_t i = 1; i < evaluated.size(); ++i)
+        if (evaluated[i] < evaluated[i - 1]) smallest = std::min(smallest, evaluated[i - 1] - evaluated[i]);
+    EXPECT_GE(smallest, 0.99e-9) << "never below a billionth of the step";
+    EXPECT_LT(smallest, 2.01e-9) << "and down to it";
+    double nearest = 0;
+    for (double w : evaluated)
+        if (w < 1) nearest = std::max(nearest, w);
+    EXPECT_GT(nearest, 1 - 4e-9) << "the passes reach the jump";
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.back().second.x, 200);
+    EXPECT_TRUE(std::any_of(segments.begin(), segments.end(), [](const auto& s) { return Length(s.first, s.second) > 90; }))
+        << "the jump drawn as it is";
+}
+
 // A huge delay turns the curve thousands of times between grid points: the
 // drawing stops refining at its budget and still ends on the last point.
 TEST(Adaptive, AHugeDelayEndsWithinItsBudget) {
@@ -153,7 +193,7 @@ TEST(Adaptive, AHugeDelayEndsWithinItsBudget) {
     std::vector<double> grid;
     for (int i = 0; i < 100; ++i) grid.push_back(0.1 * i);
     const Drawing d = Draw(w_of, grid, axes);
-    EXPECT_LE(d.evaluations, kMostEvaluations);
+    EXPECT_LE(d.evaluations, 400000) << "the budget of one curve";
     Complex last;
     ASSERT_TRUE(w_of(Real(0.1 * 99), last));
     ASSERT_FALSE(d.segments.empty());

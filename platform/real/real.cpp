@@ -91,7 +91,6 @@ Real& Real::operator*=(Real b) { return *this = *this * b; }
 Real& Real::operator/=(Real b) { return *this = *this / b; }
 
 Real abs(Real x) { return x < Real() ? -x : x; }
-Real sqr(Real x) { return x * x; }
 
 Real sqrt(Real x) {
     if (x.value() < 0) {

@@ -104,7 +104,6 @@ inline Real operator/(Real a, Real b) {
 }
 
 Real abs(Real x);
-Real sqr(Real x);
 Real sqrt(Real x);    // x < 0: error 207
 Real sin(Real x);
 Real cos(Real x);

@@ -365,8 +365,6 @@ void setgraphmode(int mode) {
     touched(d);
 }
 
-int getgraphmode() { return display().gfx.mode; }
-
 void restorecrtmode() {
     auto& d = display();
     if (!d.gfx.active) return;
@@ -395,7 +393,6 @@ void setbkcolor(int color) {
     d.gfx.bkcolor = color & 15;
     touched(d);
 }
-int getbkcolor() { return display().gfx.bkcolor; }
 
 void setfillstyle(int pattern, int color) {
     auto& g = display().gfx;

@@ -72,7 +72,6 @@ int register_cyrillic_font();
 int graphresult();                      // the last result; reading resets it to grOk
 std::string grapherrormsg(int code);    // one English line
 void setgraphmode(int mode);
-int getgraphmode();
 void closegraph();
 void restorecrtmode();
 bool in_graphics_mode();
@@ -81,7 +80,6 @@ bool in_graphics_mode();
 void setcolor(int color);
 int getcolor();
 void setbkcolor(int color);
-int getbkcolor();
 void setfillstyle(int pattern, int color);  // EMPTY_FILL fills with 0; any other pattern fills solid
 void cleardevice();                          // all pixels 0, current position (0,0)
 int getmaxx();

@@ -77,13 +77,6 @@ void clrscr() {
     touched(d);
 }
 
-void clreol() {
-    auto& d = display();
-    auto& t = d.text;
-    for (int x = t.cx; x <= t.wx2; ++x) at(t, x, t.cy) = Cell{' ', t.attr};
-    touched(d);
-}
-
 void gotoxy(int x, int y) {
     auto& d = display();
     auto& t = d.text;

@@ -55,7 +55,6 @@ void textbackground(int color);  // background 0..7 (higher values use their low
 void textattr(int attr);         // whole attribute byte
 int gettextattr();
 void clrscr();                   // clears the window in the current attribute, cursor home
-void clreol();                   // clears from the cursor to the window's right edge
 void gotoxy(int x, int y);       // ignored when outside the window
 int wherex();
 int wherey();

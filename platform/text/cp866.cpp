@@ -40,7 +40,11 @@ std::string to_utf8(std::string_view cp866) {
 std::string glyphs_to_utf8(std::string_view cp866) {
     std::string out;
     out.reserve(cp866.size() * 2);
-    for (char c : cp866) append_utf8(out, glyph_unicode(static_cast<unsigned char>(c)));
+    for (char c : cp866) {
+        // What the screen shows for a code: the control codes as their glyphs.
+        const auto code = static_cast<unsigned char>(c);
+        append_utf8(out, code < 0x20 ? char32_t(kControlGlyphs[code]) : code == 0x7F ? U'⌂' : to_unicode(code));
+    }
     return out;
 }
 

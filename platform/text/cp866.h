@@ -43,13 +43,6 @@ constexpr char32_t to_unicode(unsigned char code) {
     return code < 0x80 ? char32_t(code) : char32_t(kHighHalf[code - 0x80]);
 }
 
-// Unicode of what the screen shows for a code (control codes as their glyphs).
-constexpr char32_t glyph_unicode(unsigned char code) {
-    if (code < 0x20) return kControlGlyphs[code];
-    if (code == 0x7F) return U'⌂';
-    return to_unicode(code);
-}
-
 // CP866 code of a Unicode character, or -1 when CP866 has none.
 constexpr int from_unicode(char32_t cp) {
     if (cp < 0x80) return int(cp);
@@ -110,15 +103,15 @@ struct Utf8Literal {
     constexpr std::string_view view() const { return {bytes, N - 1}; }
 };
 
-constexpr std::size_t cp866_length(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++n) decode_utf8(s, i);
-    return n;
-}
-
 template <Utf8Literal S>
 struct Cp866Literal {
-    static constexpr std::size_t size = cp866_length(S.view());
+    // One CP866 byte for each character of the UTF-8 text.
+    static constexpr std::size_t size = [] {
+        std::size_t n = 0;
+        const std::string_view s = S.view();
+        for (std::size_t i = 0; i < s.size(); ++n) decode_utf8(s, i);
+        return n;
+    }();
     static constexpr std::array<char, size + 1> make() {
         std::array<char, size + 1> out{};
         std::string_view s = S.view();

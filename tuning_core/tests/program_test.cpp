@@ -98,7 +98,7 @@ TEST_F(OscF1Run, FinishedRunLeavesTheTable) {
     t.ALFA = 0.15f;
     int found = 0;
     for (int row = 0; row < 100; ++row) {
-        const SettingPoint p{v[row * 5], v[row * 5 + 1], v[row * 5 + 2], v[row * 5 + 3], v[row * 5 + 4], 0};
+        const SettingPoint p{v[row * 5], v[row * 5 + 1], v[row * 5 + 2], v[row * 5 + 3], v[row * 5 + 4]};
         if (p.sign == 0) {
             EXPECT_TRUE(p.w == 0 && p.k0 == 0 && p.k1 == 0 && p.k2 == 0) << "row " << row + 1;
             continue;

@@ -516,7 +516,7 @@ TEST(FrequencyLoop, ShortTables) {
         TaskStatus got;
         EXPECT_EQ((got = run_task(core, t)).kind, kShortTable);
         EXPECT_LE(core.row_count, 10);
-        EXPECT_NE(got.line.find(std::to_string(kMaxFrequencySteps) + " frequencies"), std::string::npos) << got.line;
+        EXPECT_NE(got.line.find("5000 frequencies"), std::string::npos) << got.line;
     }
 }
 

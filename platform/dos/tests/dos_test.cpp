@@ -324,7 +324,9 @@ TEST_F(DosTest, PrinterFifoGetsTheJobOrGivesUp) {
         EXPECT_FALSE(job.close());
         const auto took = std::chrono::steady_clock::now() - start;
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_LT(took, std::chrono::seconds(10));
+        // The 3 seconds the README gives a FIFO.
+        EXPECT_GE(took, std::chrono::milliseconds(2900));
+        EXPECT_LT(took, std::chrono::seconds(6));
         EXPECT_NE(job.error().find(reason), std::string::npos) << job.error();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     };
