@@ -9,7 +9,7 @@
 namespace looplab::freq {
 
 namespace gs = looplab::graph_shared;
-using looplab::real::FaultTrap;
+using looplab::dos::FaultGuard;
 
 namespace {
 
@@ -72,11 +72,11 @@ Real PhaseDegrees(Real re, Real im) {
     if (re == Real()) return im > Real() ? Real(90) : Real(-90);
     Real t;
     {
-        FaultTrap trap;
+        FaultGuard trap;
         const Real ratio = im / re;
         t = looplab::real::arctan(ratio);
         // A ratio beyond the range: its arctangent is a right angle.
-        if (trap.failed()) t = (im > Real()) == (re > Real()) ? kPi / Real(2) : -(kPi / Real(2));
+        if (trap.faulted()) t = (im > Real()) == (re > Real()) ? kPi / Real(2) : -(kPi / Real(2));
     }
     if (re < Real()) t = t - kPi;
     return t * Real(180) / kPi;
@@ -117,9 +117,9 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
             Real a;
             bool has_modulus;
             {
-                FaultTrap trap;
+                FaultGuard trap;
                 a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
-                has_modulus = !trap.failed();
+                has_modulus = !trap.faulted();
             }
             // The squares of a W above about 1.3e19 leave the range, those of
             // one below about 5e-20 read 0; its modulus may do neither,

@@ -5,7 +5,7 @@ namespace looplab::graph_shared {
 using looplab::real::exp;
 using looplab::real::sin;
 using looplab::real::cos;
-using looplab::real::FaultTrap;
+using looplab::dos::FaultGuard;
 
 void ComplexAdd(Complex a, Complex b, Complex& z) { z = a + b; }
 
@@ -34,10 +34,10 @@ namespace {
 // no fault happened.
 template <typename Op>
 bool checked(Complex& z, Op op) {
-    FaultTrap trap;
+    FaultGuard trap;
     Complex r;
     op(r);
-    if (trap.failed()) return false;
+    if (trap.faulted()) return false;
     z = r;
     return true;
 }

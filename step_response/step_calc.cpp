@@ -8,7 +8,7 @@
 
 #include "numerics/horner.h"
 #include "numerics/polynomial_roots.h"
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 
 namespace looplab::step_tf {
 
@@ -401,7 +401,7 @@ StepResult find_roots(StepData& d) {
     int32_t ier = 0;
     bool faulted = false;
     {
-        const dos::FpTrapsHeld held;
+        const dos::FaultGuard held;
         ier = numerics::polynomial_roots(std::span<float>(d.a.data(), std::size_t(d.N) + 1), work,
                                          d.N, d.root_re, d.root_im);
         faulted = held.faulted();

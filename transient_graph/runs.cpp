@@ -166,9 +166,9 @@ RunStatus MakeRuns(TransGr& st, RunsOutput& out) {
     std::vector<PlannedRun> runs;
     {
         // The made-up objects multiply the gains into the coefficients.
-        looplab::real::FaultTrap trap;
+        looplab::dos::FaultGuard trap;
         runs = PlanRuns(st);
-        if (trap.failed()) return refused(std::string("Расчет невозможен: числа выходят за пределы"_cp));
+        if (trap.faulted()) return refused(std::string("Расчет невозможен: числа выходят за пределы"_cp));
     }
     std::array<TransientResult, kControllers> results = st.results;
     for (std::size_t i = 0; i < runs.size(); ++i) {

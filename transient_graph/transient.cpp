@@ -201,7 +201,7 @@ TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& 
     }
     // Every fault caught: a run beyond the range is refused, never the end
     // of the program.
-    looplab::real::FaultTrap trap;
+    looplab::dos::FaultGuard trap;
     TransientInputs in = input;
     if (in.d1 == Real()) in.d1 = 1;
     if (in.d2 == Real()) in.d2 = 1;
@@ -216,7 +216,7 @@ TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& 
     const Harmonics h = Evaluate(in, c, dw);
     // A caught fault leaves zeros behind, which can pass for a pole: the
     // range goes first.
-    if (trap.failed()) {
+    if (trap.faulted()) {
         r.problem.kind = TransientProblem::kRange;
         return r;
     }
@@ -251,7 +251,7 @@ TransientFinals Run(const TransientInputs& input, Points& Hz, Points& Hv, Real& 
             Hv[std::size_t(i - 1)] = r.hv_unbounded ? Real() : Point(in.d2, hv_final, Sv);
         }
     }
-    if (trap.failed()) r.problem.kind = TransientProblem::kRange;
+    if (trap.faulted()) r.problem.kind = TransientProblem::kRange;
     return r;
 }
 

@@ -8,7 +8,7 @@
 #include "control_law/control_law.h"
 #include "numerics/complex.h"
 #include "numerics/horner.h"
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/text/cp866.h"
 #include "transient_shared/final_values.h"
 
@@ -214,7 +214,7 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
     std::array<Phi, kHarmonics> phi{};
     float TR = 0;
     {
-        const dos::FpTrapsHeld held;
+        const dos::FaultGuard held;
         const float DW = FR / 7;
         TR = kPi / (float(NT) * DW);
         bool finite_all = std::isfinite(TR);
@@ -245,7 +245,7 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
     else if (K0 == 0 && K1 == 0)
         exchange.say("                        ЖДИТЕ РЕШЕНИЯ"_cp);
 
-    const dos::FpTrapsHeld held;
+    const dos::FaultGuard held;
     bool finite_all = true;
     for (int32_t I = 1; I <= NT; ++I) {
         const float t = float(I - 1) * DT;

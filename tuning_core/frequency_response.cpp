@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numerics/horner.h"
+#include "platform/dos/numeric_fault.h"
 #include "tuning_core/tuning_core.h"
 
 namespace looplab::tuning_core {
@@ -13,18 +14,24 @@ namespace {
 // Units of the last place that X may carry from the rounding of its terms.
 constexpr double kTanPRounding = 32;
 
+// Each product, sum and quotient is checked where it is made, as the traps
+// would catch it, so that a platform without them leaves the range at the
+// same place (the run catches these as a short table).
+using dos::checked;
+using namespace dos::checked_ops;
+
 }  // namespace
 
 void derivative(int32_t k, float scale, const Polynomial& P, Polynomial& D) {
     D[0] = 0;
-    for (int32_t j = 1; j <= k - 1; ++j) D[j - 1] = P[j] * scale * static_cast<float>(j);
+    for (int32_t j = 1; j <= k - 1; ++j) D[j - 1] = prod(prod(P[j], scale), static_cast<float>(j));
 }
 
 Complex polynomial_value(int32_t k, const Polynomial& P, Complex s) {
     if (k <= 1) return {P[0], 0};
     return numerics::horner(P, k - 1, Complex{P[k - 1], 0}, [&](Complex acc, float p) {
-        acc = s * acc;
-        acc.Re = acc.Re + p;
+        acc = times(s, acc);
+        acc.Re = sum(acc.Re, p);
         return acc;
     });
 }
@@ -32,17 +39,18 @@ Complex polynomial_value(int32_t k, const Polynomial& P, Complex s) {
 Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, const Polynomial& A,
                        const Polynomial& B, bool* den_zero) {
     const Complex s{0, w};
-    Complex E = Complex{tau, 0} * s;
+    Complex E = times(Complex{tau, 0}, s);
     E = {-E.Re, -E.Im};
-    const float mag = std::exp(E.Re);
-    const Complex expE{mag * std::cos(E.Im), mag * std::sin(E.Im)};
-    const Complex G = Complex{K, 0} * expE;
-    const Complex num = polynomial_value(kB, B, s) * G;
+    const float mag = checked(std::exp(E.Re));
+    const Complex expE{prod(mag, checked(std::cos(E.Im))), prod(mag, checked(std::sin(E.Im)))};
+    const Complex G = times(Complex{K, 0}, expE);
+    const Complex num = times(polynomial_value(kB, B, s), G);
     const Complex den = polynomial_value(kA, A, s);
-    const float d = den.Re * den.Re + den.Im * den.Im;
+    const float d = sum(prod(den.Re, den.Re), prod(den.Im, den.Im));
     *den_zero = d == 0;
     if (*den_zero) return {};
-    return {(num.Re * den.Re + num.Im * den.Im) / d, (num.Im * den.Re - num.Re * den.Im) / d};
+    return {quot(sum(prod(num.Re, den.Re), prod(num.Im, den.Im)), d),
+            quot(diff(prod(num.Im, den.Re), prod(num.Re, den.Im)), d)};
 }
 
 TaskStatus frequency_response(OscCore& core, float w) {
@@ -62,18 +70,18 @@ TaskStatus frequency_response(OscCore& core, float w) {
 
     const float U = core.W.Re;
     const float V = core.W.Im;
-    const float U2 = U * U + V * V;
+    const float U2 = sum(prod(U, U), prod(V, V));
     if (U2 == 0) return zero();
-    const float P = U / U2;
-    const float Q = -V / U2;
-    const Complex T{t.TAU + dA.Re - dB.Re, 0 + (dA.Im - dB.Im)};
-    const Complex Z = Complex{P, Q} * T;
-    const Complex XY = Complex{0, 1} * Z;
+    const float P = quot(U, U2);
+    const float Q = quot(-V, U2);
+    const Complex T{diff(sum(t.TAU, dA.Re), dB.Re), 0 + diff(dA.Im, dB.Im)};
+    const Complex Z = times(Complex{P, Q}, T);
+    const Complex XY = times(Complex{0, 1}, Z);
     core.X = XY.Re;
     core.Y = XY.Im;
     const float X = core.X;
     const float Y = core.Y;
-    const float rho = std::sqrt(Q * Q + P * P);
+    const float rho = std::sqrt(sum(prod(Q, Q), prod(P, P)));
     // |1/W| vanishing (or its square) means W itself is beyond the reals.
     if (rho == 0 || rho * rho == 0) return pole();
 
@@ -84,12 +92,12 @@ TaskStatus frequency_response(OscCore& core, float w) {
     c.circ_ii = 1;
     c.circ_dd = c.sigma;
     c.circ_0 = core.h;
-    const float tt = -(2 * c.center / rho);
-    c.circ_i = tt * Q;
-    c.circ_p = -(tt * P);
+    const float tt = -quot(prod(2, c.center), rho);
+    c.circ_i = prod(tt, Q);
+    c.circ_p = -prod(tt, P);
     c.circ_d = -c.circ_i;
-    c.tan_i = (Y * w - Q) * c.center / rho;
-    c.tan_p = -(c.center * w * X / rho);
+    c.tan_i = quot(prod(diff(prod(Y, w), Q), c.center), rho);
+    c.tan_p = -quot(prod(prod(c.center, w), X), rho);
     // X = -(P*T.Im + Q*T.Re), and for some objects without delay (a
     // first-order lag, B = b1*s over a quadratic) the two products cancel in
     // exact arithmetic: X is then the rounding of P, Q and T alone, about one
@@ -100,11 +108,11 @@ TaskStatus frequency_response(OscCore& core, float w) {
                                                  std::fabs(double(dB.Re)));
     core.tan_p_noise = kTanPRounding * double(FLT_EPSILON) * double(c.center) * std::fabs(double(w)) *
                        terms / double(rho);
-    c.tan_d = -((Y * w + Q) * c.center / rho);
-    c.tan_0 = -((P * X + Q * Y) * w * c.circ_0 / (rho * rho));
+    c.tan_d = -quot(prod(sum(prod(Y, w), Q), c.center), rho);
+    c.tan_0 = -quot(prod(prod(sum(prod(P, X), prod(Q, Y)), w), c.circ_0), prod(rho, rho));
 
-    const Complex W2 = core.W * core.W;
-    const Complex d = Complex{X, Y} * W2;
+    const Complex W2 = times(core.W, core.W);
+    const Complex d = times(Complex{X, Y}, W2);
     core.DW = {-d.Re, -d.Im};
     return {};
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 #include "tuning_core/tuning_core.h"
 
 namespace looplab::tuning_core {
@@ -11,15 +11,18 @@ namespace looplab::tuning_core {
 void prepare_run(OscCore& core, const Task& task) {
     core = OscCore{};
     core.task = task;
+    // Each value that may leave the float range is checked where it is
+    // made, as a trap would catch it (run_task catches them all).
+    using dos::checked;
     const float MI = task.exponent_vibr;
     if (task.VIBR == 2) {
-        core.r = 1 / MI;
+        core.r = checked(1 / MI);
         core.R0 = 1;
     } else {
-        core.r = MI / (MI * MI - 1);
-        core.R0 = core.r * MI;
+        core.r = checked(MI / (checked(MI * MI) - 1));
+        core.R0 = checked(core.r * MI);
     }
-    core.h = core.R0 * core.R0 - core.r * core.r;
+    core.h = checked(checked(core.R0 * core.R0) - checked(core.r * core.r));
 
     const bool measured = task.CONTR == kPI_D || task.CONTR == kI_PD;
     float sigma = 1;
@@ -28,11 +31,11 @@ void prepare_run(OscCore& core, const Task& task) {
     core.tc.center = core.R0;
     core.tc.sigma = sigma;
 
-    core.ALFA2 = task.ALFA * task.ALFA;
+    core.ALFA2 = checked(task.ALFA * task.ALFA);
     switch (task.CONTR) {
-        case kPID: core.G = 1 - 2 * task.ALFA; break;
-        case kPI_D: core.G = 1 - task.ALFA * (sigma * 2); break;
-        case kI_PD: core.G = sigma * (1 - 2 * task.ALFA); break;
+        case kPID: core.G = checked(1 - 2 * task.ALFA); break;
+        case kPI_D: core.G = checked(1 - task.ALFA * checked(sigma * 2)); break;
+        case kI_PD: core.G = checked(sigma * checked(1 - 2 * task.ALFA)); break;
         default: core.G = 0; break;
     }
 
@@ -59,7 +62,7 @@ TaskStatus response_in_range(OscCore& core, float w, int32_t step) {
     bool out_of_range = false;
     TaskStatus s;
     {
-        const dos::FpTrapsHeld held;
+        const dos::FaultGuard held;
         s = frequency_response(core, w);
         const TangencyCoefficients& c = core.tc;
         const float made[] = {core.X, core.Y, c.inv_mag, c.circ_i, c.circ_p, c.circ_d,
@@ -82,7 +85,7 @@ TaskStatus response_in_range(OscCore& core, float w, int32_t step) {
 void candidates_in_range(OscCore& core) {
     bool faulted = false;
     {
-        const dos::FpTrapsHeld held;
+        const dos::FaultGuard held;
         candidates(core);
         faulted = held.faulted();
     }
@@ -109,7 +112,7 @@ TaskStatus frequency_loop(OscCore& core) {
         }
         // A step of 0 would only repeat this frequency's rows.
         if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) return short_table(core, step, "");
-        w = w + t.DELTA_W;
+        w = dos::checked(w + t.DELTA_W);
     }
 }
 
@@ -119,7 +122,7 @@ TaskStatus run_task(OscCore& core, const Task& task) {
     // is, instead of a run-time error.
     bool faulted = false;
     {
-        const dos::FpTrapsHeld held;
+        const dos::FaultGuard held;
         if (TaskStatus s = check_task(task); !s.ok()) return s;
         prepare_run(core, task);
         faulted = held.faulted();

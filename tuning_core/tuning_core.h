@@ -18,6 +18,7 @@
 
 #include "control_law/control_law.h"
 #include "numerics/complex.h"
+#include "platform/dos/numeric_fault.h"
 #include "tuning_exchange/exchange.h"
 #include "platform/dos/status.h"
 #include "tuning_exchange/exit_status.h"
@@ -37,6 +38,13 @@ inline constexpr int32_t kMaxFrequencySteps = 5000;
 using enum control_law::Law;
 
 using Complex = numerics::Complex<float>;
+// The product with each step checked as a trap would catch it (the direct
+// formula, in the same order): a platform without traps then ends or
+// refuses where this one does.
+inline Complex times(Complex a, Complex b) {
+    using namespace dos::checked_ops;
+    return {diff(prod(a.Re, b.Re), prod(a.Im, b.Im)), sum(prod(a.Re, b.Im), prod(a.Im, b.Re))};
+}
 
 using tuning_exchange::Polynomial;
 // The task as the front end writes it.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 
 namespace looplab::tuning_exchange {
 
@@ -37,7 +37,7 @@ std::string write_task(const Task& t) {
 }
 
 int read_rows(std::string_view text, const std::array<float*, kRowValues>& columns) {
-    const dos::FpTrapsHeld quiet;  // an out-of-range number is refused, not trapped
+    const dos::FaultGuard quiet;  // an out-of-range number is refused, not trapped
     const std::string buf(text);   // strtof needs the terminator
     const char* p = buf.c_str();
     int count = 0;

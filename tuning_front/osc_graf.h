@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/dos/status.h"
 #include "platform/screen/graphics.h"
 #include "tuning_exchange/exchange.h"
@@ -143,7 +143,7 @@ int16_t to_pixel(float v);
 
 // Holds the floating-point traps for a scope: values read from the core's
 // file may be extreme, and scaling them for the screen must not end the run.
-using QuietFp = dos::FpTrapsHeld;
+using QuietFp = dos::FaultGuard;
 
 // Rows of the results table per page.
 inline constexpr int kTableRowsPerPage = 26;

@@ -245,10 +245,10 @@ TEST_F(Graph, TicksOnOneSideOnly) {
 TEST_F(Graph, TicksOfRangesNearTheRealLimits) {
     const Data d({0, 1}, {1e38, 1.6e38});
     const Curve curves[] = {d.curve()};
-    looplab::real::FaultTrap trap;  // an overflow here would end the program
+    looplab::dos::FaultGuard trap;  // an overflow here would end the program
     const Axes a = AxesOf(curves, Asking());
     const AxisTicks t = VerticalTicks(CurveRanges(curves, false), a, false);
-    EXPECT_FALSE(trap.failed()) << trap.code();
+    EXPECT_FALSE(trap.faulted()) << trap.code();
     EXPECT_EQ(Labels(t), "401:2E37 348:4E37 294:6E37 240:8E37 186:1E38 133:1.2E38 79:1.4E38 25:1.6E38");
 }
 

@@ -77,8 +77,10 @@ bool print_report(std::string_view cp866, const std::function<void(std::string_v
 // Their codes and the programs' exit statuses: platform/dos/exit_status.h.
 
 // Traps float/double division by zero, overflow and invalid operations (and
-// integer division by zero) into the run-time error report.  FpTrapsHeld
-// (platform/dos/fp_traps.h) holds them off for a scope.
+// integer division by zero) into the run-time error report, where the
+// platform has such traps (hardware_fp_faults).  A FaultGuard
+// (platform/dos/numeric_fault.h) holds them off for a scope and catches
+// every numeric fault there, the ones found by checks in code included.
 void enable_fp_traps();
 // Called first by the report to give the terminal back (text mode, cursor,
 // colours).  It may run inside a signal handler: keep it to plain writes.

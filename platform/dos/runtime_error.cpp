@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/numeric_fault.h"
 
 namespace looplab::dos {
 namespace {
@@ -85,8 +86,9 @@ void enable_fp_traps() {
     sigaction(SIGFPE, &sa, nullptr);
     // Flags raised before now must not count against the program.
     feclearexcept(FE_ALL_EXCEPT);
+    // Without them, the program's own checks (numeric_fault.h) report.
 #ifndef __EMSCRIPTEN__
-    feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+    if (hardware_fp_faults()) feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
 #endif
 }
 

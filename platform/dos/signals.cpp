@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/dos/spawn.h"
 
 namespace looplab::dos {
@@ -51,7 +51,7 @@ sigset_t ending_signals() {
 void watch() {
     // The hooks draw and write files; a value they meet must not end the
     // program with a run-time error instead.
-    const FpTrapsHeld quiet;
+    const FaultGuard quiet;
     // This thread's own allocations from now on, whatever the stopped main
     // thread was holding.
     std::free(std::malloc(64));

@@ -120,9 +120,9 @@ RealConversion convert_real(std::string_view text) {
     std::from_chars(number.data(), number.data() + number.size(), v);
     if (std::fabs(v) >= Real::max().value()) {
         // Above the largest Real unless it rounds down onto it.
-        FaultTrap trap;
+        dos::FaultGuard trap;
         const Real r = round_to_real(v);
-        if (trap.failed()) return {Real(), 1};
+        if (trap.faulted()) return {Real(), 1};
         return {r, 0};
     }
     return {round_to_real(v), 0};

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/dos/dos.h"
 
 namespace looplab::real {
 
@@ -13,8 +12,6 @@ namespace {
 constexpr int kMinExp = -127;
 constexpr int kMaxExp = 127;
 constexpr int kBits = 40;
-
-thread_local FaultTrap* innermost = nullptr;
 
 // Rounds a finite double to 40 significant bits; no range check.
 double round40(double x) {
@@ -28,14 +25,6 @@ const double kMax = std::ldexp(double((uint64_t(1) << kBits) - 1), kMaxExp - kBi
 const double kMinPositive = std::ldexp(1.0, kMinExp - 1);
 
 }  // namespace
-
-void report_fault(int code) {
-    if (innermost == nullptr) looplab::dos::runtime_error(code);
-    if (innermost->code_ == 0) innermost->code_ = code;
-}
-
-FaultTrap::FaultTrap() : outer_(innermost) { innermost = this; }
-FaultTrap::~FaultTrap() { innermost = outer_; }
 
 // The checked way of round_to_real (real.h).
 Real round_to_real_rare(double x) {

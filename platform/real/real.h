@@ -10,8 +10,9 @@
 // - an invalid operation (sqrt or ln out of domain, a conversion to an
 //   integer out of range) with run-time error 207,
 // - a result below the smallest Real becomes 0.
-// A FaultTrap turns those ends into a flag for code that must survive them
-// (the frequency-response evaluation shows such a point as undefined).
+// A dos::FaultGuard (platform/dos/numeric_fault.h) turns those ends into a
+// flag for code that must survive them (the frequency-response evaluation
+// shows such a point as undefined).
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 
 #include "platform/dos/column.h"
 #include "platform/dos/exit_status.h"
+#include "platform/dos/numeric_fault.h"
 
 namespace looplab::real {
 
@@ -70,7 +72,9 @@ private:
     double v_ = 0.0;
 };
 
-void report_fault(int code);
+// Every fault of an operation goes to the platform's report_fault: into the
+// innermost FaultGuard, or the program-ending run-time error.
+using dos::report_fault;
 
 // The nearest Real to x (the rounding every operation applies): to nearest,
 // ties to even, at 40 significant bits.  Inline, since the transient runs
@@ -155,29 +159,5 @@ struct IntConversion {
     int error = 0;
 };
 IntConversion convert_int16(std::string_view text);
-
-// While a FaultTrap lives, a numeric fault of Real sets its flag and the
-// operation yields 0 instead of ending the program.  Traps nest; a fault
-// marks the innermost one only.
-class FaultTrap {
-public:
-    FaultTrap();
-    ~FaultTrap();
-    FaultTrap(const FaultTrap&) = delete;
-    FaultTrap& operator=(const FaultTrap&) = delete;
-
-    bool failed() const { return code_ != 0; }
-    int code() const { return code_; }  // the first fault's run-time error code
-    void clear() { code_ = 0; }
-
-private:
-    friend void report_fault(int code);
-    FaultTrap* outer_;
-    int code_ = 0;
-};
-
-// Reports a numeric fault: into the innermost FaultTrap, or as the
-// program-ending run-time error.  Returns only when a trap caught it.
-// (Declared above, for the inline operations.)
 
 }  // namespace looplab::real

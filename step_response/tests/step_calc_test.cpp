@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/numeric_fault.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <array>
@@ -500,11 +502,12 @@ TEST(StepResponse, RootsTheExpansionCannotUseAreRefused) {
 }
 
 // The program runs with floating-point traps on, so an overflow anywhere in
-// forming B' or in the computation ends it.  These run with the traps on.
+// forming B' or in the computation ends it.  These run with the traps on,
+// where the platform has them (on one without, the program's checks count).
 struct TrapsOn {
     TrapsOn() {
         std::feclearexcept(FE_ALL_EXCEPT);
-        feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
+        if (looplab::dos::hardware_fp_faults()) feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
     }
     ~TrapsOn() {
         fedisableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
@@ -632,7 +635,7 @@ TEST(StepResponse, OverflowInTheRootSearchIsAFailedSearch) {
         const TrapsOn traps;
         result = step_response(d);
         // The program's own faults must still end it.
-        traps_back = (fegetexcept() & FE_OVERFLOW) != 0;
+        traps_back = !looplab::dos::hardware_fp_faults() || (fegetexcept() & FE_OVERFLOW) != 0;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the dialog shows the IER
     EXPECT_EQ(result, (StepResult{StepStatus::RootsNotFound, 3}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/text/cp866.h"
 #include "tuning_core/tests/reference.h"
 #include "tuning_core/tuning_core.h"
@@ -443,11 +444,14 @@ TEST(LawSettings, RootFinderFailureLine) {
     }
     {
         // A quartic of NaNs never converges; the unfilled slots hold 0 roots.
+        // (The run forms the candidates under a guard, which takes the NaN.)
         OscCore core;
         prepare_run(core, second_order(kPI, 1, 1.5f));
         core.tc.tan_p = 1;
         core.tc.tan_0 = NAN;
+        const dos::FaultGuard guard;
         const std::string out = console_output(candidates_pi, core);
+        EXPECT_TRUE(guard.faulted());
         EXPECT_NE(out.find(std::string("\n") + " КОД ОШИБКИ IER= 3\n"_cp.data()), std::string::npos) << out;
         EXPECT_EQ(core.cand_count, 4);
     }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/text/cp866.h"
 
 namespace {
@@ -348,30 +350,78 @@ volatile float g_sink;  // keeps the faulting operations from being dropped
 
 void restore_screen() { (void)!write(2, "restored\n", 9); }
 
-TEST(RuntimeErrorDeathTest, TrapsEndWithTheReport) {
+// Each fault as the processor traps it and as the programs' own checks find
+// it: the same line and status either way.  Without hardware traps (a
+// browser, LOOPLAB_FP_TRAPS=off) only the checks are left, and an unchecked
+// float fault just goes on.
+TEST(RuntimeErrorDeathTest, TrapsAndChecksEndWithTheReport) {
     const struct {
-        void (*fault)();
+        void (*trapped)();
+        void (*checked)();
         int code;
         const char* line;
     } cases[] = {
-        {[] { g_sink = g_one / g_zero; }, 200, "Run-time error 200: Division by zero"},
-        {[] { g_sink = g_big * g_big; }, 205, "Run-time error 205: Floating point overflow"},
-        {[] { g_sink = g_zero / g_zero; }, 207, "Run-time error 207: Invalid floating point operation"},
-        {[] { g_sink = std::sqrt(g_zero - g_one); }, 207, "Run-time error 207: Invalid"},
-        {[] { g_sink = float(g_int_seven / g_int_zero); }, 200, "Run-time error 200: Division by zero"},
-        {[] { double d = g_big; g_sink = float(d * 10); }, 205, "Run-time error 205"},
+        {[] { g_sink = g_one / g_zero; }, [] { g_sink = dos::checked_quotient(g_one, g_zero); }, 200,
+         "Run-time error 200: Division by zero"},
+        {[] { g_sink = g_big * g_big; }, [] { g_sink = dos::checked(g_big * g_big); }, 205,
+         "Run-time error 205: Floating point overflow"},
+        {[] { g_sink = g_zero / g_zero; }, [] { g_sink = dos::checked_quotient(g_zero, g_zero); }, 207,
+         "Run-time error 207: Invalid floating point operation"},
+        {[] { g_sink = std::sqrt(g_zero - g_one); }, [] { g_sink = dos::checked(std::sqrt(g_zero - g_one)); },
+         207, "Run-time error 207: Invalid"},
+        {[] { double d = g_big; g_sink = float(d * 10); }, [] { double d = g_big; g_sink = dos::checked(float(d * 10)); },
+         205, "Run-time error 205"},
+        // Integer division traps on every platform.
+        {[] { g_sink = float(g_int_seven / g_int_zero); }, nullptr, 200, "Run-time error 200: Division by zero"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto run = [&] {
-            dos::set_screen_restorer(restore_screen);
-            dos::enable_fp_traps();
-            c.fault();
-            std::exit(0);
-        };
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.code),
-                    std::string("restored\n") + c.line);
+        for (void (*fault)() : {c.trapped, c.checked}) {
+            if (fault == nullptr || (fault == c.trapped && c.checked && !dos::hardware_fp_faults())) continue;
+            const auto run = [&] {
+                dos::set_screen_restorer(restore_screen);
+                dos::enable_fp_traps();
+                fault();
+                std::exit(0);
+            };
+            EXPECT_EXIT(run(), ::testing::ExitedWithCode(c.code), std::string("restored\n") + c.line);
+        }
     }
+}
+
+TEST(RuntimeErrorDeathTest, WithoutHardwareTrapsAFloatFaultGoesOn) {
+    if (dos::hardware_fp_faults()) GTEST_SKIP() << "the processor traps here";
+    const auto run = [] {
+        dos::enable_fp_traps();
+        g_sink = g_big * g_big;
+        std::exit(std::isinf(g_sink) ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// A guard takes every fault of its scope, the checked ones and (where the
+// platform has them) those of the flags, and gives them back as a code.
+TEST(FaultGuard, CatchesCheckedAndFlaggedFaults) {
+    {
+        dos::FaultGuard outer;
+        {
+            dos::FaultGuard guard;
+            EXPECT_EQ(dos::checked_quotient(1.0, 0.0), 0.0);
+            (void)dos::checked(std::sqrt(double(g_zero) - 1));
+            EXPECT_TRUE(guard.faulted());
+            EXPECT_EQ(guard.code(), 200) << "the first fault is kept";
+            guard.clear();
+            EXPECT_FALSE(guard.faulted());
+            g_sink = g_big * g_big;  // unchecked: only the flags see it
+            EXPECT_EQ(guard.code(), dos::hardware_fp_faults() ? 205 : 0);
+        }
+        EXPECT_FALSE(outer.faulted()) << "an inner guard keeps its faults to itself";
+        (void)dos::checked(double(g_zero) / 0.0);
+        EXPECT_EQ(outer.code(), 207);
+    }
+    // No guard left: a checked fault ends the program.
+    EXPECT_EXIT((void)dos::checked(std::numeric_limits<float>::infinity()), ::testing::ExitedWithCode(205),
+                "Run-time error 205");
 }
 
 TEST(RuntimeErrorDeathTest, ReportFromOrdinaryCode) {

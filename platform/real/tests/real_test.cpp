@@ -12,6 +12,7 @@
 
 namespace looplab::real {
 namespace {
+using dos::FaultGuard;
 
 std::string hex(const Image& b) {
     static const char* digits = "0123456789ABCDEF";
@@ -159,7 +160,7 @@ void ExercisesUnderTraps() {
     sink += double(convert_real("2e39").error + convert_real("1e99999999999").error);
     sink += double(format_default(Real::max()).size() + format_fixed(Real::max(), 0, 10).size());
     {
-        FaultTrap trap;
+        FaultGuard trap;
         sink += (Real(1) / Real(0)).value() + ln(Real(0)).value() + sqrt(Real(-4)).value();
         sink += exp(Real(1e30)).value() + (Real::max() * Real::max()).value() + double(round(Real(1e20)));
         if (trap.code() != kDivisionByZero) std::exit(3);
@@ -172,18 +173,18 @@ TEST(RealFaultsDeathTest, NoOperationTrapsInDouble) {
 }
 
 TEST(RealFaults, TrapTurnsThemIntoAFlag) {
-    FaultTrap outer;
+    FaultGuard outer;
     {
-        FaultTrap trap;
+        FaultGuard trap;
         EXPECT_EQ(Real(1) / Real(0), Real(0));
         EXPECT_EQ(Real::max() + Real::max(), Real(0));
-        EXPECT_TRUE(trap.failed());
+        EXPECT_TRUE(trap.faulted());
         EXPECT_EQ(trap.code(), 200);  // the first fault is kept
         trap.clear();
         EXPECT_EQ(exp(Real(88)).value(), Real(std::exp(88.0)).value());
-        EXPECT_FALSE(trap.failed());
+        EXPECT_FALSE(trap.faulted());
     }
-    EXPECT_FALSE(outer.failed());  // the inner trap kept its faults to itself
+    EXPECT_FALSE(outer.faulted());  // the inner trap kept its faults to itself
     ln(Real(-1));
     EXPECT_EQ(outer.code(), 207);
 }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/fp_traps.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/present/presenter.h"
 #include "platform/screen/render.h"
@@ -111,7 +111,7 @@ constexpr Uint32 kBlinkHalfMs = 267;
 // The desktop libraries compute with infinities and NaNs on purpose; the
 // program's floating-point traps are held off while they run.  Threads they
 // start meanwhile (audio) begin with the traps off, too.
-using QuietFloatingPoint = dos::FpTrapsHeld;
+using QuietFloatingPoint = dos::FaultGuard;
 
 // A lost display (the X server gone, or an error on the connection) ends the
 // program as a closed window does, exit hooks and all, not with Xlib's own

@@ -1,0 +1,67 @@
+#include "platform/dos/numeric_fault.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+
+namespace looplab::dos {
+namespace {
+
+thread_local FaultGuard* innermost = nullptr;
+
+constexpr int kTrapped = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+
+bool platform_has_fp_faults() {
+#if defined(__EMSCRIPTEN__)
+    return false;  // WebAssembly: no traps, no flags
+#else
+    const char* v = std::getenv("LOOPLAB_FP_TRAPS");
+    return v == nullptr || std::strcmp(v, "off") != 0;
+#endif
+}
+
+bool& hardware_fp_faults_on() {
+    static bool on = platform_has_fp_faults();
+    return on;
+}
+
+}  // namespace
+
+bool hardware_fp_faults() { return hardware_fp_faults_on(); }
+
+void run_without_hardware_fp_faults(bool without) {
+    hardware_fp_faults_on() = !without && platform_has_fp_faults();
+}
+
+FaultGuard::FaultGuard() : outer_(innermost) {
+    innermost = this;
+    if (hardware_fp_faults()) std::feholdexcept(&saved_);
+}
+
+FaultGuard::~FaultGuard() {
+    innermost = outer_;
+    if (hardware_fp_faults()) std::fesetenv(&saved_);
+}
+
+int FaultGuard::code() const {
+    if (code_ != 0) return code_;
+    if (!hardware_fp_faults()) return 0;
+    const int raised = std::fetestexcept(kTrapped);
+    if (raised & FE_DIVBYZERO) return kDivisionByZero;
+    if (raised & FE_OVERFLOW) return kFloatOverflow;
+    if (raised & FE_INVALID) return kInvalidOperation;
+    return 0;
+}
+
+void FaultGuard::clear() {
+    code_ = 0;
+    if (hardware_fp_faults()) std::feclearexcept(kTrapped);
+}
+
+void report_fault(int code) {
+    if (innermost == nullptr) runtime_error(code);
+    if (innermost->code_ == 0) innermost->code_ = code;
+}
+
+}  // namespace looplab::dos

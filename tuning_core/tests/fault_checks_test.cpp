@@ -1,0 +1,108 @@
+// The core ends, refuses and cuts its table short the same way with the
+// processor's floating-point traps and flags and with only the program's own
+// checks (as in a browser): random tasks with extreme numbers, each run as
+// osc_f1 runs it (traps on) in a process of its own, give the same status,
+// lines and rows both ways.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/numeric_fault.h"
+#include "tuning_core/tuning_core.h"
+
+namespace looplab::tuning_core {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string text;  // the lines it wrote, its reason and its table
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome run_alone(const Task& t, bool without_traps) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        dos::run_without_hardware_fp_faults(without_traps);
+        dos::enable_fp_traps();
+        OscCore core;
+        std::string why;
+        const ExitStatus s = run_task(core, t, &why);
+        std::cout << why << '\n' << format_table(core);
+        std::cout.flush();
+        std::fflush(nullptr);
+        _exit(int(s));
+    }
+    close(fds[1]);
+    Outcome o;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) o.text.append(buf, std::size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return o;
+}
+
+float extreme(std::mt19937& g) {
+    std::uniform_int_distribution<int> e(-45, 40), coin(0, 1), kind(0, 9);
+    std::uniform_real_distribution<float> m(1, 10);
+    const float sign = coin(g) ? -1.f : 1.f;
+    const int k = kind(g);
+    if (k == 0) return 0;
+    if (k < 5) return sign * m(g);
+    return sign * m(g) * std::pow(10.f, float(e(g)));
+}
+
+Task random_task(std::mt19937& g) {
+    Task t;
+    t.VIBR = 1 + int(g() % 2);
+    t.m = int(g() % 4);
+    t.n = int(g() % 6);
+    for (int k = 0; k <= t.m; ++k) t.b[std::size_t(k)] = extreme(g);
+    for (int k = 0; k <= t.n; ++k) t.a[std::size_t(k)] = extreme(g);
+    t.K = extreme(g);
+    t.TAU = std::fabs(extreme(g));
+    t.exponent_vibr = g() % 3 ? 1 + std::fabs(extreme(g)) : extreme(g);
+    t.CONTR = 1 + int(g() % 5);
+    t.ALFA = extreme(g);
+    t.W0 = std::fabs(extreme(g));
+    t.DELTA_W = std::fabs(extreme(g)) + 0.01f;
+    t.N_W = 1 + int(g() % 20);
+    return t;
+}
+
+TEST(CoreFaultChecks, SameEndWithAndWithoutTraps) {
+    if (!dos::hardware_fp_faults()) GTEST_SKIP() << "no traps to compare with";
+    const int cases = std::getenv("LOOPLAB_FAULT_CASES") ? std::atoi(std::getenv("LOOPLAB_FAULT_CASES")) : 400;
+    std::mt19937 g(std::getenv("LOOPLAB_FAULT_SEED") ? unsigned(std::atoi(std::getenv("LOOPLAB_FAULT_SEED"))) : 7u);
+    int differ = 0;
+    for (int i = 0; i < cases; ++i) {
+        const Task t = random_task(g);
+        const Outcome trapped = run_alone(t, false), checked = run_alone(t, true);
+        if (trapped == checked) continue;
+        if (++differ <= 5)
+            ADD_FAILURE() << "task " << i << ": with traps " << trapped.status << " "
+                          << trapped.text.substr(0, 200) << "\nchecks only " << checked.status << " "
+                          << checked.text.substr(0, 200);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+}  // namespace looplab::tuning_core
