@@ -10,16 +10,33 @@ namespace {
 
 thread_local FaultGuard* innermost = nullptr;
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly: no traps, no flags.
+bool platform_has_fp_faults() { return false; }
+void hold(std::fenv_t*) {}
+void restore(const std::fenv_t*) {}
+int flagged() { return 0; }
+void clear_flags() {}
+#else
 constexpr int kTrapped = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 
 bool platform_has_fp_faults() {
-#if defined(__EMSCRIPTEN__)
-    return false;  // WebAssembly: no traps, no flags
-#else
     const char* v = std::getenv("LOOPLAB_FP_TRAPS");
     return v == nullptr || std::strcmp(v, "off") != 0;
-#endif
 }
+void hold(std::fenv_t* saved) { std::feholdexcept(saved); }
+void restore(const std::fenv_t* saved) { std::fesetenv(saved); }
+// The code of the flags raised: division by zero before overflow before
+// invalid, 0 for none.
+int flagged() {
+    const int raised = std::fetestexcept(kTrapped);
+    if (raised & FE_DIVBYZERO) return kDivisionByZero;
+    if (raised & FE_OVERFLOW) return kFloatOverflow;
+    if (raised & FE_INVALID) return kInvalidOperation;
+    return 0;
+}
+void clear_flags() { std::feclearexcept(kTrapped); }
+#endif
 
 bool& hardware_fp_faults_on() {
     static bool on = platform_has_fp_faults();
@@ -36,27 +53,22 @@ void run_without_hardware_fp_faults(bool without) {
 
 FaultGuard::FaultGuard() : outer_(innermost) {
     innermost = this;
-    if (hardware_fp_faults()) std::feholdexcept(&saved_);
+    if (hardware_fp_faults()) hold(&saved_);
 }
 
 FaultGuard::~FaultGuard() {
     innermost = outer_;
-    if (hardware_fp_faults()) std::fesetenv(&saved_);
+    if (hardware_fp_faults()) restore(&saved_);
 }
 
 int FaultGuard::code() const {
     if (code_ != 0) return code_;
-    if (!hardware_fp_faults()) return 0;
-    const int raised = std::fetestexcept(kTrapped);
-    if (raised & FE_DIVBYZERO) return kDivisionByZero;
-    if (raised & FE_OVERFLOW) return kFloatOverflow;
-    if (raised & FE_INVALID) return kInvalidOperation;
-    return 0;
+    return hardware_fp_faults() ? flagged() : 0;
 }
 
 void FaultGuard::clear() {
     code_ = 0;
-    if (hardware_fp_faults()) std::feclearexcept(kTrapped);
+    if (hardware_fp_faults()) clear_flags();
 }
 
 void report_fault(int code) {

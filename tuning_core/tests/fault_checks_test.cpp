@@ -41,12 +41,11 @@ Outcome run_alone(const Task& t, bool without_traps) {
         dos::run_without_hardware_fp_faults(without_traps);
         dos::enable_fp_traps();
         OscCore core;
-        std::string why;
-        const ExitStatus s = run_task(core, t, &why);
-        std::cout << why << '\n' << format_table(core);
+        const TaskStatus s = run_task(core, t);
+        std::cout << s.line << '\n' << format_table(core);
         std::cout.flush();
         std::fflush(nullptr);
-        _exit(int(s));
+        _exit(int(s.kind));
     }
     close(fds[1]);
     Outcome o;
