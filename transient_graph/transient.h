@@ -1,7 +1,6 @@
 // One transient run of the closed loop by Akulshin's method, in Real: the
-// step is replaced by a square wave whose first half-period covers the points,
-// and each response is its constant part (the final value) plus the first 16
-// odd harmonics of the base frequency wp/7 through the loop.
+// square-wave method of transient_shared, with trans_gr's time step (the
+// recommended one rounded to two digits) and its progress lines.
 #pragma once
 
 #include <array>
@@ -17,7 +16,6 @@ using looplab::real::Real;
 
 inline constexpr int kMaxPoints = 100;
 inline constexpr int kCapacity = 30;  // coefficients of a polynomial, one degree above the form's 6 and more
-inline constexpr int kHarmonics = 16;
 
 using Coefficients = std::array<Real, kCapacity>;  // c[k] multiplies s^k
 using Points = std::array<Real, kMaxPoints>;       // point i (1..np) in element i - 1

@@ -1,7 +1,7 @@
 // Transient processes of one control loop from the frequency responses of its
-// parts: the step is replaced by a square wave whose half period covers the
-// computed interval, and the response is its constant part plus the first 16
-// odd harmonics.  Single precision throughout, as the tables are printed from it.
+// parts: the square-wave method of transient_shared in float, with trans_tx's
+// talk to the user (the recommended step shown, the step read in between).
+// Single precision throughout, as the tables are printed from it.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,86 @@
+// The square-wave method on both number types and in both orders of
+// operations is one method: the same loop gives the same responses to
+// within float's rounding, and the same verdict on a harmonic on a pole.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "control_law/control_law.h"
+#include "platform/real/real.h"
+#include "transient_shared/square_wave.h"
+
+namespace {
+
+namespace ts = looplab::transient_shared;
+using looplab::real::Real;
+
+template <class Num>
+struct LoopRun {
+    std::array<Num, 4> A{1, 3, 3, 1}, B{1};
+    std::array<Num, 100> Y{}, Bv{}, E{};
+    ts::SquareWaveHarmonics<Num> h;
+};
+
+template <class Num>
+ts::SquareWaveInputs<Num> inputs(const LoopRun<Num>& r, ts::Arithmetic order, double FR) {
+    ts::SquareWaveInputs<Num> in;
+    in.A = r.A, in.B = r.B, in.AV = r.A, in.BV = r.B;
+    in.N = in.NV = 3, in.M = in.MV = 0;
+    in.KY = in.KV = Num(1.5), in.TAU = in.TAUV = Num(1);
+    in.K0 = Num(0.3), in.K1 = Num(0.8), in.K2 = Num(0.6);
+    in.FR = Num(FR), in.points = 40;
+    in.step_pi = std::numbers::pi, in.rounding = 1e-9, in.largest = FLT_MAX;
+    in.arithmetic = order;
+    return in;
+}
+
+template <class Num>
+void compute(LoopRun<Num>& r, ts::Arithmetic order, double FR) {
+    const ts::SquareWaveInputs<Num> in = inputs(r, order, FR);
+    r.h = ts::square_wave_harmonics(in);
+    if (r.h.pole != ts::PoleOf::kNone) return;
+    ts::square_wave_points(in, r.h, ts::square_wave_limits(in), r.h.TR, Num(1), Num(1),
+                           {std::span(r.Y).first(40), std::span(r.Bv).first(40), std::span(r.E).first(40)});
+}
+
+TEST(SquareWave, OneMethodOnBothTypesAndInBothOrders) {
+    LoopRun<float> f;
+    LoopRun<Real> g, q;
+    compute(f, ts::Arithmetic::kProductFirst, 0.6);
+    compute(g, ts::Arithmetic::kProductFirst, 0.6);
+    compute(q, ts::Arithmetic::kQuotientFirst, 0.6);
+    EXPECT_NEAR(double(f.h.TR), g.h.TR.value(), 1e-5);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_NEAR(double(f.Y[i]), g.Y[i].value(), 2e-5) << i;
+        EXPECT_NEAR(double(f.Bv[i]), g.Bv[i].value(), 2e-5) << i;
+        EXPECT_NEAR(double(f.E[i]), g.E[i].value(), 2e-5) << i;
+        EXPECT_NEAR(g.Y[i].value(), q.Y[i].value(), 1e-9) << i;
+        EXPECT_NEAR(g.Bv[i].value(), q.Bv[i].value(), 1e-9) << i;
+    }
+    // The loop settles at the setpoint: the last points near 1, the error near 0.
+    EXPECT_NEAR(double(f.Y[39]), 1, 0.05);
+    EXPECT_NEAR(double(f.E[39]), 0, 0.1);
+}
+
+// 1/(s + 1)^3 has no pole on the axis, but its closed loop under P control
+// with K1 = 8 (KY = 1) does: s^3 + 3s^2 + 3s + 9 = 0 at s = +-j sqrt 3.  The
+// harmonic sqrt 3 of FR = 7 sqrt 3 (k = 1) is refused in both types.
+TEST(SquareWave, AHarmonicOnAClosedLoopPole) {
+    auto check = [](auto zero) {
+        using Num = decltype(zero);
+        LoopRun<Num> r;
+        ts::SquareWaveInputs<Num> in = inputs(r, ts::Arithmetic::kProductFirst, 7 * std::sqrt(3.0));
+        in.KY = Num(1), in.TAU = Num(0), in.K0 = Num(0), in.K1 = Num(8), in.K2 = Num(0);
+        in.rounding = 1e-5;
+        const ts::SquareWaveHarmonics<Num> h = ts::square_wave_harmonics(in);
+        EXPECT_EQ(h.pole, ts::PoleOf::kClosedLoop);
+        EXPECT_EQ(h.harmonic, 1);
+    };
+    check(0.0f);
+    check(Real());
+}
+
+}  // namespace
