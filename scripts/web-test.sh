@@ -11,6 +11,8 @@ BUILD_DIR="${BUILD_DIR:-${LOOPLAB_BUILD_DIR:-$ROOT_DIR/build}}"
 node_dir="$WEB_BUILD_DIR/test-node"
 mkdir -p "$node_dir"
 cp "$ROOT_DIR/platform/web/tests/package.json" "$node_dir/package.json"
-( cd "$node_dir" && npm install --no-package-lock --no-audit --no-fund --loglevel=error >/dev/null )
+# Its own cache, so that a machine without a usable home folder installs too.
+( cd "$node_dir" && npm_config_cache="$node_dir/.npm-cache" \
+    npm install --no-package-lock --no-audit --no-fund --loglevel=error >/dev/null )
 NODE_PATH="$node_dir/node_modules" LOOPLAB_WEB_PAGE_DIR="$WEB_BUILD_DIR/page" LOOPLAB_BIN_DIR="$BUILD_DIR/bin" \
     node --test --test-concurrency="$(( $(nproc) < 4 ? $(nproc) : 4 ))" "$ROOT_DIR"/platform/web/tests/*.test.js
