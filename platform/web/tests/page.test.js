@@ -31,7 +31,7 @@ describe('the page', () => {
       assert.equal(i.href, `?program=${i.name}`);
       assert.match(i.text.slice(i.name.length), /[А-Яа-я]{4,}/);
     }
-    await page.click('#programs a[href="?program=step_tf"]');
+    await Promise.all([page.waitForNavigation(), page.click('#programs a[href="?program=step_tf"]')]);
     await page.waitForFunction(() => window.looplab.state === 'waiting');
     assert.match(await page.evaluate(() => looplab.terminalText()), /РАСЧЕТ ПЕРЕХОДНОЙ КРИВОЙ/);
   });
@@ -66,7 +66,7 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => looplab.stderrText()), stderr);
     assert.equal(await page.evaluate(() => looplab.exitStatus), ended.status);
 
-    await page.click('#back');
+    await Promise.all([page.waitForNavigation(), page.click('#back')]);
     await page.waitForFunction(() => !document.getElementById('start').hidden);
     assert.equal(new URL(page.url()).searchParams.get('program'), null);
   });
