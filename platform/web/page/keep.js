@@ -41,9 +41,11 @@
   let db = null;             // null: storage unusable, files live for the page only
   let pending = 0;           // writes not yet in storage
   let storageProblem = '';
-  // One database per page address: the one-file copy opened from disk and
-  // each served copy keep their own files.
-  const DB_NAME = 'looplab ' + location.pathname;
+  // One database per page address (the browser keeps one set of databases
+  // per origin; within it the page's path names the page): the one-file copy
+  // opened from disk and each served copy keep their own files.  A folder's
+  // address and its index.html are the same page.
+  const DB_NAME = 'looplab ' + location.pathname.replace(/\/index\.html$/, '/');
   const STORE = 'files';
 
   function openDb() {
@@ -93,8 +95,17 @@
   const ready = (async () => {
     try {
       if (!window.indexedDB) throw new Error('no IndexedDB');
-      db = await openDb();
-      await loadAll(db);
+      // A storage that does not answer must not keep the programs from starting.
+      let timer;
+      const late = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error('no answer')), 10000);
+      });
+      try {
+        db = await Promise.race([openDb(), late]);
+        await Promise.race([loadAll(db), late]);
+      } finally {
+        clearTimeout(timer);
+      }
     } catch (e) {
       unusable(e);
     }
