@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frequency_response/graph_style.h"
+#include "frequency_response/screen_tables.h"
 #include "graph_shared/graph.h"
 #include "graph_shared/kit.h"
 #include "platform/text/cp866.h"
@@ -14,11 +15,10 @@ using namespace looplab::text::literals;
 namespace gs = looplab::graph_shared;
 
 int PlotMenu() {
-    gs::FramedWindow(20, 8, 31, 12, 3, 0, 0, 1, "");
-    gs::MenuItems[1] = std::string("  АФХ   "_cp);
-    gs::MenuItems[2] = std::string("  ЛАЧХ  "_cp);
-    gs::MenuItems[3] = std::string("  ЛФЧХ  "_cp);
-    const int choice = gs::Menu(3, 1, 0x030E, 0x040F);
+    const auto& menu = screens::kPlotMenu;
+    gs::Open(menu.frame);
+    gs::SetMenuItems(menu.items);
+    const int choice = gs::Menu(int(menu.items.size()), 1, menu.colors.normal, menu.colors.highlighted);
     return choice == 0 ? 1 : choice;
 }
 

@@ -1,4 +1,5 @@
 #include "frequency_response/printout.h"
+#include "frequency_response/screen_tables.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -30,12 +31,13 @@ void Line(std::string& out, std::string_view text) {
 // What did not come off (the report, or out.prn) is said below the notice
 // until the next key; the work menu then comes back.
 void Tell(std::string_view cp866) {
+    const screens::PrintingNotice& n = screens::kPrintingNotice;
     scr::window(1, 1, 80, 25);
-    gs::SetColors(0, 15);
-    scr::gotoxy(1, 23);
+    gs::SetColors(n.cleared_background, n.cleared_foreground);
+    scr::gotoxy(1, n.said_row);
     scr::cputs(std::string(80, ' '));  // no rest of an earlier, longer line
-    gs::SetColors(4, 15);
-    scr::gotoxy(int(80 - cp866.size()) / 2 + 1, 23);
+    gs::SetColors(n.said_background, n.said_foreground);
+    scr::gotoxy(int(80 - cp866.size()) / 2 + 1, n.said_row);
     scr::cputs(cp866);
     if (scr::getch() == 0) scr::getch();  // an extended key comes as 0 and its scan code
 }
@@ -106,10 +108,11 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
 
 void PrintDocument(const std::string& text) {
     // The notice stays while the document goes out.
-    gs::FramedWindow(23, 17, 57, 21, 4, 15, 0, 1, "");
-    scr::gotoxy(6, 2);
-    gs::SetColors(0, 14);
-    scr::cputs(" ИДЕТ ПЕЧАТЬ ДОКУМЕНТА "_cp);
+    const screens::PrintingNotice& n = screens::kPrintingNotice;
+    gs::Open(n.frame);
+    scr::gotoxy(n.notice.x, n.notice.y);
+    gs::SetColors(n.notice.background, n.notice.foreground);
+    scr::cputs(n.notice.text);
     gs::CursorOff();
     const bool written = looplab::dos::write_file_atomic(kPrintFile, text);
     if (!written)
@@ -120,7 +123,7 @@ void PrintDocument(const std::string& text) {
         written ? looplab::dos::read_file(kPrintFile) : std::nullopt;
     looplab::dos::print_report(bytes ? *bytes : text, Tell);
     // The student may look for the file afterwards.
-    if (!written) Tell(" Файл out.prn в текущей папке не записан."_cp);
+    if (!written) Tell(screens::kPrintingNotice.file_not_written);
     gs::CursorOn();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frequency_response/printout.h"
+#include "frequency_response/screen_tables.h"
 #include "graph_shared/form.h"
 #include "graph_shared/kit.h"
 #include "platform/dos/exit_status.h"
@@ -23,8 +24,10 @@ namespace {
 
 constexpr int kTableRows = 15;
 
+const screens::ResultTable& kTable = screens::kResultTable;
+
 void Prompt() {
-    scr::cputs("         Для продолжения нажмите <Enter>"_cp);
+    scr::cputs(kTable.prompt);
     gs::WaitForEnter();
 }
 
@@ -40,21 +43,24 @@ std::string TableRow(const FrequencyResponse& r, int i) {
 // A refused number of points is said on the row below the calculation form
 // (white on red) until the next key; shown false blanks it again.
 void SayPointCountRefused(bool shown) {
-    const std::string text = std::string(" Число точек n должно быть от "_cp) + std::to_string(kMinPoints) +
-                             std::string(" до "_cp) + std::to_string(kMaxPoints) + " ";
+    const screens::ParameterForm& f = screens::kParameterForm;
+    const std::string text = std::string(f.refused_from) + std::to_string(kMinPoints) + std::string(f.refused_to) +
+                             std::to_string(kMaxPoints) + " ";
     scr::window(1, 1, 80, 25);
-    if (shown) gs::SetColors(4, 15);
-    else gs::SetColors(7, 0);
-    scr::gotoxy(6, 11);
+    if (shown) gs::SetColors(f.refused_background, f.refused_foreground);
+    else gs::SetColors(f.cleared_background, f.cleared_foreground);
+    scr::gotoxy(f.refused_x, f.refused_y);
     scr::cputs(shown ? text : std::string(text.size(), ' '));
 }
 
 }  // namespace
 
 void DrawInputScreen(const FrequencyProgram& p) {
-    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД ИСХОДНЫХ ДАННЫХ "_cp);
-    scr::gotoxy(59, 1);
-    scr::cputs(" m = " + OscillationDegreeText(p.Parameters.OscillationDegree));
+    const screens::InputScreen& s = screens::kInputScreen;
+    gs::Open(s.screen);
+    gs::SetColors(s.m_label.background, s.m_label.foreground);
+    scr::gotoxy(s.m_label.x, s.m_label.y);
+    scr::cputs(std::string(s.m_label.text) + OscillationDegreeText(p.Parameters.OscillationDegree));
 }
 
 std::string OscillationDegreeText(Real m) { return format_fixed(m, 5, 3); }
@@ -72,48 +78,53 @@ std::string OscillationDegreeLegend(Real m) {
 }
 
 int InputMenu(int choice) {
-    gs::FramedWindow(49, 3, 77, 8, 5, 15, 0, 1, " ПОРЯДОК ВВОДА "_cp);
-    gs::MenuItems[1] = std::string(" Параметры W(s)          "_cp);
-    gs::MenuItems[2] = std::string(" Степень колебательности "_cp);
-    gs::MenuItems[3] = std::string(" Параметры расчета       "_cp);
-    gs::MenuItems[4] = std::string("          РАСЧЕТ         "_cp);
-    return gs::Menu(4, choice, 0x050E, 0x010F);
+    const auto& menu = screens::kInputScreen.menu;
+    gs::Open(menu.frame);
+    gs::SetMenuItems(menu.items);
+    return gs::Menu(int(menu.items.size()), choice, menu.colors.normal, menu.colors.highlighted);
 }
 
 void EscHint() {
+    const gs::Line& h = screens::kInputScreen.esc_hint;
     scr::window(1, 1, 80, 25);
-    gs::SetColors(4, 15);
-    scr::gotoxy(22, 25);
-    scr::cputs(" <Esc> - выход в меню \"ПОРЯДОК ВВОДА\" "_cp);
+    gs::SetColors(h.background, h.foreground);
+    scr::gotoxy(h.x, h.y);
+    scr::cputs(h.text);
 }
 
 void DegreeOfOscillationField(FrequencyProgram& p) {
     scr::window(1, 1, 80, 25);
-    p.Parameters.OscillationDegree = gs::ReadReal(65, 2, 10, 0x040F, 0, p.Parameters.OscillationDegree);
+    const screens::InputScreen& s = screens::kInputScreen;
+    p.Parameters.OscillationDegree = gs::ReadReal(s.m_field_x, s.m_field_y, s.m_field_width, screens::kFieldColors, 0,
+                                                  p.Parameters.OscillationDegree);
 }
 
 void CalculationParameterForm(FrequencyProgram& p) {
     CalculationParameters& c = p.Parameters;
-    gs::OpenParameterForm(6, 3, 45, 10, " ПАРАМЕТРЫ РАСЧЕТА "_cp,
-                          {" Начальная частота fo = "_cp, " Число точек        n = "_cp, " Шаг по частоте     h = "_cp});
+    const screens::ParameterForm& f = screens::kParameterForm;
+    gs::OpenParameterForm(f.x1, f.y1, f.x2, f.y2, f.title, {f.labels[0], f.labels[1], f.labels[2]});
     int field = 0;
     bool refused = false;
     do {
         gs::MenuItems[1] = gs::FormRealText(c.StartFrequency);
         gs::MenuItems[2] = std::to_string(c.PointCount);
         gs::MenuItems[3] = gs::FormRealText(c.FrequencyStep);
-        gs::FramedWindow(30, 4, 44, 9, 7, 0, 0, 5, "");
+        gs::Open(f.values);
         field = field >= 3 ? 1 : field + 1;
-        field = gs::FieldChooser(3, field, 0x0700, 0x010E, gs::LastFieldKey);
+        field = gs::FieldChooser(3, field, f.chooser.normal, f.chooser.highlighted, gs::LastFieldKey);
         if (refused) {
             SayPointCountRefused(false);
             refused = false;
             scr::window(31, 5, 43, 8);  // the value column, where the fields are edited
         }
         switch (field) {
-            case 1: c.StartFrequency = gs::ReadReal(1, 1, 10, 0x040F, gs::LastFieldKey, c.StartFrequency); break;
+            case 1:
+                c.StartFrequency =
+                    gs::ReadReal(1, 1, f.field_width_real, screens::kFieldColors, gs::LastFieldKey, c.StartFrequency);
+                break;
             case 2: {
-                const int16_t n = gs::ReadInteger(1, 2, 3, 0x040F, gs::LastFieldKey, c.PointCount);
+                const int16_t n =
+                    gs::ReadInteger(1, 2, f.field_width_count, screens::kFieldColors, gs::LastFieldKey, c.PointCount);
                 if (n >= kMinPoints && n <= kMaxPoints) {
                     c.PointCount = n;
                 } else {
@@ -126,11 +137,14 @@ void CalculationParameterForm(FrequencyProgram& p) {
                 }
                 break;
             }
-            case 3: c.FrequencyStep = gs::ReadReal(1, 3, 10, 0x040F, gs::LastFieldKey, c.FrequencyStep); break;
+            case 3:
+                c.FrequencyStep =
+                    gs::ReadReal(1, 3, f.field_width_real, screens::kFieldColors, gs::LastFieldKey, c.FrequencyStep);
+                break;
             default: break;
         }
     } while (field != 0);
-    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, "");
+    gs::Open(f.erase);
 }
 
 void InputPart(FrequencyProgram& p) {
@@ -148,14 +162,11 @@ void InputPart(FrequencyProgram& p) {
 }
 
 void ResultTable(const FrequencyResponse& r, int count) {
-    gs::FramedWindow(1, 1, 80, 25, 3, 15, 0, 1, " РЕЗУЛЬТАТЫ РАСЧЕТА "_cp);
-    gs::FramedWindow(15, 2, 79, 24, 3, 0, 0, 5, "");
-    scr::cputs("┌─────────┬──────────────────────────────────────┐\r\n"_cp);
-    scr::cputs("│         │   Амплитудно-фазовая характеристика  │\r\n"_cp);
-    scr::cputs("│ Частота ├───────────────────┬──────────────────┤\r\n"_cp);
-    scr::cputs("│         │        Re         │        Im        │\r\n"_cp);
-    scr::cputs("├─────────┼───────────────────┼──────────────────┤"_cp);
-    scr::window(16, 8, 79, 24);
+    gs::Open(kTable.screen);
+    gs::Open(kTable.table);
+    for (std::size_t i = 0; i < kTable.header.size(); ++i)
+        scr::cputs(std::string(kTable.header[i]) + (i + 1 < kTable.header.size() ? "\r\n" : ""));
+    scr::window(kTable.rows_x1, kTable.rows_y1, kTable.rows_x2, kTable.rows_y2);
     auto rows = [&](int from, int to) {
         for (int i = from; i <= to; ++i) scr::cputs(TableRow(r, i) + "\r\n");
     };
@@ -169,19 +180,16 @@ void ResultTable(const FrequencyResponse& r, int count) {
         if (first > 1) close_page();
         rows(first, std::min(first + kTableRows - 1, count));
     }
-    scr::cputs("└─────────┴───────────────────┴──────────────────┘\r\n"_cp);
+    scr::cputs(std::string(kTable.bottom) + "\r\n");
     Prompt();
 }
 
 int WorkMenu(int choice) {
-    gs::FramedWindow(1, 1, 80, 25, 0, 0, 0, 5, "");
-    gs::FramedWindow(20, 8, 60, 14, 3, 0, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
-    gs::MenuItems[1] = std::string("    Напечатать исходные данные       "_cp);
-    gs::MenuItems[2] = std::string("    Напечатать результаты расчета    "_cp);
-    gs::MenuItems[3] = std::string("    Изменить параметры W(s)          "_cp);
-    gs::MenuItems[4] = std::string("    Изменить параметры расчета       "_cp);
-    gs::MenuItems[5] = std::string("    Выход из программы               "_cp);
-    return gs::Menu(5, choice, 0x030E, 0x040F);
+    const screens::WorkScreen& w = screens::kWorkScreen;
+    gs::Open(w.screen);
+    gs::Open(w.menu.frame);
+    gs::SetMenuItems(w.menu.items);
+    return gs::Menu(int(w.menu.items.size()), choice, w.menu.colors.normal, w.menu.colors.highlighted);
 }
 
 int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot) {

@@ -15,6 +15,7 @@
 #include "transient_graph/graph_style.h"
 #include "transient_graph/report.h"
 #include "transient_graph/runs.h"
+#include "transient_graph/screen_tables.h"
 
 namespace looplab::transient_graph {
 
@@ -35,8 +36,7 @@ std::vector<std::string> pending;
 // Where the run's graphs were saved, shown under the results menu.
 std::vector<std::string> picture_lines;
 
-constexpr int kMessageRow = 14;  // the work-order screen's lines, below the menu
-constexpr int kMostMessages = 8;
+const screens::WorkOrderScreen& kWork = screens::kWorkOrder;
 
 // The value column of the calculation parameters is 10 wide: values lose
 // decimals, then take the exponent form (" d.dddE+dd"), to keep within it.
@@ -45,8 +45,8 @@ std::string NarrowRealText(Real v) { return gs::RealTextWithin(v, 9, 10); }
 // ---- work-order screen -------------------------------------------------------
 
 void DrawWorkOrder() {
-    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " ВВОД ИСХОДНЫХ ДАННЫХ "_cp);
-    gs::FramedWindow(45, 3, 76, 11, 5, 15, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
+    gs::Open(kWork.screen);
+    gs::Open(kWork.menu);
 }
 
 // Lines in red on the work-order screen, below the menu; the menu's window
@@ -55,10 +55,10 @@ void SayOnWorkOrder(const std::vector<std::string>& lines, int first = 0) {
     const scr::TextWindow w = scr::current_window();
     const int attr = scr::gettextattr();
     scr::window(1, 1, 80, 25);
-    for (std::size_t i = 0; i < lines.size() && first + int(i) < kMostMessages; ++i) {
-        scr::gotoxy(3, kMessageRow + first + int(i));
-        gs::SetColors(7, 4);
-        scr::cputs(lines[i].substr(0, 76));
+    for (std::size_t i = 0; i < lines.size() && first + int(i) < kWork.message_rows; ++i) {
+        scr::gotoxy(kWork.message_x, kWork.message_row + first + int(i));
+        gs::SetColors(kWork.message_background, kWork.message_foreground);
+        scr::cputs(lines[i].substr(0, std::size_t(kWork.message_width)));
     }
     scr::window(w.x1, w.y1, w.x2, w.y2);
     scr::textattr(attr);
@@ -68,30 +68,27 @@ void ClearWorkOrderLines() {
     const scr::TextWindow w = scr::current_window();
     const int attr = scr::gettextattr();
     scr::window(1, 1, 80, 25);
-    gs::SetColors(7, 0);
-    for (int i = 0; i < kMostMessages; ++i) {
-        scr::gotoxy(3, kMessageRow + i);
-        scr::cputs(std::string(76, ' '));
+    gs::SetColors(kWork.cleared_background, kWork.cleared_foreground);
+    for (int i = 0; i < kWork.message_rows; ++i) {
+        scr::gotoxy(kWork.message_x, kWork.message_row + i);
+        scr::cputs(std::string(std::size_t(kWork.message_width), ' '));
     }
     scr::window(w.x1, w.y1, w.x2, w.y2);
     scr::textattr(attr);
 }
 
 void FillWorkItems() {
-    MenuItems[1] = S("  Параметры Wз(s)=Wв(s)     "_cp);
-    MenuItems[2] = S("√ Настройки ПИД-регулятора  "_cp);
-    MenuItems[3] = st.PI_D_enabled ? S("√ Настройки ПИ,Д-регулятора "_cp) : S("  Настройки ПИ,Д-регулятора "_cp);
-    MenuItems[4] = st.I_PD_enabled ? S("√ Настройки И,ПД-регулятора "_cp) : S("  Настройки И,ПД-регулятора "_cp);
-    MenuItems[5] = S("  Параметры расчета         "_cp);
-    MenuItems[6] = S("  РАСЧЕТ                    "_cp);
-    MenuItems[7] = S("  Выход из программы        "_cp);
+    gs::SetMenuItems(kWork.items);
+    if (st.PI_D_enabled) MenuItems[3] = S(kWork.pi_d_marked);
+    if (st.I_PD_enabled) MenuItems[4] = S(kWork.i_pd_marked);
 }
 
 void EscHint() {
+    const gs::Line& h = kWork.esc_hint;
     scr::window(1, 1, 80, 25);
-    gs::SetColors(4, 15);
-    scr::gotoxy(22, 25);
-    scr::cputs(" <Esc> - выход в меню \"ПОРЯДОК РАБОТЫ\" "_cp);
+    gs::SetColors(h.background, h.foreground);
+    scr::gotoxy(h.x, h.y);
+    scr::cputs(h.text);
 }
 
 void Remember(const FileStatus& saved) {
@@ -125,8 +122,8 @@ struct RunProgress final : RunsOutput {
                 scr::putch('\n');
                 break;
             case Step::kCounter:
-                scr::gotoxy(70, 1);
-                scr::cputs(S("Цикл="_cp) + std::to_string(s.point));
+                scr::gotoxy(screens::kRunScreen.counter.x, screens::kRunScreen.counter.y);
+                scr::cputs(S(screens::kRunScreen.counter.text) + std::to_string(s.point));
                 scr::putch('\n');
                 break;
             case Step::kNextRun: scr::clrscr(); break;
@@ -190,9 +187,9 @@ RunStatus CalculationRun() {
         return refused;
     }
     scr::window(1, 1, 80, 25);
-    gs::SetColors(0, 7);
+    gs::SetColors(screens::kRunScreen.cleared_background, screens::kRunScreen.cleared_foreground);
     scr::clrscr();
-    gs::FramedWindow(1, 1, 80, 25, 7, 0, 0, 1, " РАСЧЕТ "_cp);
+    gs::Open(screens::kRunScreen.frame);
     progress.Show();
     picture_lines.clear();
     for (const bool setpoint : {true, false})
@@ -208,22 +205,18 @@ RunStatus CalculationRun() {
 enum class After { kWorkOrder, kExit };
 
 After ResultsMenu() {
-    gs::FramedWindow(1, 1, 80, 25, 0, 0, 0, 5, {});
+    const screens::ResultsScreen& r = screens::kResultsScreen;
+    gs::Open(r.screen);
     for (std::size_t i = 0; i < picture_lines.size(); ++i) {
         scr::window(1, 1, 80, 25);
-        gs::SetColors(0, 15);
+        gs::SetColors(r.picture_background, r.picture_foreground);
         const std::string& line = picture_lines[i];
-        scr::gotoxy(int(41 - line.size() / 2), 17 + int(i));
+        scr::gotoxy(int(r.picture_centre - line.size() / 2), r.picture_row + int(i));
         scr::cputs(line);
     }
-    gs::FramedWindow(20, 8, 61, 15, 3, 0, 0, 1, " ПОРЯДОК РАБОТЫ "_cp);
-    MenuItems[1] = S(" Напечатать результаты расчета (ПИД)  "_cp);
-    MenuItems[2] = S(" Напечатать результаты расчета (ПИ-Д) "_cp);
-    MenuItems[3] = S(" Напечатать результаты расчета (И-ПД) "_cp);
-    MenuItems[4] = S(" Изменить параметры объекта           "_cp);
-    MenuItems[5] = S(" Изменить параметры расчета           "_cp);
-    MenuItems[6] = S(" Выход из программы                   "_cp);
-    const int choice = gs::Menu(6, st.result_item, 0x030E, 0x040F);
+    gs::Open(r.menu.frame);
+    gs::SetMenuItems(r.menu.items);
+    const int choice = gs::Menu(int(r.menu.items.size()), st.result_item, r.menu.colors.normal, r.menu.colors.highlighted);
     auto print = [](Controller c) {
         looplab::dos::print_report(ReportText(st, c), [](std::string_view line) {
             pending.push_back(S(line));
@@ -244,75 +237,75 @@ After ResultsMenu() {
 // ---- input screens -----------------------------------------------------------------
 
 void EditControllerSettings(Controller kind, ControllerSettings& s) {
-    const std::string_view titles[] = {" НАСТРОЙКИ ПИД-РЕГ.  "_cp, " НАСТРОЙКИ ПИ-Д-РЕГ. "_cp,
-                                       " НАСТРОЙКИ И-ПД-РЕГ. "_cp};
-    gs::OpenParameterForm(6, 3, 45, 10, titles[kind],
-                          {" Рабочая частота fр = "_cp, " Интегр. часть   K0 = "_cp, " Пропорц. часть  K1 = "_cp,
-                           " Диффер. часть   K2 = "_cp});
+    const screens::ControllerForm& c = screens::kControllerForm;
+    const auto& f = c.form;
+    gs::OpenParameterForm(f.x1, f.y1, f.x2, f.y2, c.titles[std::size_t(kind)],
+                          {f.labels[0], f.labels[1], f.labels[2], f.labels[3]});
     int field = 0;
     Real* values[] = {&s.WorkingFrequency, &s.K0, &s.K1, &s.K2};
     do {
         for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = gs::FormRealText(*values[i]);
-        gs::FramedWindow(30, 4, 44, 9, 7, 0, 0, 5, {});
+        gs::Open(f.values);
         field = field >= 4 ? 1 : field + 1;
-        field = gs::FieldChooser(4, field, 0x0700, 0x010E, gs::LastFieldKey);
+        field = gs::FieldChooser(4, field, f.chooser.normal, f.chooser.highlighted, gs::LastFieldKey);
         if (field >= 1 && field <= 4) {
             Real& v = *values[field - 1];
-            v = gs::ReadReal(1, field, 10, 0x040F, gs::LastFieldKey, v);
+            v = gs::ReadReal(1, field, c.field_width, screens::kFieldColors, gs::LastFieldKey, v);
         }
     } while (field != 0);
-    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+    gs::Open(f.erase);
 }
 
 void EditTransientParameters() {
     TransientParameters& p = st.params;
-    gs::OpenParameterForm(6, 3, 43, 12, " ПАРАМЕТРЫ РАСЧЕТА "_cp,
-                          {" Число точек        nt = "_cp, " Число точек (ПИД)  np = "_cp,
-                           " Число точек (ПИ-Д) npi= "_cp, " Число точек (И-ПД) ni = "_cp,
-                           " Воздейст. по зад.  d1 = "_cp, " Воздейст. по воз.  d2 = "_cp});
+    const screens::CalculationForm& c = screens::kCalculationForm;
+    const auto& f = c.form;
+    gs::OpenParameterForm(f.x1, f.y1, f.x2, f.y2, c.title,
+                          {f.labels[0], f.labels[1], f.labels[2], f.labels[3], f.labels[4], f.labels[5]});
     int field = 0;
     int16_t* counts[] = {&p.nt, &p.np, &p.npi, &p.ni};
     Real* steps[] = {&p.d1, &p.d2};
     do {
         for (int i = 0; i < 4; ++i) MenuItems[std::size_t(i + 1)] = std::to_string(*counts[i]);
         for (int i = 0; i < 2; ++i) MenuItems[std::size_t(i + 5)] = NarrowRealText(*steps[i]);
-        gs::FramedWindow(31, 4, 42, 11, 7, 0, 0, 5, {});
+        gs::Open(f.values);
         // The fields are as wide as the column: with the text window ending
         // there, a field on the last row would scroll the column off its
         // labels at every key.  One column more, over the blank frame, lets
         // the cursor step past a full field.
-        scr::window(32, 5, 42, 10);
+        scr::window(c.fields_x1, c.fields_y1, c.fields_x2, c.fields_y2);
         field = field >= 6 ? 1 : field + 1;
-        field = gs::FieldChooser(6, field, 0x0700, 0x010E, gs::LastFieldKey);
+        field = gs::FieldChooser(6, field, f.chooser.normal, f.chooser.highlighted, gs::LastFieldKey);
         if (field >= 1 && field <= 4) {
             int16_t& v = *counts[field - 1];
-            v = gs::ReadInteger(1, field, 3, 0x040F, gs::LastFieldKey, v);
+            v = gs::ReadInteger(1, field, c.count_width, screens::kFieldColors, gs::LastFieldKey, v);
         } else if (field >= 5) {
             Real& v = *steps[field - 5];
-            v = gs::ReadReal(1, field, 10, 0x040F, gs::LastFieldKey, v);
+            v = gs::ReadReal(1, field, c.step_width, screens::kFieldColors, gs::LastFieldKey, v);
         }
     } while (field != 0);
-    gs::FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+    gs::Open(f.erase);
 }
 
 // ---- result table ----------------------------------------------------------------
 
 void ShowResultTable(Controller second) {
-    gs::FramedWindow(1, 1, 80, 25, 3, 15, 0, 1, " РЕЗУЛЬТАТЫ РАСЧЕТА "_cp);
-    gs::FramedWindow(2, 2, 79, 24, 3, 0, 0, 5, {});
+    const screens::ResultTable& t = screens::kResultTable;
+    gs::Open(t.screen);
+    gs::Open(t.table);
     if (const std::string why = UnboundedColumnsLine(st, second); !why.empty()) {
         // On the blank row above the header.
-        scr::window(3, 2, 78, 2);
-        gs::SetColors(3, 15);
-        scr::cputs(why.substr(0, 75));
-        scr::window(3, 3, 78, 23);
-        gs::SetColors(3, 0);
+        scr::window(t.note_x1, t.note_y, t.note_x2, t.note_y);
+        gs::SetColors(t.note_background, t.note_foreground);
+        scr::cputs(why.substr(0, std::size_t(t.note_width)));
+        scr::window(t.header_x1, t.header_y1, t.header_x2, t.header_y2);
+        gs::SetColors(t.header_background, t.header_foreground);
     }
     for (const std::string& line : TableHeader(second)) {
         scr::cputs(line);
         scr::putch('\n');
     }
-    scr::window(3, 8, 79, 24);
+    scr::window(t.rows_x1, t.rows_y1, t.rows_x2, t.rows_y2);
     scr::clrscr();
     const int nt = std::min<int>(st.params.nt, kMaxPoints);
     // Under the table of every page: a full last page has no row left for
@@ -331,7 +324,7 @@ void ShowResultTable(Controller second) {
             gs::WaitForEnter();
             scr::clrscr();
         } else {
-            scr::cputs("└─────────┴────────────┴────────────┴─────────┴────────────┴────────────┘"_cp);
+            scr::cputs(t.bottom);
             scr::putch('\n');
             if (unstable.empty() || last - first < 14) {
                 if (!unstable.empty()) {
@@ -364,7 +357,7 @@ int RunTransGr() {
         }
         FillWorkItems();
         bool space = false;
-        const int item = gs::MenuWithSpace(7, st.work_item, 0x050E, 0x010F, space);
+        const int item = gs::MenuWithSpace(int(kWork.items.size()), st.work_item, kWork.colors.normal, kWork.colors.highlighted, space);
         st.work_item = item;
         if (space) {
             if (item == 3) st.PI_D_enabled = !st.PI_D_enabled;

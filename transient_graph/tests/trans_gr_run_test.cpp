@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 
 #include "graph_shared/graph.h"
@@ -12,6 +13,7 @@
 #include "graph_shared/graph.h"
 #include "platform/text/cp866.h"
 #include "platform/screen/tests/support/program_run.h"
+#include "transient_graph/screen_tables.h"
 #include "transient_graph/state.h"
 
 namespace trans_gr_test {
@@ -163,6 +165,80 @@ TEST_F(TransGr, TheLegendNamesTheCurvesInTheirColours) {
         }
     }
     looplab::screen::closegraph();
+}
+
+// The work-order screen, the results menu and the forms stand where their
+// tables put them, in their colours, and the tables hold the program's words
+// (a misspelt item fails here).
+TEST_F(TransGr, ScreensStandWhereTheirTablesPutThem) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::transient_graph::screens;
+    ASSERT_EQ(run("@dump start\nDown Down Space\n@dump marked\nDown Down Enter\n@dump params\nEsc Up Up Up Enter\n"
+                  "@dump pid\nEsc Down*4 Enter\n" + through_results(20) + "Esc\n"),
+              0)
+        << err();
+    auto utf8 = [](std::string_view cp866) { return to_utf8(cp866); };
+    auto trimmed = [&](std::string_view cp866) { return utf8(gs::TrimBlanks(cp866)); };
+    auto attr = [](gs::ColorPair c) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%x%x", (c >> 8) & 0xF, c & 0xF);
+        return std::string(hex);
+    };
+    // The frame's title on its top line, each item on its row.
+    auto expect_menu = [&](const std::string& dump, const gs::Frame& frame, const gs::MenuColors& colors,
+                           const std::vector<std::string_view>& items, int chosen) {
+        EXPECT_NE(row(dump, frame.y1).find(utf8(frame.title)), std::string::npos) << screen(dump);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int y = frame.y1 + 1 + int(i), x = frame.x1 + 2;
+            const std::string r = row(dump, y);
+            EXPECT_NE(r.find(utf8(items[i])), std::string::npos) << dump << " " << i << ": " << r;
+            EXPECT_EQ(attrs(dump, y, x, x), attr(int(i) + 1 == chosen ? colors.highlighted : colors.normal))
+                << dump << " " << i;
+        }
+    };
+    const sc::WorkOrderScreen& w = sc::kWorkOrder;
+    EXPECT_NE(row("start", w.screen.y1).find(utf8(w.screen.title)), std::string::npos);
+    expect_menu("start", w.menu, w.colors, {w.items.begin(), w.items.end()}, 1);
+    std::vector<std::string_view> marked(w.items.begin(), w.items.end());
+    marked[2] = w.pi_d_marked;
+    expect_menu("marked", w.menu, w.colors, marked, 3);
+    std::vector<std::string> words;
+    for (std::string_view i : w.items) words.push_back(trimmed(i));
+    EXPECT_EQ(words, (std::vector<std::string>{"Параметры Wз(s)=Wв(s)", "√ Настройки ПИД-регулятора",
+                                               "Настройки ПИ,Д-регулятора", "Настройки И,ПД-регулятора",
+                                               "Параметры расчета", "РАСЧЕТ", "Выход из программы"}));
+    EXPECT_EQ(trimmed(w.pi_d_marked), "√ Настройки ПИ,Д-регулятора");
+    EXPECT_EQ(trimmed(w.i_pd_marked), "√ Настройки И,ПД-регулятора");
+    const gs::Line& h = w.esc_hint;
+    EXPECT_NE(row("params", h.y).find(utf8(h.text)), std::string::npos) << screen("params");
+    EXPECT_EQ(attrs("params", h.y, h.x, h.x), attr(gs::Colors(h.background, h.foreground)));
+
+    // The forms: their titles and labels.
+    const sc::CalculationForm& c = sc::kCalculationForm;
+    EXPECT_NE(row("params", c.form.y1).find(utf8(c.title)), std::string::npos) << screen("params");
+    for (std::size_t i = 0; i < c.form.labels.size(); ++i) {
+        const int shown = c.form.values.x1 - (c.form.x1 + 2);
+        EXPECT_NE(row("params", c.form.y1 + 2 + int(i)).find(utf8(c.form.labels[i].substr(0, std::size_t(shown)))),
+                  std::string::npos)
+            << screen("params");
+    }
+    const sc::ControllerForm& p = sc::kControllerForm;
+    EXPECT_NE(row("pid", p.form.y1).find(utf8(p.titles[0])), std::string::npos) << screen("pid");
+    EXPECT_EQ(trimmed(p.titles[1]), "НАСТРОЙКИ ПИ-Д-РЕГ.");
+    EXPECT_EQ(trimmed(p.titles[2]), "НАСТРОЙКИ И-ПД-РЕГ.");
+
+    // The table's frame and its closing rule; the results menu.
+    const sc::ResultTable& t = sc::kResultTable;
+    EXPECT_NE(row("table2", t.screen.y1).find(utf8(t.screen.title)), std::string::npos) << screen("table2");
+    EXPECT_NE(screen("table2").find(utf8(t.bottom)), std::string::npos) << screen("table2");
+    const sc::ResultsScreen& r = sc::kResultsScreen;
+    expect_menu("results", r.menu.frame, r.menu.colors, {r.menu.items.begin(), r.menu.items.end()}, 1);
+    words.clear();
+    for (std::string_view i : r.menu.items) words.push_back(trimmed(i));
+    EXPECT_EQ(words, (std::vector<std::string>{"Напечатать результаты расчета (ПИД)",
+                                               "Напечатать результаты расчета (ПИ-Д)",
+                                               "Напечатать результаты расчета (И-ПД)", "Изменить параметры объекта",
+                                               "Изменить параметры расчета", "Выход из программы"}));
 }
 
 TEST_F(TransGr, TablePagesOf15) {
