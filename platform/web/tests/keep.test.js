@@ -108,7 +108,8 @@ describe('printed reports in the page', () => {
       assert.equal(shown, utf8.toString('utf8').replace(/\r\n/g, '\n'));
     }
     // Kept when the last program ends and another starts, and across a reload.
-    await page.evaluate(() => document.getElementById('back').click());
+    await Promise.all([page.waitForNavigation(),
+      page.evaluate(() => document.getElementById('back').click())]);
     await page.waitForFunction(() => !document.getElementById('start').hidden);
     await waitStored(page);
     await page.reload();
