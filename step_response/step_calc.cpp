@@ -404,7 +404,11 @@ StepResult find_roots(StepData& d) {
         const dos::FaultGuard held;
         ier = numerics::polynomial_roots(std::span<float>(d.a.data(), std::size_t(d.N) + 1), work,
                                          d.N, d.root_re, d.root_im);
+        // A search that ran beyond the float range leaves a root that is
+        // not a number, whether or not the platform keeps flags.
         faulted = held.faulted();
+        for (int32_t k = 0; k < d.N; ++k)
+            faulted = faulted || !std::isfinite(d.root_re[std::size_t(k)]) || !std::isfinite(d.root_im[std::size_t(k)]);
     }
     if (ier != 0) return {StepStatus::RootsNotFound, ier};
     if (faulted) return {StepStatus::RootSearchOverflow, 0};

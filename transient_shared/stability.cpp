@@ -6,6 +6,8 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/dos/numeric_fault.h"
+
 namespace looplab::transient_shared {
 namespace {
 
@@ -242,6 +244,11 @@ bool vanishes(const Poly& p, cd x) {
 }  // namespace
 
 Stability closed_loop_stability(const Loop& loop) {
+    // The search meets extreme values on purpose (far bounds, high powers):
+    // one beyond double's range leaves the verdict undecided as the plain
+    // arithmetic gives it, on every platform alike, instead of ending the
+    // program (the traps are held; no flag is read).
+    const dos::FaultGuard held;
     const OpenLoop o = open_loop(loop);
     if (o.D.empty()) return Stability::kUndecided;
     if (o.N.empty()) {

@@ -20,10 +20,18 @@ namespace {
 
 // Each product, sum and quotient is checked where it is made, as the traps
 // would catch it: a platform without them ends or refuses at the same place.
+using dos::checked;
 using namespace dos::checked_ops;
 
+// The roots are checked too: a search that ran beyond the float range
+// leaves a root that is not a number.
 int32_t roots(OscCore& core, std::span<float> coefficients, int32_t degree) {
-    return numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im);
+    const int32_t ier = numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im);
+    for (int32_t k = 0; k < degree; ++k) {
+        checked(core.roots_re[std::size_t(k)]);
+        checked(core.roots_im[std::size_t(k)]);
+    }
+    return ier;
 }
 
 // The quartics of PI and PD share their form; x is the free gain (xi or xd),

@@ -86,6 +86,42 @@ Task random_task(std::mt19937& g) {
     return t;
 }
 
+// Tasks on which a missing check once let the run go on where the traps end
+// it: the object W = 1 under PI control.
+Task constant_object(float w0, float step) {
+    Task t;
+    t.m = 0;
+    t.b = {1};
+    t.n = 0;
+    t.a = {1};
+    t.exponent_vibr = 1.5f;
+    t.CONTR = 1;
+    t.W0 = w0;
+    t.DELTA_W = step;
+    t.N_W = 5;
+    return t;
+}
+
+TEST(CoreFaultChecks, RunTimeErrorsWithoutTraps) {
+    const struct {
+        const char* what;
+        Task task;
+        int status;
+    } cases[] = {
+        // K0/w^2 at a frequency whose square is below the float range: 0/0
+        {"a frequency whose square underflows", constant_object(1e-30f, 1e-30f), 207},
+        // the next frequency beyond the float range
+        {"a frequency step beyond the range", constant_object(1e30f, 3e38f), 205},
+    };
+    for (const auto& c : cases)
+        for (bool without : {false, true}) {
+            if (!without && !dos::hardware_fp_faults()) continue;
+            const Outcome o = run_alone(c.task, without);
+            EXPECT_EQ(o.status, c.status) << c.what << (without ? " (checks only)" : "");
+            EXPECT_NE(o.text.find("Run-time error " + std::to_string(c.status)), std::string::npos) << o.text;
+        }
+}
+
 TEST(CoreFaultChecks, SameEndWithAndWithoutTraps) {
     if (!dos::hardware_fp_faults()) GTEST_SKIP() << "no traps to compare with";
     const int cases = std::getenv("LOOPLAB_FAULT_CASES") ? std::atoi(std::getenv("LOOPLAB_FAULT_CASES")) : 400;
