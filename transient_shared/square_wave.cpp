@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <complex>
+#include <type_traits>
 
 #include "control_law/control_law.h"
 #include "numerics/horner.h"
+#include "platform/dos/numeric_fault.h"
 #include "numerics/pi.h"
 #include "platform/real/real.h"
 
@@ -25,6 +27,18 @@ void sine_cosine(Real x, Real& s, Real& c) { looplab::real::sin_cos(x, s, c); }
 template <class Num>
 using Complex = numerics::Complex<Num>;
 
+// The values of a float run are checked where they are made, as the traps
+// would catch them, so that numbers beyond the range end or are refused
+// alike on a platform without traps (the callers' guards take these
+// faults).  Real checks every operation itself; double is checked as float.
+float made(float x) { return dos::checked(x); }
+double made(double x) { return dos::checked(x); }
+Real made(Real x) { return x; }
+template <class Num>
+Complex<Num> made(Complex<Num> z) {
+    return {made(z.Re), made(z.Im)};
+}
+
 template <class Num>
 Complex<Num> real(Num x) {
     return {x, Num(0)};
@@ -34,18 +48,18 @@ Complex<Num> real(Num x) {
 template <class Num>
 Complex<Num> scaled_quotient(Complex<Num> a, Complex<Num> b) {
     if (magnitude(b.Re) >= magnitude(b.Im)) {
-        const Num r = b.Im / b.Re, d = b.Re + r * b.Im;
-        return {(a.Re + a.Im * r) / d, (a.Im - a.Re * r) / d};
+        const Num r = made(b.Im / b.Re), d = made(b.Re + made(r * b.Im));
+        return made(Complex<Num>{(a.Re + a.Im * r) / d, (a.Im - a.Re * r) / d});
     }
-    const Num r = b.Re / b.Im, d = b.Im + r * b.Re;
-    return {(a.Re * r + a.Im) / d, (a.Im * r - a.Re) / d};
+    const Num r = made(b.Re / b.Im), d = made(b.Im + made(r * b.Re));
+    return made(Complex<Num>{(a.Re * r + a.Im) / d, (a.Im * r - a.Re) / d});
 }
 
 // Through |b|^2.
 template <class Num>
 Complex<Num> plain_quotient(Complex<Num> a, Complex<Num> b) {
-    const Num d = b.Re * b.Re + b.Im * b.Im;
-    return {(a.Re * b.Re + a.Im * b.Im) / d, (a.Im * b.Re - a.Re * b.Im) / d};
+    const Num d = made(made(b.Re * b.Re) + made(b.Im * b.Im));
+    return made(Complex<Num>{(a.Re * b.Re + a.Im * b.Im) / d, (a.Im * b.Re - a.Re * b.Im) / d});
 }
 
 template <class Num>
@@ -55,7 +69,7 @@ Complex<Num> operator/(Complex<Num> a, Complex<Num> b) {
 
 template <class Num>
 Complex<Num> scaled(Complex<Num> a, Num x) {
-    return {a.Re * x, a.Im * x};
+    return made(Complex<Num>{a.Re * x, a.Im * x});
 }
 
 // ---- the frequency responses ------------------------------------------------
@@ -63,13 +77,13 @@ Complex<Num> scaled(Complex<Num> a, Num x) {
 template <class Num>
 Complex<Num> horner(std::span<const Num> c, int32_t degree, Complex<Num> s) {
     return numerics::horner(c, degree, real(c[std::size_t(degree)]),
-                            [&](Complex<Num> p, Num ck) { return p * s + real(ck); });
+                            [&](Complex<Num> p, Num ck) { return made(made(p * s) + real(ck)); });
 }
 
 // e^(-tau*s) at s = j*omega.
 template <class Num>
 Complex<Num> delay(Num tau, Num omega) {
-    const Num arg = -tau * omega;
+    const Num arg = made(-tau * omega);
     Complex<Num> e;
     sine_cosine(arg, e.Im, e.Re);
     return e;
@@ -81,8 +95,8 @@ Complex<Num> channel(Arithmetic order, Num K, std::span<const Num> num, int32_t 
                      int32_t n, Num tau, Num omega) {
     const Complex<Num> s{Num(0), omega};
     if (order == Arithmetic::kQuotientFirst)
-        return scaled(plain_quotient(delay(tau, omega), horner(den, n, s)) * horner(num, m, s), K);
-    return real(K) * horner(num, m, s) * delay(tau, omega) / horner(den, n, s);
+        return scaled(made(plain_quotient(delay(tau, omega), horner(den, n, s)) * horner(num, m, s)), K);
+    return made(made(made(real(K) * horner(num, m, s)) * delay(tau, omega)) / horner(den, n, s));
 }
 
 // The responses in the order of operations of kQuotientFirst.
@@ -92,23 +106,24 @@ void closed_loop_quotient_first(const SquareWaveInputs<Num>& in, Num omega, Comp
     const Complex<Num> s{Num(0), omega};
     Complex<Num> Nc;
     if (in.K0 != Num(0)) {
-        Nc = scaled(s * s, in.K2) + scaled(s, in.K1);
-        Nc.Re = Nc.Re + in.K0;
+        Nc = made(scaled(made(s * s), in.K2) + scaled(s, in.K1));
+        Nc.Re = made(Nc.Re + in.K0);
     } else {
         Nc = scaled(s, in.K2);
-        Nc.Re = Nc.Re + in.K1;
+        Nc.Re = made(Nc.Re + in.K1);
     }
-    Complex<Num> d = F * Nc;
-    if (in.K0 != Num(0)) d = d + s;
-    else d.Re = d.Re + Num(1);
-    Y = Nc * plain_quotient(F, d);
-    B = in.K0 != Num(0) ? W * plain_quotient(s, d) : plain_quotient(W, d);
-    E = real(Num(1)) - Y;
+    Complex<Num> d = made(F * Nc);
+    if (in.K0 != Num(0)) d = made(d + s);
+    else d.Re = made(d.Re + Num(1));
+    Y = made(Nc * plain_quotient(F, d));
+    B = in.K0 != Num(0) ? made(W * plain_quotient(s, d)) : plain_quotient(W, d);
+    E = made(real(Num(1)) - Y);
 }
 
 template <class Num>
 Num lag_of(const SquareWaveInputs<Num>& in) {
-    return Num(0.125f) * in.K2 / in.K1;
+    if constexpr (std::is_floating_point_v<Num>) return dos::checked_quotient(made(Num(0.125f) * in.K2), in.K1);
+    else return Num(0.125f) * in.K2 / in.K1;
 }
 
 template <class Num>
@@ -126,28 +141,28 @@ void closed_loop(const SquareWaveInputs<Num>& in, Num omega, Complex<Num>& Y, Co
         return;
     }
     if (in.K0 != Num(0)) {
-        Complex<Num> R = real(in.K0) + real(in.K1) * s;
+        Complex<Num> R = made(real(in.K0) + made(real(in.K1) * s));
         if (in.real_differentiator)
-            R = R + real(in.K2) * s * s / (one + real(lag_of(in)) * s);
+            R = made(R + made(made(made(real(in.K2) * s) * s) / made(one + made(real(lag_of(in)) * s))));
         else
-            R = R + real(in.K2) * s * s;
+            R = made(R + made(made(real(in.K2) * s) * s));
         Complex<Num> P = R;
-        if (in.setpoint_action == control_law::kPI_D) P = real(in.K0) + real(in.K1) * s;
+        if (in.setpoint_action == control_law::kPI_D) P = made(real(in.K0) + made(real(in.K1) * s));
         if (in.setpoint_action == control_law::kI_PD) P = real(in.K0);
-        const Complex<Num> den = s + F * R;
-        Y = F * P / den;
-        B = s * W / den;
-        E = one - Y;
+        const Complex<Num> den = made(s + made(F * R));
+        Y = made(made(F * P) / den);
+        B = made(made(s * W) / den);
+        E = made(one - Y);
     } else {
         Complex<Num> R;
         if (in.real_differentiator)
-            R = real(in.K1) + real(in.K2) * s / (one + real(lag_of(in)) * s);
+            R = made(real(in.K1) + made(made(real(in.K2) * s) / made(one + made(real(lag_of(in)) * s))));
         else
-            R = real(in.K1) + real(in.K2) * s;
-        const Complex<Num> den = one + F * R;
-        Y = F * R / den;
-        B = W / den;
-        E = one / den;
+            R = made(real(in.K1) + made(real(in.K2) * s));
+        const Complex<Num> den = made(one + made(F * R));
+        Y = made(made(F * R) / den);
+        B = made(W / den);
+        E = made(one / den);
     }
 }
 
@@ -159,6 +174,7 @@ void closed_loop(const SquareWaveInputs<Num>& in, Num omega, Complex<Num>& Y, Co
 // it by a few units of rounding, and a miss gives a response of noise.
 
 using cdouble = std::complex<double>;
+cdouble made(cdouble z) { return {made(z.real()), made(z.imag())}; }
 
 // P(s) and the sum of its terms' magnitudes at s = j*omega.
 struct Value {
@@ -173,10 +189,10 @@ Value polynomial_at(std::span<const Num> c, int32_t degree, double omega) {
     double wk = 1;  // |sk|
     for (int32_t k = 0; k <= degree; ++k) {
         const double ck = to_double(c[std::size_t(k)]);
-        out.v += ck * sk;
-        out.terms += std::fabs(ck) * wk;
-        sk *= cdouble(0, omega);
-        wk *= std::fabs(omega);
+        out.v = made(out.v + ck * sk);
+        out.terms = made(out.terms + std::fabs(ck) * wk);
+        sk = made(sk * cdouble(0, omega));
+        wk = made(wk * std::fabs(omega));
     }
     return out;
 }
@@ -194,13 +210,13 @@ PoleOf pole_at(const SquareWaveInputs<Num>& in, bool open_loop, double omega) {
     // A + G*R without, G = KY*B*e^(-TAU s).
     const cdouble s(0, omega);
     const Value B = polynomial_at(in.B, in.M, omega);
-    const cdouble G = to_double(in.KY) * B.v * std::exp(-to_double(in.TAU) * s);
+    const cdouble G = made(to_double(in.KY) * B.v * std::exp(-to_double(in.TAU) * s));
     cdouble D = to_double(in.K2) * s;  // the derivative action, lagged when real
-    if (in.real_differentiator) D /= 1.0 + to_double(lag_of(in)) * s;
+    if (in.real_differentiator) D = made(D / (1.0 + to_double(lag_of(in)) * s));
     const cdouble R =
-        in.K0 != Num(0) ? to_double(in.K0) + to_double(in.K1) * s + D * s : to_double(in.K1) + D;
-    const cdouble own = in.K0 != Num(0) ? s * A.v : A.v;
-    const Value den{own + G * R, size(own) + size(G * R)};
+        made(in.K0 != Num(0) ? to_double(in.K0) + to_double(in.K1) * s + D * s : to_double(in.K1) + D);
+    const cdouble own = made(in.K0 != Num(0) ? s * A.v : A.v);
+    const Value den{made(own + G * R), made(size(own) + size(G * R))};
     return cancels(den) ? PoleOf::kClosedLoop : PoleOf::kNone;
 }
 
@@ -219,7 +235,7 @@ struct Constants {
 template <class Num>
 Num point(Num amplitude, const Constants<Num>& c, const Limit& l, Num final, Num sum) {
     if (l.unbounded) return Num{};
-    return (c.two * amplitude / c.pi) * (final * c.pi / c.four + sum);
+    return made(made(made(c.two * amplitude) / c.pi) * made(made(made(final * c.pi) / c.four) + sum));
 }
 
 }  // namespace
@@ -229,11 +245,11 @@ SquareWaveHarmonics<Num> square_wave_harmonics(const SquareWaveInputs<Num>& in) 
     SquareWaveHarmonics<Num> h;
     h.open_loop = in.K0 == Num(0) && in.K1 == Num(0) && in.K2 == Num(0);
     const Num DW = in.FR / Num(7);
-    h.TR = Num(in.step_pi) / (Num(in.points) * DW);
+    h.TR = made(Num(in.step_pi) / made(Num(in.points) * DW));
     for (int k = 0; k < kHarmonics; ++k) {
         const std::size_t i = std::size_t(k);
         h.odd[i] = Num(2 * k + 1);
-        h.omega[i] = h.odd[i] * DW;
+        h.omega[i] = made(h.odd[i] * DW);
         if (const PoleOf pole = pole_at(in, h.open_loop, to_double(h.omega[i])); pole != PoleOf::kNone) {
             h.pole = pole, h.harmonic = 2 * k + 1, h.pole_omega = h.omega[i];
             return h;
@@ -275,17 +291,17 @@ void points_in_order(const SquareWaveInputs<Num>& in, const SquareWaveHarmonics<
               final_B = final_value<Num>(finals.disturbance, in.largest),
               final_E = final_value<Num>(finals.error, in.largest);
     const auto add = [](Num& S, const Complex<Num>& phi, Num sn, Num cs, Num odd) {
-        if constexpr (kQuotientFirst) S = (phi.Re * sn / odd + S) + phi.Im * cs / odd;
-        else S = S + ((sn * phi.Re) / odd + (cs * phi.Im) / odd);
+        if constexpr (kQuotientFirst) S = made(made(made(made(phi.Re * sn) / odd) + S) + made(made(phi.Im * cs) / odd));
+        else S = made(S + made(made(made(sn * phi.Re) / odd) + made(made(cs * phi.Im) / odd)));
     };
     for (int32_t I = 1; I <= in.points; ++I) {
-        const Num t = Num(I - 1) * DT;
+        const Num t = made(Num(I - 1) * DT);
         Num SY{}, SB{}, SE{};
         for (int k = 0; k < kHarmonics; ++k) {
             const std::size_t i = std::size_t(k);
             const Num odd = h.odd[i];
             Num sn, cs;
-            sine_cosine(h.omega[i] * t, sn, cs);
+            sine_cosine(made(h.omega[i] * t), sn, cs);
             if constexpr (Y) add(SY, h.Y[i], sn, cs, odd);
             if constexpr (B) add(SB, h.B[i], sn, cs, odd);
             if constexpr (E) add(SE, h.E[i], sn, cs, odd);
