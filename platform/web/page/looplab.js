@@ -291,12 +291,15 @@
       this.input = $('input');
       this.segments = [];  // [text, isError]
       this.decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
-      this.pending = { 1: [], 2: [] };
+      // Runs of bytes of one stream, in the order written: [fd, bytes].
+      this.pending = [];
       this.dirty = false;
     }
 
     changed(fd, byte) {
-      this.pending[fd].push(byte);
+      const last = this.pending[this.pending.length - 1];
+      if (last && last[0] === fd) last[1].push(byte);
+      else this.pending.push([fd, [byte]]);
       this.schedule();
     }
 
@@ -308,10 +311,10 @@
     }
 
     flushPending() {
-      for (const fd of [1, 2]) {
-        if (!this.pending[fd].length) continue;
-        const text = this.decoders[fd].decode(new Uint8Array(this.pending[fd]), { stream: true });
-        this.pending[fd] = [];
+      const runs = this.pending;
+      this.pending = [];
+      for (const [fd, bytes] of runs) {
+        const text = this.decoders[fd].decode(new Uint8Array(bytes), { stream: true });
         if (fd === 1) {
           // Clear screen: what stood before is gone from the view.
           let rest = text;
