@@ -78,29 +78,31 @@ void DrawLabels(int m, int n) {
         scr::gotoxy(1, row++);
         scr::cputs(label);
     };
+    const form_screens::TransferFunctionScreen& f = form_screens::kTransferFunctionScreen;
     auto indexed = [&](char letter, int k) {
-        std::string s(21, ' ');
+        std::string s(std::size_t(f.index_indent), ' ');
         s += letter;
         s += std::to_string(k);
         s += " = ";
         put(s);
     };
-    put("Степень числителя     m = "_cp);
-    put("Полином числителя:   b0 = "_cp);
+    put(f.m_label);
+    put(f.b0_label);
     for (int k = 1; k <= m; ++k) indexed('b', k);
-    put("Степень знаменателя   n = "_cp);
-    put("Полином знаменателя: a0 = "_cp);
+    put(f.n_label);
+    put(f.a0_label);
     for (int k = 1; k <= n; ++k) indexed('a', k);
-    put("Коэффициент усиления Ку = "_cp);
-    put("Запаздывание        tau = "_cp);
+    put(f.k_label);
+    put(f.tau_label);
 }
 
 }  // namespace
 
 void OpenParameterForm(int x1, int y1, int x2, int y2, std::string_view title,
                        std::initializer_list<std::string_view> labels) {
-    FramedWindow(x1, y1, x2, y2, 7, 0, 0, 3, title);
-    FramedWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1, 7, 0, 0, 5, {});
+    const form_screens::ParameterFormFrames& f = form_screens::kParameterFormFrames;
+    FramedWindow(x1, y1, x2, y2, f.background, f.foreground, kNoFill, f.outer_style, title);
+    FramedWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1, f.background, f.foreground, kNoFill, f.inner_style, {});
     bool first = true;
     for (std::string_view label : labels) {
         // No line break after the last: on the last row it would scroll.
@@ -114,10 +116,11 @@ void EditTransferFunction(const TransferFunctionRef& tf) {
     if (tf.b.empty() || tf.a.empty()) return;  // nothing a form could show
     tf.M = LimitDegree(tf.M, tf.b);
     tf.N = LimitDegree(tf.N, tf.a);
-    FramedWindow(3, 3, 46, 24, 7, 0, 0, 3, " ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ "_cp);
+    const form_screens::TransferFunctionScreen& f = form_screens::kTransferFunctionScreen;
+    Open(f.form);
     int field = 0;
     do {
-        FramedWindow(4, 4, 44, 23, 7, 0, 0, 5, {});
+        Open(f.labels);
         DrawLabels(tf.M, tf.N);
         for (;;) {
             const int m = tf.M, n = tf.N;
@@ -130,32 +133,32 @@ void EditTransferFunction(const TransferFunctionRef& tf) {
             MenuItems[std::size_t(m + n + 5)] = FormRealText(tf.K);
             MenuItems[std::size_t(m + n + 6)] = FormRealText(tf.TAU);
 
-            FramedWindow(30, 4, 44, 23, 7, 0, 0, 5, {});
+            Open(f.values);
             field = field >= count ? 1 : field + 1;
-            field = FieldChooser(count, field, 0x0700, 0x010E, LastFieldKey);
+            field = FieldChooser(count, field, f.chooser.normal, f.chooser.highlighted, LastFieldKey);
             if (field == 0) break;
             const char key = LastFieldKey;
             if (field == 1) {
-                tf.M = ReadInteger(1, field, 3, 0x040F, key, tf.M);
+                tf.M = ReadInteger(1, field, f.degree_width, f.field_colors, key, tf.M);
             } else if (field <= m + 2) {
                 Real& b = tf.b[std::size_t(field - 2)];
-                b = ReadReal(1, field, 10, 0x040F, key, b);
+                b = ReadReal(1, field, f.value_width, f.field_colors, key, b);
             } else if (field == m + 3) {
-                tf.N = ReadInteger(1, field, 3, 0x040F, key, tf.N);
+                tf.N = ReadInteger(1, field, f.degree_width, f.field_colors, key, tf.N);
             } else if (field <= m + n + 4) {
                 Real& a = tf.a[std::size_t(field - m - 4)];
-                a = ReadReal(1, field, 10, 0x040F, key, a);
+                a = ReadReal(1, field, f.value_width, f.field_colors, key, a);
             } else if (field == m + n + 5) {
-                tf.K = ReadReal(1, field, 10, 0x040F, key, tf.K);
+                tf.K = ReadReal(1, field, f.value_width, f.field_colors, key, tf.K);
             } else {
-                tf.TAU = ReadReal(1, field, 10, 0x040F, key, tf.TAU);
+                tf.TAU = ReadReal(1, field, f.value_width, f.field_colors, key, tf.TAU);
             }
             tf.M = LimitDegree(tf.M, tf.b);
             tf.N = LimitDegree(tf.N, tf.a);
             if (field == 1 || field == m + 3) break;  // new degrees: redraw the labels
         }
     } while (field != 0);
-    FramedWindow(3, 3, 46, 24, 7, 0, 0, 5, {});
+    Open(f.erase);
 }
 
 }  // namespace looplab::graph_shared

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "graph_shared/kit.h"
+#include "graph_shared/screen_data.h"
+#include "platform/text/cp866.h"
 
 namespace looplab::graph_shared {
 
@@ -56,3 +58,45 @@ std::string RealTextWithin(Real v, std::size_t most_chars, int exp_width);
 void EditTransferFunction(const TransferFunctionRef& tf);
 
 }  // namespace looplab::graph_shared
+
+// The forms' screens as data.
+namespace looplab::graph_shared::form_screens {
+
+using namespace looplab::text::literals;
+namespace scr = looplab::screen;
+
+// A parameter form's two frames, its title on the outer one.
+struct ParameterFormFrames {
+    int background, foreground;
+    int outer_style, inner_style;
+};
+inline constexpr ParameterFormFrames kParameterFormFrames = {scr::LIGHTGRAY, scr::BLACK, kDoubleHorizontalFrame,
+                                                            kBlankFrame};
+
+// The transfer-function form: its frame, the label column and the value
+// column (redrawn as the degrees change), what closing it blanks, the field
+// chooser's colours and the fields' widths, and the labels (those of b1..
+// and a1.. indented under b0 and a0).
+struct TransferFunctionScreen {
+    Frame form, labels, values, erase;
+    MenuColors chooser;
+    ColorPair field_colors;
+    int degree_width, value_width;
+    std::string_view m_label, b0_label, n_label, a0_label, k_label, tau_label;
+    int index_indent;
+};
+
+inline constexpr TransferFunctionScreen kTransferFunctionScreen = {
+    {3, 3, 46, 24, scr::LIGHTGRAY, scr::BLACK, kNoFill, kDoubleHorizontalFrame, " ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ "_cp},
+    {4, 4, 44, 23, scr::LIGHTGRAY, scr::BLACK, kNoFill, kBlankFrame, ""},
+    {30, 4, 44, 23, scr::LIGHTGRAY, scr::BLACK, kNoFill, kBlankFrame, ""},
+    {3, 3, 46, 24, scr::LIGHTGRAY, scr::BLACK, kNoFill, kBlankFrame, ""},
+    {Colors(scr::LIGHTGRAY, scr::BLACK), Colors(scr::BLUE, scr::YELLOW)},
+    Colors(scr::RED, scr::WHITE),
+    3, 10,
+    "Степень числителя     m = "_cp, "Полином числителя:   b0 = "_cp, "Степень знаменателя   n = "_cp,
+    "Полином знаменателя: a0 = "_cp, "Коэффициент усиления Ку = "_cp, "Запаздывание        tau = "_cp,
+    21,
+};
+
+}  // namespace looplab::graph_shared::form_screens

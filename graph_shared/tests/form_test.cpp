@@ -77,6 +77,25 @@ protected:
     }
 };
 
+// The form stands where its table puts it, in its colours, and the table's
+// labels are the form's words.
+TEST_F(Form, TheScreenOfItsTable) {
+    const form_screens::TransferFunctionScreen& f = form_screens::kTransferFunctionScreen;
+    Object o;
+    EXPECT_FALSE(Run(o.Ref()));
+    EXPECT_NE(row(f.form.y1, f.form.x1, f.form.x2).find(text::to_utf8(f.form.title)), std::string::npos)
+        << row(f.form.y1);
+    EXPECT_EQ(text::to_utf8(f.form.title), " ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ ");
+    EXPECT_EQ(scr::cell(f.labels.x1 + 1, f.labels.y1 + 1).attr, f.labels.background << 4 | f.labels.foreground);
+    const std::vector<std::string> words = Labels(0, 0);
+    const std::string_view table[] = {f.m_label, f.b0_label, f.n_label, f.a0_label, f.k_label, f.tau_label};
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(text::to_utf8(table[i]), words[i]) << i;
+    // The chosen value in the chooser's highlight, the others in its colours.
+    EXPECT_EQ(scr::cell(f.values.x1 + 1, f.values.y1 + 1).attr,
+              (f.chooser.highlighted >> 8) << 4 | (f.chooser.highlighted & 0xF));
+    EXPECT_EQ(scr::cell(f.values.x1 + 1, f.values.y1 + 2).attr, (f.chooser.normal >> 8) << 4 | (f.chooser.normal & 0xF));
+}
+
 TEST_F(Form, NineFieldsForMZeroAndNThree) {
     Object o;
     EXPECT_FALSE(Run(o.Ref()));
