@@ -135,6 +135,16 @@ TEST_F(Plot, TheLegendSaysWhichCurveIsWhich) {
         EXPECT_EQ(lines[i].color, gs::CurveColors[i]) << i;
         EXPECT_EQ(gs::panel_test::InBand(lines[i], at), gs::panel_test::PanelInk(lines[i])) << i;
     }
+    // A value too long for the panel's 16 columns takes the exponent form.
+    struct Case {
+        double m;
+        const char* legend;
+    } cases[] = {{0, "m = 0.000"}, {-0.05, "m = -0.050"}, {12345678.5, "m = 12345678.500"},
+                 {123456789, "m = 1.2346E+08"}, {-1e30, "m = -1.0000E+30"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(looplab::text::to_utf8(OscillationDegreeLegend(Real(c.m))), c.legend) << c.m;
+        EXPECT_LE(OscillationDegreeLegend(Real(c.m)).size(), 16u) << c.m;
+    }
     // The amplitude and phase plots have one curve each and no legend.
     p.PlotKind = 2;
     EXPECT_TRUE(ExtendedGraphStyle(p, 1).legend.empty());
