@@ -12,7 +12,9 @@ web_build() (
     # em++ finds Debian's acorn only through NODE_PATH.
     umask 022
     export NODE_PATH=/usr/share/nodejs
-    emcmake cmake -S "$ROOT_DIR" -B "$WEB_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+    # Optimized for size: the page loads the module at every visit, and the
+    # size keeps the compile short; the programs' numbers are the same.
+    emcmake cmake -S "$ROOT_DIR" -B "$WEB_BUILD_DIR" -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DLOOPLAB_NATIVE_BUILD_DIR="$BUILD_DIR" >/dev/null
     cmake --build "$WEB_BUILD_DIR" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
 )
