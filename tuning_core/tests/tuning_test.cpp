@@ -559,7 +559,7 @@ TEST(FrequencyLoop, Refusals) {
     Task t = second_order(kPI, 2, 1.3f);
     t.W0 = 0.01f;
     t.DELTA_W = 0.01f;
-    t.N_W = kMaxRowCount;
+    t.N_W = 499;  // the README's largest N_W
     OscCore core;
     TaskStatus got;
     EXPECT_EQ((got = run_task(core, t)).kind, kFinished) << got.line;
