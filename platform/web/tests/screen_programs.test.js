@@ -11,6 +11,11 @@ const { runNativeScreens, runPageScreens, differingPixels } = require('./screens
 const PATHS = [
   { program: 'trans_gr', script: '@dump start\nDown Enter\n@dump pid\nEsc Down*4 Enter\n@dump graph_z\n' +
       'Right Enter\n@dump graph_v\nEnter\n@dump table\nEnter Enter\n@dump results\nEsc\n' },
+  // A fourth-order object at fр = 9999999999: numbers beyond Real's range,
+  // refused with the red line (no flags in the page, the checks of Real).
+  { program: 'trans_gr', name: 'trans_gr, a run beyond the range',
+    script: 'Enter\nDown Down "4" Enter Down*4 "1" Enter\n@dump object\n' +
+      'Esc Down Enter "9999999999" Enter Esc Down*4 Enter\n@dump refused\nDown Enter\n' },
   { program: 'afc_m', script: '@dump start\nDown*3 Enter Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
   { program: 'afc_a', script: '@dump start\nDown*3 Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
 ];
@@ -27,8 +32,8 @@ describe('screen programs in the page', () => {
     if (serving) serving.server.close();
   });
 
-  for (const { program, script } of PATHS) {
-    it(program, async (t) => {
+  for (const { program, name, script } of PATHS) {
+    it(name || program, async (t) => {
       await openProgram(page, serving.base, program);
       if (await page.evaluate(() => looplab.screenPNG()) === null) {
         t.skip('the page shows no screen for the screen programs yet');
