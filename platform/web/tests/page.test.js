@@ -83,4 +83,18 @@ describe('the page', () => {
     const again = await page.evaluate(() => ({ text: looplab.terminalText(), waits: looplab.waits }));
     assert.deepEqual(again, start);
   });
+
+  it('keeps the focus in its field, where typed keys make the line', async () => {
+    await openProgram(page, serving.base, 'step_tf');
+    const start = await page.evaluate(() => ({ text: looplab.terminalText(), waits: looplab.waits }));
+    // A click elsewhere on the page leaves the focus where typing lands.
+    await page.mouse.click(5, 300);
+    await page.waitForFunction(() => document.activeElement === document.getElementById('input'));
+    // Keys with their key events this time, a mistake taken back.
+    await page.keyboard.type('12');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await waitFor(page, start.waits);
+    assert.ok((await page.evaluate(() => looplab.terminalText())).startsWith(start.text + '1\n'));
+  });
 });
