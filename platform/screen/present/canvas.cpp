@@ -13,18 +13,12 @@
 
 #include "platform/dos/dos.h"
 #include "platform/screen/present/presenter.h"
+#include "platform/screen/present/shown.h"
 #include "platform/screen/render.h"
 #include "platform/screen/state.h"
 #include "platform/text/cp866.h"
 
 namespace {
-
-// The canvas's room: the largest screen a program shows (640x480 VGA), so
-// the page keeps one size when a program switches between text and
-// graphics; a smaller screen is shown in its middle on black.
-constexpr int kRoomWidth = 640, kRoomHeight = 480;
-// The half period of blinking characters and of the cursor.
-constexpr unsigned kBlinkHalfMs = 267;
 
 // Ties the page's keys and screen picture to this instance.  Key codes wait
 // in Module.looplabKeys: 0 and a scan code for an extended key, else the
@@ -161,14 +155,6 @@ namespace {
 
 Display* g_shown = nullptr;  // the display screenPNG pictures
 
-bool needs_blink(const Display& d) {
-    if (d.gfx.active) return false;
-    if ((d.text.cursor_start & 0x20) == 0) return true;
-    for (const auto& c : d.text.cells)
-        if (c.attr & 0x80) return true;
-    return false;
-}
-
 class Canvas final : public Presenter {
 public:
     Canvas() { looplab_canvas_attach(kRoomWidth, kRoomHeight); }
@@ -241,7 +227,7 @@ private:
     // Draws the model when it changed since the last picture (or the blink
     // phase turned and something blinks).
     void present(Display& d) {
-        const bool blink = needs_blink(d) ? (unsigned(looplab_canvas_now()) / kBlinkHalfMs) % 2 == 0 : true;
+        const bool blink = needs_blink(d) ? blink_visible((unsigned long long)(looplab_canvas_now())) : true;
         if (d.version == shown_version && blink == shown_blink) return;
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {

@@ -18,6 +18,7 @@
 #include "platform/dos/numeric_fault.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/present/presenter.h"
+#include "platform/screen/present/shown.h"
 #include "platform/screen/render.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/state.h"
@@ -101,12 +102,6 @@ bool load_sdl(std::string* why) {
     loaded = true;
     return true;
 }
-
-// The window's room: the largest screen a program shows (640x480 VGA).
-constexpr int kRoomWidth = 640, kRoomHeight = 480;
-
-// Half a blink period of the VGA text mode (16 frames at 70 Hz, rounded).
-constexpr Uint32 kBlinkHalfMs = 267;
 
 // The desktop libraries compute with infinities and NaNs on purpose; the
 // program's floating-point traps are held off while they run.  Threads they
@@ -239,20 +234,12 @@ public:
         }
     }
 
-    bool needs_blink(const Display& d) const {
-        if (d.gfx.active) return false;
-        if ((d.text.cursor_start & 0x20) == 0) return true;
-        for (const auto& c : d.text.cells)
-            if (c.attr & 0x80) return true;
-        return false;
-    }
-
     // Draws the model when it changed since the last picture (or the blink
     // phase turned and something blinks).
     void present(Display& d) {
         QuietFloatingPoint quiet;
         if (!window) return;
-        const bool blink = needs_blink(d) ? (sdl.SDL_GetTicks() / kBlinkHalfMs) % 2 == 0 : true;
+        const bool blink = needs_blink(d) ? blink_visible(sdl.SDL_GetTicks()) : true;
         if (d.version == shown_version && blink == shown_blink) return;
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {
