@@ -36,34 +36,27 @@ Refusal::Kind refusal_of(ts::PoleOf pole) {
 
 }  // namespace
 
-FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
-                               std::span<const float> AV, std::span<const float> B,
-                               std::span<const float> BV, float K0, float K1, float K2,
-                               int32_t M, int32_t N, int32_t MV, int32_t NV, float KY, float KV,
-                               float TAU, float TAUV, float& D, float& DV, std::span<float> HY,
-                               std::span<float> HB, std::span<float> HE, float& DT,
-                               int32_t controller_code, int32_t differentiator_code,
-                               TransientExchange& exchange, Refusal* refusal) {
-    Refusal none;
-    Refusal& why = refusal ? *refusal : none;
-    why = {};
-    if (D == 0) D = 1;
-    if (DV == 0) DV = 1;
+ts::SquareWaveInputs<float> trans_tx_inputs(int32_t controller_code, int32_t differentiator_code) {
     ts::SquareWaveInputs<float> in;
-    in.A = A, in.B = B, in.AV = AV, in.BV = BV;
-    in.N = N, in.M = M, in.NV = NV, in.MV = MV;
-    in.KY = KY, in.KV = KV, in.TAU = TAU, in.TAUV = TAUV;
-    in.K0 = K0, in.K1 = K1, in.K2 = K2;
     // Only PI-D and I-PD change the setpoint's way in.
     in.setpoint_action = controller_code == control_law::kPI_D || controller_code == control_law::kI_PD ? controller_code : 0;
     in.real_differentiator = differentiator_code == 2;
-    in.FR = FR, in.points = NT;
     // The recommended step takes the method's pi too; a loop at the edge of
     // static stability (K1*KY*b0 = -a0 as 3*0.1 and 0.3) has no final value,
     // not one the size of the rounding's inverse.
     in.step_pi = numerics::kPiSevenDecimals;
     in.rounding = kCancelledPart;
     in.largest = FLT_MAX;
+    return in;
+}
+
+TransientRun akulshin_transient(const ts::SquareWaveInputs<float>& in, float& D, float& DV,
+                                std::span<float> HY, std::span<float> HB, std::span<float> HE,
+                                TransientExchange& exchange) {
+    TransientRun run;
+    Refusal& why = run.refusal;
+    if (D == 0) D = 1;
+    if (DV == 0) DV = 1;
 
     // The frequency responses do not depend on t: once per harmonic, before
     // the step is asked, so that a frequency with no response is refused
@@ -74,8 +67,10 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
         const dos::FaultGuard held;
         h = ts::square_wave_harmonics(in);
         if (h.pole != ts::PoleOf::kNone) {
-            why = {refusal_of(h.pole), h.harmonic, h.pole_omega};
-            return {};
+            why.kind = refusal_of(h.pole);
+            why.harmonic = h.harmonic;
+            why.omega = h.pole_omega;
+            return run;
         }
         bool finite_all = std::isfinite(h.TR);
         for (int k = 0; k < ts::kHarmonics; ++k)
@@ -83,23 +78,23 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
                          finite(h.E[std::size_t(k)]);
         if (held.faulted() || !finite_all) {
             why.kind = Refusal::OutOfRange;
-            return {};
+            return run;
         }
     }
-    DT = exchange.ask_step(h.TR);
+    const float DT = run.DT = exchange.ask_step(h.TR);
 
     const ts::Limits l = ts::square_wave_limits(in);
-    FinalValues f;
+    FinalValues& f = run.finals;
     f.HY = float(l.setpoint.value), f.HY_unbounded = l.setpoint.unbounded;
     f.HB = float(l.disturbance.value), f.HB_unbounded = l.disturbance.unbounded;
     f.HE = float(l.error.value), f.HE_unbounded = l.error.unbounded;
     if (h.open_loop)
         exchange.say(" Переходный процесс в разомкнутой системе"_cp);
-    else if (K0 == 0 && K1 == 0)
+    else if (in.K0 == 0 && in.K1 == 0)
         exchange.say("                        ЖДИТЕ РЕШЕНИЯ"_cp);
 
     const dos::FaultGuard held;
-    const std::size_t n = std::size_t(NT);
+    const std::size_t n = std::size_t(in.points);
     ts::square_wave_points(in, h, l, DT, D, DV, {HY.first(n), HB.first(n), HE.first(n)});
     bool finite_all = true;
     for (std::size_t i = 0; i < n; ++i) {
@@ -107,7 +102,7 @@ FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
         if (!h.open_loop) finite_all = finite_all && std::isfinite(HB[i]) && std::isfinite(HE[i]);
     }
     if (held.faulted() || !finite_all) why.kind = Refusal::OutOfRange;
-    return f;
+    return run;
 }
 
 }  // namespace looplab::transient_text

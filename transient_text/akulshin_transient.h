@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "numerics/pi.h"
+#include "platform/dos/status.h"
+#include "transient_shared/square_wave.h"
 
 namespace looplab::transient_text {
 
@@ -43,30 +45,38 @@ struct FinalValues {
 // axis (of the object's control channel, the disturbance channel or the
 // closed loop) is found before the step is asked; numbers beyond the float
 // range anywhere in the run end it after.  HY, HB, HE are then not results.
-struct Refusal {
-    enum Kind { None, ObjectPole, DisturbancePole, ClosedLoopPole, OutOfRange };
-    Kind kind = None;
+enum class RefusalKind { None, ObjectPole, DisturbancePole, ClosedLoopPole, OutOfRange };
+// The line is the dialog's to form (it writes the numbers in its own list
+// format), so it stays empty here.
+struct Refusal : dos::Status<RefusalKind> {
+    using Kind = RefusalKind;
+    using enum RefusalKind;
     int32_t harmonic = 0;  // k of the harmonic on the pole: 1, 3, ..., 31
     float omega = 0;       // its frequency k*FR/7
+};
+
+// The shared method's record with trans_tx's choices in it: its pi, its
+// rounding and range, and its codes in the record's terms (controller_code 4
+// (PI-D) and 5 (I-PD) change the setpoint action; differentiator_code 2 is
+// the real differentiator, needing K1 != 0, any other value the ideal one).
+// The caller fills in the loop, FR and the number of points NT <= 100.
+transient_shared::SquareWaveInputs<float> trans_tx_inputs(int32_t controller_code,
+                                                          int32_t differentiator_code);
+
+struct TransientRun {
+    FinalValues finals;
+    Refusal refusal;  // ok(): finals and the tables are the run's
+    float DT = 0;     // the step the exchange gave; 0 where none was asked
 };
 
 // HY: output after a setpoint step of D; HB: output after a disturbance step
 // of DV through its own channel; HE: control error after the setpoint step.
 // With K0 = K1 = K2 = 0 only HY is computed, as the open object's step
-// response, and HB, HE keep their contents.  A, AV, B, BV hold the
-// coefficients free term first (N+1, NV+1, M+1, MV+1 of them).  D and DV of 0
-// compute as 1 and are written back; DT comes from the exchange.
-// controller_code 4 (PI-D) and 5 (I-PD) change the setpoint action;
-// differentiator_code 2 is the real differentiator (needs K1 != 0), any other
-// value the ideal one.  Element i (from 0) of HY, HB, HE, NT <= 100 of them,
-// belongs to t = i*DT.
-FinalValues akulshin_transient(int32_t NT, float FR, std::span<const float> A,
-                               std::span<const float> AV, std::span<const float> B,
-                               std::span<const float> BV, float K0, float K1, float K2,
-                               int32_t M, int32_t N, int32_t MV, int32_t NV, float KY, float KV,
-                               float TAU, float TAUV, float& D, float& DV, std::span<float> HY,
-                               std::span<float> HB, std::span<float> HE, float& DT,
-                               int32_t controller_code, int32_t differentiator_code,
-                               TransientExchange& exchange, Refusal* refusal = nullptr);
+// response, and HB, HE keep their contents.  D and DV of 0 compute as 1 and
+// are written back; DT comes from the exchange.  Element i (from 0) of HY,
+// HB, HE, in.points of them, belongs to t = i*DT.
+TransientRun akulshin_transient(const transient_shared::SquareWaveInputs<float>& in, float& D,
+                                float& DV, std::span<float> HY, std::span<float> HB,
+                                std::span<float> HE, TransientExchange& exchange);
 
 }  // namespace looplab::transient_text

@@ -375,15 +375,20 @@ std::string_view verdict(const TransTx& st) {
 // Computes the table, or says in one line why it cannot be and returns why.
 Refusal compute(TransTx& st) {
     ConsoleExchange exchange(st.NT, st.FR);
-    Refusal refusal;
-    const FinalValues f = akulshin_transient(
-        st.NT, st.FR, st.A, st.AV, st.B, st.BV, st.K0, st.K1, st.K2, st.M, st.N, st.MV, st.NV,
-        st.KY, st.KV, st.TAU, st.TAUV, st.D, st.DV, st.HY, st.HB, st.HE, st.DT,
-        st.controller_code, st.differentiator_code, exchange, &refusal);
-    if (refusal.kind != Refusal::None) {
+    transient_shared::SquareWaveInputs<float> in = trans_tx_inputs(st.controller_code, st.differentiator_code);
+    in.A = st.A, in.B = st.B, in.AV = st.AV, in.BV = st.BV;
+    in.N = st.N, in.M = st.M, in.NV = st.NV, in.MV = st.MV;
+    in.KY = st.KY, in.KV = st.KV, in.TAU = st.TAU, in.TAUV = st.TAUV;
+    in.K0 = st.K0, in.K1 = st.K1, in.K2 = st.K2;
+    in.FR = st.FR, in.points = st.NT;
+    const TransientRun run = akulshin_transient(in, st.D, st.DV, st.HY, st.HB, st.HE, exchange);
+    if (run.DT != 0) st.DT = run.DT;  // asked, even where the run was then refused
+    const Refusal& refusal = run.refusal;
+    if (!refusal.ok()) {
         say_refusal(refusal);
         return refusal;
     }
+    const FinalValues& f = run.finals;
     st.finals.HY = f.HY;
     st.finals.HY_unbounded = f.HY_unbounded;
     // The open object leaves HB and HE as they were, and what is known of them.

@@ -50,10 +50,14 @@ void BM_AkulshinTransientSameLoop(benchmark::State& state) {
     std::array<float, tt::kMaxPoints> HY{}, HB{}, HE{};
     FixedStep exchange;
     for (auto _ : state) {
-        float D = 1, DV = 1, DT = 0;
-        const tt::FinalValues f = tt::akulshin_transient(100, 0.6f, A, A, B, B, 0.3f, 0.8f, 0.6f, 0, 3, 0, 3,
-                                                         1.5f, 1.5f, 1.0f, 1.0f, D, DV, HY, HB, HE, DT, 3,
-                                                         1, exchange);
+        float D = 1, DV = 1;
+        looplab::transient_shared::SquareWaveInputs<float> in = tt::trans_tx_inputs(3, 1);
+        in.A = A, in.AV = A, in.B = B, in.BV = B;
+        in.K0 = 0.3f, in.K1 = 0.8f, in.K2 = 0.6f;
+        in.M = 0, in.N = 3, in.MV = 0, in.NV = 3;
+        in.KY = 1.5f, in.KV = 1.5f, in.TAU = 1.0f, in.TAUV = 1.0f;
+        in.FR = 0.6f, in.points = 100;
+        const tt::TransientRun f = tt::akulshin_transient(in, D, DV, HY, HB, HE, exchange);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(HY.data());
         benchmark::ClobberMemory();

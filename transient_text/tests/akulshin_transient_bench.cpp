@@ -21,10 +21,14 @@ void BM_AkulshinTransient(benchmark::State& state) {
     std::array<float, kMaxPoints> HY{}, HB{}, HE{};
     FixedStep exchange;
     for (auto _ : state) {
-        float D = 1, DV = 1, DT = 0;
-        const FinalValues f =
-            akulshin_transient(100, 0.6f, A, AV, B, BV, 0.3f, 0.8f, 0.6f, 0, 3, 0, 1, 1.5f, 1.0f,
-                               1.0f, 0.2f, D, DV, HY, HB, HE, DT, 3, 2, exchange);
+        float D = 1, DV = 1;
+        looplab::transient_shared::SquareWaveInputs<float> in = trans_tx_inputs(3, 2);
+        in.A = A, in.AV = AV, in.B = B, in.BV = BV;
+        in.K0 = 0.3f, in.K1 = 0.8f, in.K2 = 0.6f;
+        in.M = 0, in.N = 3, in.MV = 0, in.NV = 1;
+        in.KY = 1.5f, in.KV = 1.0f, in.TAU = 1.0f, in.TAUV = 0.2f;
+        in.FR = 0.6f, in.points = 100;
+        const TransientRun f = akulshin_transient(in, D, DV, HY, HB, HE, exchange);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(HY.data());
         benchmark::ClobberMemory();

@@ -17,6 +17,7 @@ namespace {
 
 using namespace looplab::text::literals;
 using cd = std::complex<double>;
+namespace ts = looplab::transient_shared;
 
 struct ScriptedExchange final : TransientExchange {
     float step = 0;  // 0: take the recommended step
@@ -66,10 +67,17 @@ Result run(const Loop& c, float DT = 0, float fill = 0) {
     r.D = c.D;
     r.DV = c.DV;
     r.ex.step = DT;
-    r.f = akulshin_transient(c.NT, c.FR, A, AV, B, BV, c.K0, c.K1, c.K2, int32_t(c.B.size()) - 1,
-                             int32_t(c.A.size()) - 1, int32_t(c.BV.size()) - 1,
-                             int32_t(c.AV.size()) - 1, c.KY, c.KV, c.TAU, c.TAUV, r.D, r.DV, r.HY,
-                             r.HB, r.HE, r.DT, c.code, c.diff, r.ex, &r.refusal);
+    ts::SquareWaveInputs<float> in = trans_tx_inputs(c.code, c.diff);
+    in.A = A, in.AV = AV, in.B = B, in.BV = BV;
+    in.K0 = c.K0, in.K1 = c.K1, in.K2 = c.K2;
+    in.M = int32_t(c.B.size()) - 1, in.N = int32_t(c.A.size()) - 1;
+    in.MV = int32_t(c.BV.size()) - 1, in.NV = int32_t(c.AV.size()) - 1;
+    in.KY = c.KY, in.KV = c.KV, in.TAU = c.TAU, in.TAUV = c.TAUV;
+    in.FR = c.FR, in.points = c.NT;
+    const TransientRun run = akulshin_transient(in, r.D, r.DV, r.HY, r.HB, r.HE, r.ex);
+    r.f = run.finals;
+    r.DT = run.DT;
+    r.refusal = run.refusal;
     return r;
 }
 
