@@ -13,6 +13,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { after, before, describe, it } = require('node:test');
 const { ROOT, PAGE_DIR, servePage, launchBrowser, openProgram, waitFor, typeLine } = require('./support');
+const { runPageScreens, differingPixels } = require('./screens');
 
 const NATIVE_BIN = process.env.LOOPLAB_BIN_DIR || path.join(ROOT, 'build/bin');
 
@@ -132,6 +133,200 @@ describe('printed reports in the page', () => {
   });
 });
 
+// ---- The screen programs ------------------------------------------------------
+
+// A native headless run of the key script in the folder dir (kept between
+// runs, as a student's current folder), the printer left at its default
+// (PRN.TXT there) in the given charset: status, stderr, the dumps and the
+// folder's files.
+function runNativeIn(dir, program, script, charset = 'cp866') {
+  fs.mkdirSync(dir, { recursive: true });
+  const keys = path.join(os.tmpdir(), `looplab-keys-${process.pid}-${program}.txt`);
+  const dumps = fs.mkdtempSync(path.join(os.tmpdir(), `looplab-dumps-${program}-`));
+  try {
+    fs.writeFileSync(keys, script);
+    const r = childProcess.spawnSync(path.join(NATIVE_BIN, program), [], {
+      cwd: dir, timeout: 120000,
+      env: { PATH: '/usr/bin:/bin', LANG: 'C.UTF-8', LOOPLAB_DISPLAY: 'headless', LOOPLAB_KEYS: keys,
+        LOOPLAB_DUMP: dumps, LOOPLAB_PRINTER_CHARSET: charset },
+    });
+    const read = (folder, want) => Object.fromEntries(fs.readdirSync(folder).filter(want)
+      .map((f) => [f, fs.readFileSync(path.join(folder, f))]));
+    const shots = read(dumps, (f) => f.endsWith('.png'));
+    return { status: r.status, stderr: r.stderr.toString('utf8'), files: read(dir, () => true),
+      dumps: Object.fromEntries(Object.entries(shots).map(([f, b]) => [f.slice(0, -4), b])) };
+  } finally {
+    fs.rmSync(keys, { force: true });
+    fs.rmSync(dumps, { recursive: true, force: true });
+  }
+}
+
+// The script typed into the page; where it says PrtSc (which a browser does
+// not pass) the panel's button is pressed, and the picture is waited for.
+async function runPage(page, script) {
+  const parts = script.split(/\bPrtSc\b/);
+  const screens = {};
+  for (let i = 0; i < parts.length; i++) {
+    Object.assign(screens, await runPageScreens(page, parts[i]));
+    if (i === parts.length - 1) break;
+    const before = await page.$$eval('a[download$=".png"]', (as) => as.length);
+    await page.click('#prtsc');
+    await page.waitForFunction((n) => document.querySelectorAll('a[download$=".png"]').length > n,
+      { timeout: 30000 }, before);
+  }
+  return screens;
+}
+
+async function clearKept(page) {
+  await page.evaluate(() => window.looplabKeep.ready);
+  await page.click('#clear-kept');
+  await waitStored(page);
+}
+
+async function hasScreen(page, base, program) {
+  await openProgram(page, base, program);
+  return (await page.evaluate(() => looplab.screenPNG())) !== null;
+}
+
+const withoutScriptEnd = (stderr) => stderr.replace(/^.*: the key script ran out while the program was waiting for a key\n/m, '');
+
+const pngUrl = (bytes) => 'data:image/png;base64,' + bytes.toString('base64');
+
+// The page's downloads against the native folder: the same pictures, pixel
+// for pixel, the printer file in both charsets and out.prn byte for byte,
+// and nothing else offered.
+async function expectNativeFiles(page, native, nativeUtf8, what) {
+  const got = await downloads(page);
+  const want = Object.keys(native.files).filter((f) => f === 'PRN.TXT' || f === 'out.prn' || f.endsWith('.png'));
+  if (want.includes('PRN.TXT')) want.push('PRN-utf8.txt');
+  assert.deepEqual(Object.keys(got).sort(), want.sort(), what);
+  for (const name of want) {
+    if (name.endsWith('.png')) {
+      assert.equal(await differingPixels(page, pngUrl(got[name]), native.files[name]), 0, `${what}: ${name}`);
+    } else if (name === 'PRN-utf8.txt') {
+      assert.ok(got[name].equals(nativeUtf8.files['PRN.TXT']), `${what}: ${name}`);
+    } else {
+      assert.ok(got[name].equals(native.files[name]), `${what}: ${name}`);
+    }
+  }
+  if (want.includes('PRN.TXT')) {
+    const shown = await page.$eval('#printer', (e) => e.textContent);
+    assert.equal(shown, nativeUtf8.files['PRN.TXT'].toString('utf8').replace(/\r\n/g, '\n'), what);
+  }
+}
+
+describe('what the screen programs keep in the page', () => {
+  let serving, browser, page, dir;
+  before(async () => {
+    serving = await servePage();
+    browser = await launchBrowser();
+    page = await browser.newPage();
+    page.on('dialog', (d) => d.accept());
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'looplab-keep-native-'));
+  });
+  after(async () => {
+    if (browser) await browser.closeAll();
+    if (serving) serving.server.close();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  // Each case's runs one after another in a native folder of its own, and in
+  // the page after its stored files were cleared, reloaded where asked.
+  const CASES = [
+    { name: 'trans_gr: ДА and PrtSc give the native pictures, numbered on after a reload; its report prints',
+      runs: [
+        { program: 'trans_gr', script: 'Down*5 Enter\nRight Enter\nRight Enter\nEnter Enter\n@dump results\n' +
+            'PrtSc\nEnter\n@dump after\n' },
+        { program: 'trans_gr', reload: true, script: 'Down*5 Enter\nRight Enter\nEnter\nEnter Enter\n' +
+            '@dump results2\nPrtSc\n' },
+      ] },
+    { name: 'trans_gr opened, changed, reloaded opens on the changed loop',
+      runs: [
+        { program: 'trans_gr', script: 'Down Enter\nDown "2.5" Enter\nEsc\n@dump menu\n' },
+        { program: 'trans_gr', reload: true, script: '@dump start\nDown Enter\n@dump pid\n' },
+      ] },
+    { name: 'afc_m and afc_a: out.prn the latest print, PRN.TXT every report, PrtSc in the graph',
+      runs: [
+        { program: 'afc_m', script: 'Down*3 Enter\nEnter\n@dump graph\nPrtSc\nEnter Enter\nEnter Enter Esc\n' },
+        { program: 'afc_a', script: 'Down*3 Enter\n@dump graph\nPrtSc\nEnter\n@dump table\nEnter Enter Enter Esc\n' },
+      ] },
+    { name: 'osc_main: both printouts land, the exchange file is never offered',
+      runs: [
+        // Left waiting in the results menu, the exchange file still there.
+        { program: 'osc_main', script: 'Down*4 Enter\n@dump results\nLeft Left Enter\nRight Enter\n@dump printed\n' },
+      ] },
+  ];
+
+  for (const [index, c] of CASES.entries()) {
+    it(c.name, async (t) => {
+      if (!await hasScreen(page, serving.base, c.runs[0].program)) {
+        t.skip('the page shows no screen for the screen programs yet');
+        return;
+      }
+      await clearKept(page);
+      const folder = path.join(dir, String(index));
+      for (const [i, run] of c.runs.entries()) {
+        const what = `${run.program} run ${i + 1}`;
+        if (run.reload) {
+          await waitStored(page);
+          await page.reload();
+        }
+        const native = runNativeIn(folder, run.program, run.script);
+        const nativeUtf8 = runNativeIn(folder + '-utf8', run.program, run.script, 'utf-8');
+        await openProgram(page, serving.base, run.program);
+        const screens = await runPage(page, run.script);
+        for (const [name, png] of Object.entries(native.dumps)) {
+          if (name === 'exit') continue;
+          assert.ok(screens[name], `${what}: no screen at ${name}`);
+          assert.equal(await differingPixels(page, screens[name], png), 0, `${what}: ${name}`);
+        }
+        // A script that leaves the program waiting ends the native run there.
+        assert.equal(await page.evaluate(() => looplab.stderrText()), withoutScriptEnd(native.stderr), what);
+        await expectNativeFiles(page, native, nativeUtf8, what);
+      }
+    });
+  }
+
+  // A file the program cannot read, and a record that holds no file at all
+  // (the page starts the program on an empty file): the same screen line.
+  const DAMAGED = [
+    { what: 'a file the program cannot read', record: { bytes: 'K0 = two\n' }, native: 'K0 = two\n' },
+    { what: 'a record without bytes', record: { text: 'K0 = two' }, native: '' },
+  ];
+  for (const [index, d] of DAMAGED.entries()) {
+    it(`a damaged stored settings file is said as natively, the defaults taken: ${d.what}`, async (t) => {
+      if (!await hasScreen(page, serving.base, 'trans_gr')) {
+        t.skip('the page shows no screen for the screen programs yet');
+        return;
+      }
+      await clearKept(page);
+      // Stored beside the page's own records, then the page reloaded onto it.
+      await page.evaluate((record) => new Promise((resolve, reject) => {
+        if (typeof record.bytes === 'string') record.bytes = new TextEncoder().encode(record.bytes);
+        const open = indexedDB.open('looplab ' + location.pathname);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('files', 'readwrite');
+          tx.objectStore('files').put(record, 'PID.dat');
+          tx.oncomplete = () => { open.result.close(); resolve(); };
+          tx.onerror = () => reject(tx.error);
+        };
+      }), d.record);
+      const folder = path.join(dir, 'damaged' + index);
+      fs.mkdirSync(folder);
+      fs.writeFileSync(path.join(folder, 'PID.dat'), d.native);
+      const script = '@dump start\nDown Enter\n@dump pid\n';
+      const native = runNativeIn(folder, 'trans_gr', script);
+      await page.reload();
+      await waitFor(page, 0);
+      const screens = await runPage(page, script);
+      for (const name of ['start', 'pid'])
+        assert.equal(await differingPixels(page, screens[name], native.dumps[name]), 0, name);
+      assert.equal(await page.evaluate(() => looplab.stderrText()), withoutScriptEnd(native.stderr));
+    });
+  }
+});
+
 // The one file opened from disk, alone in its folder: every request it makes
 // is the file itself (or data the page made), it starts a program, and its
 // reports are kept for its own address.
@@ -173,6 +368,19 @@ describe('the page as one file', () => {
     await page.reload();
     await page.waitForFunction(() => document.querySelector('a[download="PRN.TXT"]') !== null);
     assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
+    assert.deepEqual(outside, []);
+  });
+
+  it('reaches the first screen of a screen program from file://', async (t) => {
+    const base = pathToFileURL(path.join(dir, 'looplab.html')).href;
+    await openProgram(page, base, 'trans_gr');
+    const shown = await page.evaluate(() => looplab.screenPNG());
+    if (shown === null) {
+      t.skip('the page shows no screen for the screen programs yet');
+      return;
+    }
+    const native = runNativeIn(path.join(dir, 'native'), 'trans_gr', '@dump start\n');
+    assert.equal(await differingPixels(page, shown, native.dumps.start), 0);
     assert.deepEqual(outside, []);
   });
 });
