@@ -39,7 +39,9 @@
 // window.looplab, for browser drivers: state ("loading", "waiting",
 // "running", "ended"), waits, exitStatus (null until the end), screenPNG()
 // (null for a console program), terminalText() (everything a console
-// program wrote, each typed line echoed after its prompt), stderrText().
+// program wrote, each typed line echoed after its prompt), stderrText(),
+// stored (false from a write of a kept file until it is in the browser's
+// storage: keep.js, which also offers the kept files as a[download]).
 'use strict';
 
 (function () {
