@@ -216,6 +216,13 @@
       return r;
     };
     attached = { run, FS, home, unlink: (p) => unlink.call(FS, p) };
+    // The PrtSc button goes with the end of the run.
+    const ended = run.ended;
+    run.ended = function () {
+      const r = ended.apply(this, arguments);
+      show();
+      return r;
+    };
     show();
   }
 
@@ -348,7 +355,7 @@
     else if (!files.size) note.textContent = 'Пока ничего не напечатано и не сохранено.';
     else note.textContent = 'Файлы хранятся в браузере для адреса этой страницы.';
     const run = attached && attached.run;
-    $('prtsc').hidden = !(run && run.active && run.info && run.info.screen);
+    $('prtsc').hidden = !(run && run.active && run.info && run.info.screen && run.state !== 'ended');
   }
 
   function describe(name, bytes) {
@@ -367,7 +374,5 @@
     attach,
     fetch: pageFetch,
     get stored() { return pending === 0; },
-    // The run the page shows now ended or was left: the PrtSc button goes.
-    left() { show(); },
   };
 })();
