@@ -275,8 +275,9 @@
     });
     $('prtsc').addEventListener('click', () => {
       const run = attached && attached.run;
-      if (run && run.active && run.keyInput && run.state !== 'ended')
-        run.keyInput.keydown(new KeyboardEvent('keydown', { key: 'PrintScreen', code: 'PrintScreen' }));
+      // The instance's own PrtSc (platform/web/prtsc.cpp): the picture is
+      // saved as a file of the run, which this page then keeps and offers.
+      if (run && run.active && run.saveScreen && run.state !== 'ended') run.saveScreen();
     });
     return section;
   }

@@ -1,0 +1,32 @@
+// PrtSc from the page.  A browser does not pass the Print Screen key to a
+// page, so the page's button (keep.js) asks for the picture through this
+// export: the screen saved as the key saves it in the window, PROGRAM-N.png
+// in the current folder, a failure said in one line on stderr.  The page can
+// call it only while the program has yielded to it (a wait for a key, a
+// delay, a poll), as the window takes the key only then.
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/screen/screenshot.h"
+#include "platform/screen/state.h"
+
+extern "C" EMSCRIPTEN_KEEPALIVE void looplab_page_prtsc() {
+    namespace detail = looplab::screen::detail;
+    detail::Display& d = detail::raw_display();
+    // No screen open yet (or a console program): nothing to picture.
+    if (!d.presenter) return;
+    std::string error;
+    if (detail::save_screenshot(d, &error).empty()) detail::report_screenshot_failure(error);
+}
+
+namespace {
+
+// Offered to the page object of this instance before main starts.
+EM_JS(void, looplab_page_offer_prtsc, (), {
+    Module.looplabPage.saveScreen = function() { Module._looplab_page_prtsc(); };
+});
+
+const bool offered = (looplab_page_offer_prtsc(), true);
+
+}  // namespace
