@@ -106,30 +106,96 @@
       } finally {
         clearTimeout(timer);
       }
+      applyUnstored();
     } catch (e) {
       unusable(e);
     }
     show();
   })();
 
+  // The changes on their way to storage, in order: {name, bytes} a file
+  // written, {name, bytes: null} one removed, {name: null} all cleared.  A
+  // page left while one is on its way (back to the list, another program,
+  // a reload) can lose it with the page, so when the page goes they are put
+  // in the tab's session storage at once, and the page's next load in this
+  // tab applies them again, in order (a change that did reach storage comes
+  // out the same).
+  const unstored = [];
+  const SESSION_KEY = 'looplab unstored ' + DB_NAME;
+
+  function toBase64(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+
+  function fromBase64(text) {
+    const s = atob(text);
+    const bytes = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+
+  window.addEventListener('pagehide', () => {
+    if (!unstored.length) return;
+    try {
+      sessionStorage.setItem(SESSION_KEY, JSON.stringify(unstored.map((c) =>
+        [c.name, c.bytes ? toBase64(c.bytes) : null])));
+    } catch (e) {
+      console.warn('looplab: the changes on their way to storage could not be kept:', e);
+    }
+  });
+
+  // What an earlier page of this tab left on its way, applied again.
+  function applyUnstored() {
+    let saved = null;
+    try {
+      saved = sessionStorage.getItem(SESSION_KEY);
+      sessionStorage.removeItem(SESSION_KEY);
+    } catch (e) {
+      return;
+    }
+    if (!saved) return;
+    let changes;
+    try {
+      changes = JSON.parse(saved);
+    } catch (e) {
+      return;
+    }
+    if (!Array.isArray(changes)) return;
+    for (const c of changes) {
+      if (!Array.isArray(c)) continue;
+      const [name, bytes] = c;
+      if (name === null) clearAll();
+      else if (typeof name === 'string' && isKept(name) && bytes === null) remove(name);
+      else if (typeof name === 'string' && isKept(name) && typeof bytes === 'string') put(name, fromBase64(bytes));
+    }
+  }
+
   // One transaction a change: it reaches storage whole or not at all, and
   // the transactions of one page keep their order.
-  function persist(change) {
+  function persist(change, what) {
     if (!db) return;
     pending++;
+    unstored.push(what);
+    const done = () => {
+      pending--;
+      const at = unstored.indexOf(what);
+      if (at >= 0) unstored.splice(at, 1);
+    };
     let t;
     try {
       // Strict: complete only once the browser has the change on its disk.
       t = db.transaction(STORE, 'readwrite', { durability: 'strict' });
       change(t.objectStore(STORE));
     } catch (e) {
-      pending--;
+      done();
       unusable(e);
       return;
     }
-    t.oncomplete = () => { pending--; };
+    t.oncomplete = done;
     t.onabort = t.onerror = () => {
-      pending--;
+      done();
       unusable(t.error);
     };
   }
@@ -139,20 +205,20 @@
     if (old && sameBytes(old, bytes)) return;
     const copy = new Uint8Array(bytes);
     files.set(name, copy);
-    persist((s) => s.put({ bytes: copy }, name));
+    persist((s) => s.put({ bytes: copy }, name), { name, bytes: copy });
     show();
   }
 
   function remove(name) {
     if (!files.has(name)) return;
     files.delete(name);
-    persist((s) => s.delete(name));
+    persist((s) => s.delete(name), { name, bytes: null });
     show();
   }
 
   function clearAll() {
     files.clear();
-    persist((s) => s.clear());
+    persist((s) => s.clear(), { name: null, bytes: null });
     // The running program's folder loses them too, so its next report
     // starts a fresh printer file.
     if (attached && attached.run.active && attached.run.state !== 'ended') {

@@ -46,8 +46,9 @@ function nativePrinterFile(program, input, charset) {
 }
 
 // Types the dialog's lines at the program's waits, as long as it waits.
-async function typeDialog(page, base, program, input) {
+async function typeDialog(page, base, program, input, opened) {
   await openProgram(page, base, program);
+  if (opened) await opened();
   for (const line of inputLines(input)) {
     const now = await page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
     if (now.state !== 'waiting') break;
@@ -130,6 +131,37 @@ describe('printed reports in the page', () => {
     const { program, input } = PRINTING[1];
     await typeDialog(page, serving.base, program, input);
     assert.ok((await downloads(page))['PRN.TXT'].equals(nativePrinterFile(program, input, 'cp866')));
+  });
+
+  it('a report on its way to storage when the page is left is there on the next page', async () => {
+    await page.goto(serving.base);
+    await page.evaluate(() => window.looplabKeep.ready);
+    await page.click('#clear-kept');
+    await waitStored(page);
+    const { program, input } = PRINTING[0];
+    // Another connection holds the store, so the report's write waits
+    // behind it and is still on its way when the page goes.
+    await typeDialog(page, serving.base, program, input, () => page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('looplab ' + location.pathname);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const store = open.result.transaction('files', 'readwrite').objectStore('files');
+        const hold = () => { store.get('nothing').onsuccess = hold; };
+        hold();
+        resolve();
+      };
+    })));
+    const printed = nativePrinterFile(program, input, 'cp866');
+    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
+    assert.equal(await page.evaluate(() => looplab.stored), false);
+    await page.goto(serving.base);
+    await page.evaluate(() => window.looplabKeep.ready);
+    await waitStored(page);
+    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
+    // Now in storage itself: a reload finds it too.
+    await page.reload();
+    await page.evaluate(() => window.looplabKeep.ready);
+    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
   });
 });
 
