@@ -33,12 +33,6 @@ constexpr std::string_view kGainTimesAmplitude =
     " Произведение KY на X0 вне диапазона чисел. Введите другую амплитуду."_cp;
 constexpr std::string_view kInitialValuesRange =
     " Начальные условия при этих KY и X0 вне диапазона чисел. Введите другую амплитуду."_cp;
-constexpr std::string_view kRootsFailed =
-    " Корни знаменателя не найдены. Введите передаточную функцию заново."_cp;
-constexpr std::string_view kRootsTooClose =
-    " Корни знаменателя слишком близки для точного расчета. Введите передаточную функцию заново."_cp;
-constexpr std::string_view kOutOfRangeTable =
-    " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
 // Under a table whose fields could not hold a value: the stars are not digits.
 constexpr std::string_view kStarsShown = " Значения вне поля вывода показаны звездочками"_cp;
 void say(std::string_view line) { console::write_list({line}); }
@@ -175,22 +169,10 @@ enum class Outcome { Shown, NewObject, NewCalculationData };
 Outcome compute_and_show(Program& p) {
     StepData& d = p.data;
     const StepResult result = step_response(d);
-    switch (result.status) {
-    case StepStatus::Tabulated:
-        break;
-    case StepStatus::OutOfRange:
-        say(kOutOfRangeTable);
-        return Outcome::NewCalculationData;
-    case StepStatus::Unreliable:
-        say(kRootsTooClose);
-        return Outcome::NewObject;
-    case StepStatus::RootsNotFound:
-        numerics::report_ier(result.ier);
-        say(kRootsFailed);
-        return Outcome::NewObject;
-    case StepStatus::RootSearchOverflow:
-        say(kRootsFailed);
-        return Outcome::NewObject;
+    if (!result.ok()) {
+        if (result.kind == StepStatus::RootsNotFound) numerics::report_ier(result.ier);
+        say(result.line);
+        return result.kind == StepStatus::OutOfRange ? Outcome::NewCalculationData : Outcome::NewObject;
     }
     console::put(roots_table(d));
     console::put(response_table(d));

@@ -9,6 +9,7 @@
 #include "numerics/horner.h"
 #include "numerics/polynomial_roots.h"
 #include "platform/dos/numeric_fault.h"
+#include "platform/text/cp866.h"
 
 namespace looplab::step_tf {
 
@@ -410,8 +411,8 @@ StepResult find_roots(StepData& d) {
         for (int32_t k = 0; k < d.N; ++k)
             faulted = faulted || !std::isfinite(d.root_re[std::size_t(k)]) || !std::isfinite(d.root_im[std::size_t(k)]);
     }
-    if (ier != 0) return {StepStatus::RootsNotFound, ier};
-    if (faulted) return {StepStatus::RootSearchOverflow, 0};
+    if (ier != 0) return StepResult::of(StepStatus::RootsNotFound, ier);
+    if (faulted) return StepResult::of(StepStatus::RootSearchOverflow);
     return {};
 }
 
@@ -777,27 +778,48 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
     return kx * num / den;
 }
 
+StepResult StepResult::of(StepStatus kind, int32_t ier) {
+    using namespace looplab::text::literals;
+    StepResult r;
+    r.kind = kind;
+    r.ier = ier;
+    switch (kind) {
+    case StepStatus::Tabulated: break;
+    case StepStatus::RootsNotFound:
+    case StepStatus::RootSearchOverflow:
+        r.line = " Корни знаменателя не найдены. Введите передаточную функцию заново."_cp;
+        break;
+    case StepStatus::Unreliable:
+        r.line = " Корни знаменателя слишком близки для точного расчета. Введите передаточную функцию заново."_cp;
+        break;
+    case StepStatus::OutOfRange:
+        r.line = " Значения переходного процесса выходят за пределы чисел. Уменьшите число точек или шаг."_cp;
+        break;
+    }
+    return r;
+}
+
 StepResult step_response(StepData& d) {
     d.residue_re = {};
     d.residue_im = {};
     d.multiplicity = {};
     const std::optional<float> h0 = final_value(d);
-    if (!h0) return {StepStatus::OutOfRange};
+    if (!h0) return StepResult::of(StepStatus::OutOfRange);
     Expansion e{*h0, double(d.KY * d.X0) * double(d.b_work[0]) / double(d.a[0]), {}, false};
     Table table;
     if (d.N == 0) {
-        if (!table_fits(d, e)) return {StepStatus::OutOfRange};
+        if (!table_fits(d, e)) return StepResult::of(StepStatus::OutOfRange);
         tabulate(d, e, {}, table);
     } else {
-        if (const StepResult roots = find_roots(d); roots.status != StepStatus::Tabulated)
+        if (const StepResult roots = find_roots(d); !roots.ok())
             return roots;
         switch (expand(d, e, table)) {
         case Verdict::Accepted:
             break;
         case Verdict::Rejected:
-            return {StepStatus::Unreliable};
+            return StepResult::of(StepStatus::Unreliable);
         case Verdict::OutOfRange:
-            return {StepStatus::OutOfRange};
+            return StepResult::of(StepStatus::OutOfRange);
         }
     }
     store(d, e, table);

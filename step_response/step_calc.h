@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/dos/status.h"
+
 namespace looplab::step_tf {
 
 inline constexpr int32_t kCoefficients = 16;  // per polynomial
@@ -75,9 +77,12 @@ enum class StepStatus {
     OutOfRange,          // a value of the table, a residue or KX*b'0 exceeds a float
 };
 
-struct StepResult {
-    StepStatus status = StepStatus::Tabulated;
-    int32_t ier = 0;  // the root finder's IER (non-zero only with RootsNotFound)
+// The kind, the root finder's IER (non-zero only with RootsNotFound; the
+// dialog shows it) and the line the student is told (CP866) of a refusal.
+struct StepResult : dos::Status<StepStatus> {
+    int32_t ier = 0;
+    // The result of that kind, with its line.
+    static StepResult of(StepStatus kind, int32_t ier = 0);
     bool operator==(const StepResult&) const = default;
 };
 

@@ -55,7 +55,7 @@ void BM_StepResponse(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(d.H.data());
     }
-    if (looplab::step_tf::step_response(d).status != looplab::step_tf::StepStatus::Tabulated) state.SkipWithError("object refused");
+    if (looplab::step_tf::step_response(d).kind != looplab::step_tf::StepStatus::Tabulated) state.SkipWithError("object refused");
 }
 BENCHMARK(BM_StepResponse)->Unit(benchmark::kMicrosecond);
 
@@ -82,7 +82,7 @@ void BM_StepResponseThirdOrder(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(d.H.data());
     }
-    if (looplab::step_tf::step_response(d).status != looplab::step_tf::StepStatus::Tabulated)
+    if (looplab::step_tf::step_response(d).kind != looplab::step_tf::StepStatus::Tabulated)
         state.SkipWithError("object refused");
 }
 BENCHMARK(BM_StepResponseThirdOrder)->Unit(benchmark::kMicrosecond);

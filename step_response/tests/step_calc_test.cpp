@@ -171,7 +171,7 @@ TEST(StepResponse, AgreesWithExactResponse) {
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         expect_table(d, c.object, exact_simple(c.object, c.roots));
         for (int32_t k = 0; k < d.N; ++k) EXPECT_EQ(d.multiplicity[k], 1);
     }
@@ -202,7 +202,7 @@ TEST(StepResponse, HigherOrderObjectsWithCrowdedRoots) {
         Object o{{1, 0.5f}, {}, 2, 0, 1, {}, 80, 0, 0.1f};
         for (const cd& c : p) o.a.push_back(float(c.real()));
         StepData d = make(o);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         expect_table(d, o, exact_series(o));
     }
 }
@@ -235,14 +235,14 @@ TEST(StepResponse, ChainsOfDistinctLags) {
         Object o{{1}, {}, 1, 0, 1, {}, 31, 0, 0.5f};
         for (double c : a) o.a.push_back(float(c));
         StepData d = make(o);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         expect_table(d, o, exact_series(o));
     }
 }
 
 TEST(StepResponse, FirstOrderLagRootAndResidue) {
     StepData d = make({{1}, {1, 1}});
-    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
     EXPECT_FLOAT_EQ(d.root_re[0], -1);
     EXPECT_EQ(d.root_im[0], 0);
     EXPECT_FLOAT_EQ(d.residue_re[0], -1);
@@ -251,7 +251,7 @@ TEST(StepResponse, FirstOrderLagRootAndResidue) {
 
 TEST(StepResponse, ComplexPairGivesConjugateResidues) {
     StepData d = make({{1}, {1, 1, 1}});
-    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
     EXPECT_EQ(d.root_re[0], d.root_re[1]);
     EXPECT_EQ(d.root_im[0], -d.root_im[1]);
     EXPECT_FLOAT_EQ(d.residue_re[0], d.residue_re[1]);
@@ -262,14 +262,14 @@ TEST(StepResponse, ComplexPairGivesConjugateResidues) {
 TEST(StepResponse, StaticObject) {
     const Object o{{3}, {4}, 2, 0.25f, 1.5f, {}, 8, 0, 0.1f};
     StepData d = make(o);
-    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
     for (int32_t i = 0; i < d.NT; ++i) EXPECT_EQ(d.H[i], d.T[i] < 0.25f ? 0.0f : 2.25f) << i;
 }
 
 TEST(StepResponse, DelayGivesExactZerosAlsoWithInitialValues) {
     const Object o{{1}, {6, 11, 6, 1}, 1, 1.0f, 1, {1, 2, 3}, 12, 0, 0.125f};
     StepData d = make(o);
-    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(d.H[i], 0.0f) << i;
     EXPECT_NEAR(d.H[8], 1.0f, 1e-5);  // y0 once the delay has passed
 }
@@ -281,7 +281,7 @@ TEST(StepResponse, InitialValuesReproduceY0) {
         const Object o{{2, 1}, {6, 11, 6, 1}, 1.5f, 0, 2, {y0, 0.25f, -1}, 3, 0, 0.1f};
         StepData d = make(o);
         EXPECT_EQ(d.M_work, 3);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         EXPECT_NEAR(d.H[0], y0, 1e-5) << "y0 " << y0;
     }
 }
@@ -353,7 +353,7 @@ TEST(StepResponse, RepeatedRootsUseTheMultiplePoleExpansion) {
     for (const Repeated& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         std::vector<int32_t> mult(d.multiplicity.begin(), d.multiplicity.begin() + d.N);
         std::sort(mult.begin(), mult.end());
         EXPECT_EQ(mult, c.multiplicities);
@@ -381,7 +381,7 @@ TEST(StepResponse, ClustersOfRootsTakeTheReadingThatReproducesTheResponse) {
     for (const Cluster& c : cases) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         expect_table(d, c.object, exact_series(c.object));
     }
 }
@@ -419,7 +419,7 @@ TEST(StepResponse, HigherOrderObjectsWithDistinctRootsAreTabulated) {
         for (const cd& x : p) o.a.push_back(float(x.real() / p[0].real()));
         SCOPED_TRACE("object " + std::to_string(c) + ", order " + std::to_string(n));
         StepData d = make(o);
-        ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+        ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
         expect_table(d, o, exact_series(o));
     }
 }
@@ -434,7 +434,7 @@ TEST(StepResponse, TableStartsAtTheInitialValue) {
                     4.863982f, 32.31604f, 28.43041f, 9.186316f, 1.0f},
                    0.23f, 0, 1, {}, 180, 0, 0.03f};
     StepData d = make(o);
-    ASSERT_EQ(step_response(d).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(d).kind, StepStatus::Tabulated);
     EXPECT_NEAR(d.H[0], 0.0f, 1e-7);
     expect_table(d, o, exact_series(o));
 }
@@ -459,7 +459,7 @@ TEST(StepResponse, TableBeyondFloatRangeIsRefused) {
         SCOPED_TRACE(c.name);
         StepData d = make(c.object);
         d.H.fill(7);
-        EXPECT_EQ(step_response(d).status, c.status);
+        EXPECT_EQ(step_response(d).kind, c.status);
         if (c.status != StepStatus::Tabulated) {
             EXPECT_EQ(d.H[0], 7);
         } else {
@@ -475,7 +475,7 @@ TEST(StepResponse, FailedRootSearchReturnsIer) {
     StepData d = make({{1}, {1.3e24f, 0, 1}});
     d.H.fill(7);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(step_response(d), (StepResult{StepStatus::RootsNotFound, 3}));
+    EXPECT_EQ(step_response(d), StepResult::of(StepStatus::RootsNotFound, 3));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the dialog shows the IER
     EXPECT_EQ(d.H[0], 7);  // no table built on unfilled root slots
 }
@@ -497,7 +497,7 @@ TEST(StepResponse, RootsTheExpansionCannotUseAreRefused) {
     for (const cd& c : p) o.a.push_back(float(c.real()));
     StepData d = make(o);
     d.H.fill(7);
-    EXPECT_EQ(step_response(d).status, StepStatus::Unreliable);
+    EXPECT_EQ(step_response(d).kind, StepStatus::Unreliable);
     EXPECT_EQ(d.H[0], 7);
 }
 
@@ -576,7 +576,7 @@ TEST(StepResponse, FarRootsAndHugeValuesNeverOverflow) {
         StepStatus status;
         {
             const TrapsOn traps;
-            status = step_response(d).status;
+            status = step_response(d).kind;
         }
         ASSERT_EQ(status, c.status);
         if (status == StepStatus::Tabulated) expect_table(d, c.object, exact_simple(c.object, c.roots));
@@ -592,13 +592,13 @@ TEST(StepResponse, CoefficientsNearTheFloatRangeNeverOverflow) {
     const Object unscaled{{0.5f}, {1, 3, 3, 12}, 1, 0, 1, {}, 41, 0, 0.5f};
     const Object scaled{{5e36f}, {1e37f, 3e37f, 3e37f, 1.2e38f}, 1, 0, 1, {}, 41, 0, 0.5f};
     StepData reference = make(unscaled);
-    ASSERT_EQ(step_response(reference).status, StepStatus::Tabulated);
+    ASSERT_EQ(step_response(reference).kind, StepStatus::Tabulated);
     {
         StepData d = make(scaled);
         StepStatus status;
         {
             const TrapsOn traps;
-            status = step_response(d).status;
+            status = step_response(d).kind;
         }
         ASSERT_EQ(status, StepStatus::Tabulated);
         for (int32_t i = 0; i < d.NT; ++i) EXPECT_NEAR(d.H[i], reference.H[i], 1e-6) << "row " << i;
@@ -612,7 +612,7 @@ TEST(StepResponse, CoefficientsNearTheFloatRangeNeverOverflow) {
         SCOPED_TRACE("a" + std::to_string(o.a.size() - 1) + " = " + std::to_string(o.a.back()));
         StepData d = make(o);
         const TrapsOn traps;
-        if (step_response(d).status == StepStatus::Tabulated) {
+        if (step_response(d).kind == StepStatus::Tabulated) {
             for (int32_t i = 0; i < d.NT; ++i) EXPECT_TRUE(std::isfinite(d.H[i])) << "row " << i;
         }
     }
@@ -638,7 +638,7 @@ TEST(StepResponse, OverflowInTheRootSearchIsAFailedSearch) {
         traps_back = !looplab::dos::hardware_fp_faults() || (fegetexcept() & FE_OVERFLOW) != 0;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the dialog shows the IER
-    EXPECT_EQ(result, (StepResult{StepStatus::RootsNotFound, 3}));
+    EXPECT_EQ(result, StepResult::of(StepStatus::RootsNotFound, 3));
     EXPECT_TRUE(traps_back);
     EXPECT_EQ(d.H[0], 7);
 }
