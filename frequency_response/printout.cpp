@@ -2,7 +2,6 @@
 #include "frequency_response/screen_tables.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 
 #include "graph_shared/kit.h"
@@ -106,7 +105,7 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind) {
     return out;
 }
 
-void PrintDocument(const std::string& text) {
+PrintStatus WritePrintFile(const std::string& text) {
     // The notice stays while the document goes out.
     const screens::PrintingNotice& n = screens::kPrintingNotice;
     gs::Open(n.frame);
@@ -114,17 +113,20 @@ void PrintDocument(const std::string& text) {
     gs::SetColors(n.notice.background, n.notice.foreground);
     scr::cputs(n.notice.text);
     gs::CursorOff();
-    const bool written = looplab::dos::write_file_atomic(kPrintFile, text);
-    if (!written)
-        std::fprintf(stderr, "%s: cannot write %s in the current folder\n", looplab::dos::program_name().c_str(),
-                     kPrintFile);
+    if (looplab::dos::write_file_atomic(kPrintFile, text)) return {};
+    // The student may look for the file afterwards.
+    return {PrintFailure::kFileNotWritten, std::string(n.file_not_written)};
+}
+
+void SendToPrinter(const std::string& text, const PrintStatus& written) {
     // The file as written is what goes out; without it, the text itself.
     const std::optional<std::string> bytes =
-        written ? looplab::dos::read_file(kPrintFile) : std::nullopt;
+        written.ok() ? looplab::dos::read_file(kPrintFile) : std::nullopt;
     looplab::dos::print_report(bytes ? *bytes : text, Tell);
-    // The student may look for the file afterwards.
-    if (!written) Tell(screens::kPrintingNotice.file_not_written);
-    gs::CursorOn();
 }
+
+void TellUnderNotice(std::string_view cp866) { Tell(cp866); }
+
+void EndPrinting() { gs::CursorOn(); }
 
 }  // namespace looplab::freq

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "frequency_response/response.h"
+#include "platform/dos/status.h"
 
 namespace looplab::freq {
 
@@ -26,11 +28,24 @@ std::string ResultsText(const FrequencyResponse& r, int count, int plot_kind);
 // The out.prn of the current folder.
 inline constexpr const char* kPrintFile = "out.prn";
 
-// Writes text as out.prn in the current folder (anew), then hands the file's
-// bytes to the printer device, under the printing notice.  A file that
-// cannot be written is said in one line on stderr; a printer that fails
-// in one line on stderr and one on the screen until the next key.  The
-// program goes on.
-void PrintDocument(const std::string& text);
+// Printing a document: out.prn in the current folder (anew), then the
+// file's bytes to the printer device, under the printing notice; the
+// program goes on whatever fails.  The caller says what went wrong: a file
+// that could not be written in one line on its log and the status's line
+// under the notice until the next key (TellUnderNotice), after the printer
+// has had the text.  A printer that fails says so itself (one line on
+// stderr, one under the notice).
+enum class PrintFailure { kNone, kFileNotWritten };
+using PrintStatus = looplab::dos::Status<PrintFailure>;
+
+// Puts up the notice and writes out.prn.
+PrintStatus WritePrintFile(const std::string& text);
+// Hands out.prn as written to the printer; where it was not written, the
+// text itself.
+void SendToPrinter(const std::string& text, const PrintStatus& written);
+// One CP866 line under the notice until the next key.
+void TellUnderNotice(std::string_view cp866);
+// The notice is done with: the cursor is back.
+void EndPrinting();
 
 }  // namespace looplab::freq

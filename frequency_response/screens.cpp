@@ -1,12 +1,14 @@
 #include "frequency_response/screens.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "frequency_response/printout.h"
 #include "frequency_response/screen_tables.h"
 #include "graph_shared/form.h"
 #include "graph_shared/kit.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/exit_status.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
@@ -192,6 +194,22 @@ int WorkMenu(int choice) {
     return gs::Menu(int(w.menu.items.size()), choice, w.menu.colors.normal, w.menu.colors.highlighted);
 }
 
+namespace {
+
+// A printout goes out even where out.prn could not be written; the log and
+// the student are told so.
+void Print(const std::string& text) {
+    const PrintStatus written = WritePrintFile(text);
+    if (!written.ok())
+        std::fprintf(stderr, "%s: cannot write %s in the current folder\n", looplab::dos::program_name().c_str(),
+                     kPrintFile);
+    SendToPrinter(text, written);
+    if (!written.ok()) TellUnderNotice(written.line);
+    EndPrinting();
+}
+
+}  // namespace
+
 int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot) {
     static FrequencyProgram p;
     p.Object = DefaultObject();
@@ -213,11 +231,11 @@ int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot
         p.WorkChoice = WorkMenu(p.WorkChoice);
         switch (p.WorkChoice) {
             case 1:
-                PrintDocument(SourceDataText(p.Object, p.Parameters));
+                Print(SourceDataText(p.Object, p.Parameters));
                 p.WorkChoice = 2;
                 break;
             case 2:
-                PrintDocument(ResultsText(p.Response, p.Parameters.PointCount, p.PlotKind));
+                Print(ResultsText(p.Response, p.Parameters.PointCount, p.PlotKind));
                 p.WorkChoice = 3;
                 break;
             case 3:
