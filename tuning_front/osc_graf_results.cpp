@@ -33,9 +33,9 @@ CalculationStatus programm_calcul_osc() {
         show_message(line);
         return {CalculationFailure::kRefused, line};
     }
-    std::string why;
-    const int status = dos::run_program(core_path(), {}, &why);
-    if (status < 0) return {CalculationFailure::kCoreNotStarted, why};
+    const dos::ProgramExit core = dos::run_program(core_path(), {});
+    if (!core.ok()) return {CalculationFailure::kCoreNotStarted, core.line};
+    const int status = core.exit_status;
     back_main();
     main_menu(3);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/exit_status.h"
+#include "platform/dos/status.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::dos {
@@ -132,11 +133,15 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 const std::string& program_name();
 // The folder of the running executable (/proc/self/exe).
 std::filesystem::path own_executable_dir();
+// A program that could not be started (its line says why, in English, as
+// "<exe>: No such file or directory").
+enum class StartFailure { kNone, kNotStarted };
+struct ProgramExit : Status<StartFailure> {
+    int exit_status = -1;  // 128 + signal number when killed; -1 where it did not run
+};
 // Starts exe directly (no PATH lookup, no shell) with argv = exe, args...,
-// waits and returns its exit status (128 + signal number when killed).
-// Returns -1 and sets *error (when given) when it cannot be started.
-int run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                std::string* error);
+// waits and returns its exit status.
+ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std::string>& args);
 // The variable's value, nullopt when unset.
 std::optional<std::string> get_env(const char* name);
 

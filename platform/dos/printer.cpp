@@ -204,14 +204,14 @@ bool PrinterJob::run_command() {
         fail(std::string("pipe: ") + std::strerror(errno));
         return false;
     }
-    std::string why;
     // A group of its own: a command that never ends is ended with whatever it
     // started.
-    const pid_t pid = detail::spawn(argv_, true, p[0], &why, true);
+    const detail::Spawned child = detail::spawn(argv_, true, p[0], true);
+    const pid_t pid = child.pid;
     ::close(p[0]);
-    if (pid < 0) {
+    if (!child.ok()) {
         ::close(p[1]);
-        fail("cannot start " + why);
+        fail("cannot start " + child.line);
         return false;
     }
     // Written without blocking, so that a command that takes nothing cannot

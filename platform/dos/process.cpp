@@ -42,11 +42,15 @@ int decode(int status) {
 
 }  // namespace
 
-pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd,
-            std::string* error, bool own_group) {
+Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd, bool own_group) {
+    const auto not_started = [](std::string line) {
+        Spawned s;
+        s.kind = StartFailure::kNotStarted;
+        s.line = std::move(line);
+        return s;
+    };
     if (argv.empty() || argv[0].empty()) {
-        if (error) *error = "no program named";
-        return -1;
+        return not_started("no program named");
     }
     // Everything the child needs is prepared before fork: after it only
     // async-signal-safe calls are allowed.
@@ -56,16 +60,14 @@ pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
-        if (error) *error = std::string("pipe: ") + std::strerror(errno);
-        return -1;
+        return not_started(std::string("pipe: ") + std::strerror(errno));
     }
     const pid_t pid = fork();
     if (pid < 0) {
         const int e = errno;
         close(report[0]);
         close(report[1]);
-        if (error) *error = std::string("fork: ") + std::strerror(e);
-        return -1;
+        return not_started(std::string("fork: ") + std::strerror(e));
     }
     if (pid == 0) {
         close(report[0]);
@@ -104,10 +106,11 @@ pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof child_errno)) {
         wait_for(pid);
-        if (error) *error = argv[0] + ": " + std::strerror(child_errno);
-        return -1;
+        return not_started(argv[0] + ": " + std::strerror(child_errno));
     }
-    return pid;
+    Spawned started;
+    started.pid = pid;
+    return started;
 }
 
 int wait_for(pid_t pid) {
@@ -162,13 +165,20 @@ std::string message_prefix() { return program_name() + ": "; }
 
 #ifndef __EMSCRIPTEN__
 // The web page has its own (process_web.cpp).
-int run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                std::string* error) {
+ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std::string>& args) {
     std::vector<std::string> argv{exe.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = detail::spawn(argv, false, -1, error);
-    if (pid < 0) return -1;
-    return detail::wait_for(pid);
+    const detail::Spawned child = detail::spawn(argv, false, -1);
+    ProgramExit run;
+    if (!child.ok()) {
+        run.kind = child.kind;
+        run.line = child.line;
+        return run;
+    }
+    run.exit_status = detail::wait_for(child.pid);
+    // A child that could not be waited for did not run as far as anyone knows.
+    if (run.exit_status < 0) run.kind = StartFailure::kNotStarted;
+    return run;
 }
 
 const std::string& program_name() {

@@ -39,19 +39,21 @@ EM_ASYNC_JS(int, looplab_page_run, (const char* name, char** why), {
 
 }  // namespace
 
-int run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                std::string* error) {
+ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std::string>& args) {
+    ProgramExit run;
     if (!args.empty()) {
-        if (error) *error = exe.string() + ": arguments cannot be passed in the web page";
-        return -1;
+        run.kind = StartFailure::kNotStarted;
+        run.line = exe.string() + ": arguments cannot be passed in the web page";
+        return run;
     }
     char* why = nullptr;
-    const int status = looplab_page_run(exe.filename().c_str(), &why);
-    if (status < 0) {
-        if (error) *error = exe.string() + ": " + (why ? why : "cannot be started");
+    run.exit_status = looplab_page_run(exe.filename().c_str(), &why);
+    if (run.exit_status < 0) {
+        run.kind = StartFailure::kNotStarted;
+        run.line = exe.string() + ": " + (why ? why : "cannot be started");
         std::free(why);
     }
-    return status;
+    return run;
 }
 
 const std::string& program_name() {

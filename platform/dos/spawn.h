@@ -8,18 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 namespace looplab::dos::detail {
 
 // Starts argv[0] with argv; search_path looks a name without '/' up in PATH.
 // stdin_fd >= 0 becomes the child's stdin.  own_group puts the child at the
 // head of a process group of its own, so that it can be ended with whatever
-// it starts in turn.  Returns the pid, or -1 with *error set when the program
-// could not be started (the exec's own errno comes back through a
+// it starts in turn.  Returns the pid, or -1 with the line of why the
+// program could not be started (the exec's own errno comes back through a
 // close-on-exec pipe).  The child is the program's running child until it has
 // been waited for: a program that ends meanwhile (a signal, a closed window)
 // ends it first and waits for it.
-pid_t spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd,
-            std::string* error, bool own_group = false);
+struct Spawned : Status<StartFailure> {
+    pid_t pid = -1;
+};
+Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd, bool own_group = false);
 
 // Waits for pid; the exit status, or 128 + signal number.
 int wait_for(pid_t pid);

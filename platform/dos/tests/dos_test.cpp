@@ -608,11 +608,10 @@ TEST_F(DosTest, ReadFileReadsOnlyRegularFilesAndNeverWaits) {
 // ---- Programs and environment ----------------------------------------------
 
 TEST_F(DosTest, RunProgramStatuses) {
-    std::string why;
-    EXPECT_EQ(dos::run_program("/bin/true", {}, &why), 0);
-    EXPECT_EQ(dos::run_program("/bin/false", {}, &why), 1);
-    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "exit 7"}, &why), 7);
-    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "kill -9 $$"}, &why), 128 + 9);
+    EXPECT_EQ(dos::run_program("/bin/true", {}).exit_status, 0);
+    EXPECT_EQ(dos::run_program("/bin/false", {}).exit_status, 1);
+    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "exit 7"}).exit_status, 7);
+    EXPECT_EQ(dos::run_program("/bin/sh", {"-c", "kill -9 $$"}).exit_status, 128 + 9);
 }
 
 TEST_F(DosTest, RunProgramThatCannotStart) {
@@ -628,11 +627,11 @@ TEST_F(DosTest, RunProgramThatCannotStart) {
         {text, "Permission denied"},
     };
     for (const auto& c : cases) {
-        std::string why;
-        EXPECT_EQ(dos::run_program(c.exe, {}, &why), -1) << c.exe;
-        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        const dos::ProgramExit run = dos::run_program(c.exe, {});
+        EXPECT_EQ(run.exit_status, -1) << c.exe;
+        EXPECT_NE(run.line.find(c.reason), std::string::npos) << run.line;
     }
-    EXPECT_EQ(dos::run_program("/nonexistent", {}, nullptr), -1);
+    EXPECT_EQ(dos::run_program("/nonexistent", {}).exit_status, -1);
 }
 
 TEST(Dos, OwnExecutableDirAndEnvironment) {
