@@ -93,12 +93,14 @@
   }
 
   const ready = (async () => {
+    // Once the whole of this file has run: the changes below are declared after.
+    await null;
     try {
       if (!window.indexedDB) throw new Error('no IndexedDB');
       // A storage that does not answer must not keep the programs from starting.
       let timer;
       const late = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer')), 10000);
+        timer = setTimeout(() => reject(new Error('no answer')), 20000);
       });
       try {
         db = await Promise.race([openDb(), late]);
@@ -106,10 +108,11 @@
       } finally {
         clearTimeout(timer);
       }
-      applyUnstored();
     } catch (e) {
       unusable(e);
     }
+    // Into storage when there is one; kept for the page's life at least.
+    applyUnstored();
     show();
   })();
 
@@ -185,8 +188,7 @@
     };
     let t;
     try {
-      // Strict: complete only once the browser has the change on its disk.
-      t = db.transaction(STORE, 'readwrite', { durability: 'strict' });
+      t = db.transaction(STORE, 'readwrite');
       change(t.objectStore(STORE));
     } catch (e) {
       done();

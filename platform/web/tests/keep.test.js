@@ -95,6 +95,8 @@ describe('printed reports in the page', () => {
     let cp866 = Buffer.alloc(0);
     let utf8 = Buffer.alloc(0);
     for (const { program, input } of PRINTING) {
+      // Each report in storage before the page is left for the next program.
+      await waitStored(page);
       await typeDialog(page, serving.base, program, input);
       const nativeCp866 = nativePrinterFile(program, input, 'cp866');
       const nativeUtf8 = nativePrinterFile(program, input, 'utf-8');
@@ -140,14 +142,23 @@ describe('printed reports in the page', () => {
     await waitStored(page);
     const { program, input } = PRINTING[0];
     // Another connection holds the store, so the report's write waits
-    // behind it and is still on its way when the page goes.
+    // behind it and is still on its way when the page goes; the hold ends
+    // with the page (after the page has put away what is on its way), so
+    // that it cannot hold the next page's storage too.
     await typeDialog(page, serving.base, program, input, () => page.evaluate(() => new Promise((resolve, reject) => {
       const open = indexedDB.open('looplab ' + location.pathname);
       open.onerror = () => reject(open.error);
+      open.onblocked = () => reject(new Error('blocked'));
       open.onsuccess = () => {
         const store = open.result.transaction('files', 'readwrite').objectStore('files');
-        const hold = () => { store.get('nothing').onsuccess = hold; };
+        let held = true;
+        const hold = () => { if (held) store.get('nothing').onsuccess = hold; };
         hold();
+        window.addEventListener('pagehide', () => {
+          held = false;
+          try { store.transaction.abort(); } catch (e) { /* ended already */ }
+          open.result.close();
+        });
         resolve();
       };
     })));
