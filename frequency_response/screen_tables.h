@@ -23,9 +23,7 @@ using graph_shared::MenuScreen;
 namespace scr = looplab::screen;
 namespace gs = looplab::graph_shared;
 
-// The colours every number field is edited in, white on red (accepted by the
-// field editors, which edit in their own colour).
-inline constexpr graph_shared::ColorPair kFieldColors = Colors(scr::RED, scr::WHITE);
+using graph_shared::kFieldColors;
 
 // ---- the input screen ----------------------------------------------------------
 

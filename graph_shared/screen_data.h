@@ -29,6 +29,10 @@ constexpr ColorPair Colors(int background, int foreground) {
     return ColorPair((background & 0xFF) << 8 | (foreground & 0xFF));
 }
 
+// The colours every number field is edited in, white on red (accepted by the
+// field editors, which edit in their own colour).
+inline constexpr ColorPair kFieldColors = Colors(looplab::screen::RED, looplab::screen::WHITE);
+
 // A framed window: its screen rectangle, colours, fill, frame and title.
 struct Frame {
     int x1, y1, x2, y2;

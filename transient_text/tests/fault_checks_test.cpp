@@ -3,10 +3,6 @@
 // heavy in numbers beyond the float range.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <random>
-#include <string>
-
 #include "platform/console/tests/support/both_ways.h"
 #include "platform/dos/numeric_fault.h"
 #include "platform/text/cp866.h"
@@ -16,13 +12,9 @@ namespace {
 
 using namespace looplab::console::testing;
 
-// Answers (blank-separated lines) on which a missing check once let the
-// run go on where the traps end or refuse it.
-struct Found {
-    const char* what;
-    const char* answers;
-};
-const Found kFound[] = {
+// Answers on which a missing check once let the run go on where the traps
+// end or refuse it.
+const FoundAnswers kFound[] = {
         {"a denominator beyond the range that the division hides",
          "Ан АУ -8.79923 -1.37461 -7.9898e-44 -4.33759 2.5737 9.55503 -9.10786 0 -3.15727e+30 6 3.78696e-28 Y Y 2 -3.5744 5.76671 0 8.52193e+17 2 8.45217 3 0.00668159 9.46295e+38 5 1 -5.56968 3 2.90596 6 -9.25037e-20 -0.149599"},
         {"a harmonic sum beyond the range where there is no final value",
@@ -31,36 +23,10 @@ const Found kFound[] = {
          "Ан АУ 3 3.8098 4 -2.38578e-32 2 1.12185 1 1 -3.49809e-25 6.96508e-07 3 -7.2557e-12 -1.45116e+37 5 Y -7.9017e-06 8.88198e+29 4 7.52527 4 -1.38512 y 1 -6.82118e+20 -8.48981e-28 -2.11128 -6.19954 y -1.78761e+40 -9.18372e+13 -6.2052e-42 4.4878 -6.5804e+16 1 -3.48465 1.31536 -6.75064e+31 7.35848e+11 2 4.02634 6 3 1 1 4"},
 };
 
-std::string lines(const char* blank_separated) {
-    std::string s(blank_separated);
-    for (char& c : s)
-        if (c == ' ') c = '\n';
-    return s + '\n';
-}
-
 TEST(TransTxFaultChecks, SameRunWithAndWithoutTraps) {
     if (!dos::hardware_fp_faults()) GTEST_SKIP() << "no traps to compare with";
-    const char* bin = std::getenv("LOOPLAB_BIN_DIR");
-    const std::string exe = std::string(bin && *bin ? bin : LOOPLAB_BIN_DIR) + "/trans_tx";
-    const int cases = std::getenv("LOOPLAB_FAULT_CASES") ? std::atoi(std::getenv("LOOPLAB_FAULT_CASES")) : 150;
-    std::mt19937 g(std::getenv("LOOPLAB_FAULT_SEED") ? unsigned(std::atoi(std::getenv("LOOPLAB_FAULT_SEED"))) : 3u);
-    int differ = 0;
-    for (const Found& f : kFound) {
-        const ConsoleRun trapped = run_console(exe, lines(f.answers), false),
-                         checked = run_console(exe, lines(f.answers), true);
-        EXPECT_EQ(trapped, checked) << f.what << ": with traps " << trapped.status << " " << trapped.err
-                                    << ", checks only " << checked.status << " " << checked.err;
-    }
-    for (int i = 0; i < cases; ++i) {
-        // The two title lines, then answers.
-        const std::string answers = "Ан\nАУ\n" + random_answers(g, 10 + int(g() % 50));
-        const ConsoleRun trapped = run_console(exe, answers, false), checked = run_console(exe, answers, true);
-        if (trapped == checked) continue;
-        if (++differ <= 3)
-            ADD_FAILURE() << "answers:\n" << answers << "with traps " << trapped.status << ": " << trapped.err
-                          << "\nchecks only " << checked.status << ": " << checked.err;
-    }
-    EXPECT_EQ(differ, 0);
+    // The two title lines, then answers.
+    expect_same_both_ways("trans_tx", kFound, "Ан\nАУ\n");
 }
 
 }  // namespace

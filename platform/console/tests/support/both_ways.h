@@ -14,7 +14,10 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <span>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace looplab::console::testing {
 
@@ -91,6 +94,47 @@ inline std::string random_answers(std::mt19937& g, int lines) {
         s += '\n';
     }
     return s;
+}
+
+// Answers (blank-separated lines) on which a missing check once let a run go
+// on where the traps end or refuse it.
+struct FoundAnswers {
+    const char* what;
+    const char* answers;
+};
+
+inline std::string answer_lines(const char* blank_separated) {
+    std::string s(blank_separated);
+    for (char& c : s)
+        if (c == ' ') c = '\n';
+    return s + '\n';
+}
+
+// The program named, under LOOPLAB_BIN_DIR, runs the same with the traps and
+// with only its own checks: on every answer list found once, and on
+// LOOPLAB_FAULT_CASES (150) random ones after `title` (seed LOOPLAB_FAULT_SEED, 3).
+inline void expect_same_both_ways(const std::string& program, std::span<const FoundAnswers> found,
+                                  const std::string& title = "") {
+    const char* bin = std::getenv("LOOPLAB_BIN_DIR");
+    const std::string exe = std::string(bin && *bin ? bin : LOOPLAB_BIN_DIR) + "/" + program;
+    const int cases = std::getenv("LOOPLAB_FAULT_CASES") ? std::atoi(std::getenv("LOOPLAB_FAULT_CASES")) : 150;
+    std::mt19937 g(std::getenv("LOOPLAB_FAULT_SEED") ? unsigned(std::atoi(std::getenv("LOOPLAB_FAULT_SEED"))) : 3u);
+    for (const FoundAnswers& f : found) {
+        const ConsoleRun trapped = run_console(exe, answer_lines(f.answers), false),
+                         checked = run_console(exe, answer_lines(f.answers), true);
+        EXPECT_EQ(trapped, checked) << f.what << ": with traps " << trapped.status << " " << trapped.err
+                                    << ", checks only " << checked.status << " " << checked.err;
+    }
+    int differ = 0;
+    for (int i = 0; i < cases; ++i) {
+        const std::string answers = title + random_answers(g, 10 + int(g() % 50));
+        const ConsoleRun trapped = run_console(exe, answers, false), checked = run_console(exe, answers, true);
+        if (trapped == checked) continue;
+        if (++differ <= 3)
+            ADD_FAILURE() << "answers:\n" << answers << "with traps " << trapped.status << ": " << trapped.err
+                          << "\nchecks only " << checked.status << ": " << checked.err;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace looplab::console::testing
