@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { ROOT, servePage, launchBrowser, openProgram, waitFor, typeLine, runNative } = require('./support');
+const { ROOT, openProgram, waitFor, typeLine, runNative, useBrowser } = require('./support');
 
 const END_OF_INPUT = 2;
 
@@ -52,16 +52,7 @@ async function runDialog(page, base, program, lines) {
 }
 
 describe('console programs in the page', () => {
-  let serving, browser, page;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-    page = await browser.newPage();
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser();
 
   for (const { program, dialogs } of PROGRAMS) {
     const names = fs.readdirSync(dialogs).filter((f) => f.endsWith('.in')).map((f) => f.slice(0, -3)).sort();
@@ -70,7 +61,7 @@ describe('console programs in the page', () => {
       it(`${program} ${name}`, async () => {
         const input = path.join(dialogs, name + '.in');
         const native = runNative(program, input);
-        const got = await runDialog(page, serving.base, program, inputLines(input));
+        const got = await runDialog(web.page, web.serving.base, program, inputLines(input));
         if (native.status === END_OF_INPUT) {
           // Natively the input ran out at a read: the page waits there instead.
           assert.equal(got.state, 'waiting');
@@ -93,8 +84,8 @@ describe('console programs in the page', () => {
   // natively in an empty folder: the same line and status.
   it('osc_f1 without a task', async () => {
     const native = runNative('osc_f1', null);
-    await openProgram(page, serving.base, 'osc_f1');
-    const got = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+    await openProgram(web.page, web.serving.base, 'osc_f1');
+    const got = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
       stdout: looplab.terminalText(), stderr: looplab.stderrText() }));
     assert.equal(got.state, 'ended');
     assert.notEqual(native.status, 0);

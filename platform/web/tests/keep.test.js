@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { after, before, describe, it } = require('node:test');
-const { ROOT, PAGE_DIR, servePage, launchBrowser, openProgram, waitFor, typeLine } = require('./support');
+const { ROOT, PAGE_DIR, servePage, launchBrowser, openProgram, waitFor, typeLine, useBrowser } = require('./support');
 const { runPageScreens, differingPixels } = require('./screens');
 
 const NATIVE_BIN = process.env.LOOPLAB_BIN_DIR || path.join(ROOT, 'build/bin');
@@ -77,75 +77,66 @@ async function waitStored(page) {
 }
 
 describe('printed reports in the page', () => {
-  let serving, browser, page;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-    page = await browser.newPage();
-    page.on('dialog', (d) => d.accept());
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser();
+  before(() => web.page.on('dialog', (d) => d.accept()));
 
   it('every report lands in the printer, downloads in CP866 and UTF-8 and outlives runs and reloads', async () => {
-    await page.goto(serving.base);
-    assert.deepEqual(Object.keys(await downloads(page)), []);
+    await web.page.goto(web.serving.base);
+    assert.deepEqual(Object.keys(await downloads(web.page)), []);
     let cp866 = Buffer.alloc(0);
     let utf8 = Buffer.alloc(0);
     for (const { program, input } of PRINTING) {
       // Each report in storage before the page is left for the next program.
-      await waitStored(page);
-      await typeDialog(page, serving.base, program, input);
+      await waitStored(web.page);
+      await typeDialog(web.page, web.serving.base, program, input);
       const nativeCp866 = nativePrinterFile(program, input, 'cp866');
       const nativeUtf8 = nativePrinterFile(program, input, 'utf-8');
       assert.ok(nativeCp866.length > 0 && !nativeCp866.equals(nativeUtf8), `${program} prints a Russian report`);
       // The printer file grows: every report so far, in the order printed.
       cp866 = Buffer.concat([cp866, nativeCp866]);
       utf8 = Buffer.concat([utf8, nativeUtf8]);
-      const got = await downloads(page);
+      const got = await downloads(web.page);
       assert.deepEqual(Object.keys(got).sort(), ['PRN-utf8.txt', 'PRN.TXT'], program);
       assert.ok(got['PRN.TXT'].equals(cp866), `${program}: PRN.TXT holds the native bytes`);
       assert.ok(got['PRN-utf8.txt'].equals(utf8), `${program}: PRN-utf8.txt holds the native UTF-8`);
-      const shown = await page.$eval('#printer', (e) => e.textContent);
+      const shown = await web.page.$eval('#printer', (e) => e.textContent);
       assert.equal(shown, utf8.toString('utf8').replace(/\r\n/g, '\n'));
     }
     // Kept when the last program ends and another starts, and across a reload.
-    await Promise.all([page.waitForNavigation(),
-      page.evaluate(() => document.getElementById('back').click())]);
-    await page.waitForFunction(() => !document.getElementById('start').hidden);
-    await waitStored(page);
-    await page.reload();
-    await page.waitForFunction(() => document.querySelector('a[download="PRN.TXT"]') !== null);
-    const reloaded = await downloads(page);
+    await Promise.all([web.page.waitForNavigation(),
+      web.page.evaluate(() => document.getElementById('back').click())]);
+    await web.page.waitForFunction(() => !document.getElementById('start').hidden);
+    await waitStored(web.page);
+    await web.page.reload();
+    await web.page.waitForFunction(() => document.querySelector('a[download="PRN.TXT"]') !== null);
+    const reloaded = await downloads(web.page);
     assert.ok(reloaded['PRN.TXT'].equals(cp866));
     assert.ok(reloaded['PRN-utf8.txt'].equals(utf8));
 
     // The button clears what is stored: nothing offered, also after a reload,
     // and the next report starts a fresh printer file.
-    await page.click('#clear-kept');
-    await waitStored(page);
-    assert.deepEqual(Object.keys(await downloads(page)), []);
-    await page.reload();
-    await page.evaluate(() => window.looplabKeep.ready);
-    assert.deepEqual(Object.keys(await downloads(page)), []);
+    await web.page.click('#clear-kept');
+    await waitStored(web.page);
+    assert.deepEqual(Object.keys(await downloads(web.page)), []);
+    await web.page.reload();
+    await web.page.evaluate(() => window.looplabKeep.ready);
+    assert.deepEqual(Object.keys(await downloads(web.page)), []);
     const { program, input } = PRINTING[1];
-    await typeDialog(page, serving.base, program, input);
-    assert.ok((await downloads(page))['PRN.TXT'].equals(nativePrinterFile(program, input, 'cp866')));
+    await typeDialog(web.page, web.serving.base, program, input);
+    assert.ok((await downloads(web.page))['PRN.TXT'].equals(nativePrinterFile(program, input, 'cp866')));
   });
 
   it('a report on its way to storage when the page is left is there on the next page', async () => {
-    await page.goto(serving.base);
-    await page.evaluate(() => window.looplabKeep.ready);
-    await page.click('#clear-kept');
-    await waitStored(page);
+    await web.page.goto(web.serving.base);
+    await web.page.evaluate(() => window.looplabKeep.ready);
+    await web.page.click('#clear-kept');
+    await waitStored(web.page);
     const { program, input } = PRINTING[0];
     // Another connection holds the store, so the report's write waits
     // behind it and is still on its way when the page goes; the hold ends
     // with the page (after the page has put away what is on its way), so
     // that it cannot hold the next page's storage too.
-    await typeDialog(page, serving.base, program, input, () => page.evaluate(() => new Promise((resolve, reject) => {
+    await typeDialog(web.page, web.serving.base, program, input, () => web.page.evaluate(() => new Promise((resolve, reject) => {
       const open = indexedDB.open('looplab ' + location.pathname);
       open.onerror = () => reject(open.error);
       open.onblocked = () => reject(new Error('blocked'));
@@ -163,16 +154,16 @@ describe('printed reports in the page', () => {
       };
     })));
     const printed = nativePrinterFile(program, input, 'cp866');
-    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
-    assert.equal(await page.evaluate(() => looplab.stored), false);
-    await page.goto(serving.base);
-    await page.evaluate(() => window.looplabKeep.ready);
-    await waitStored(page);
-    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
+    assert.ok((await downloads(web.page))['PRN.TXT'].equals(printed));
+    assert.equal(await web.page.evaluate(() => looplab.stored), false);
+    await web.page.goto(web.serving.base);
+    await web.page.evaluate(() => window.looplabKeep.ready);
+    await waitStored(web.page);
+    assert.ok((await downloads(web.page))['PRN.TXT'].equals(printed));
     // Now in storage itself: a reload finds it too.
-    await page.reload();
-    await page.evaluate(() => window.looplabKeep.ready);
-    assert.ok((await downloads(page))['PRN.TXT'].equals(printed));
+    await web.page.reload();
+    await web.page.evaluate(() => window.looplabKeep.ready);
+    assert.ok((await downloads(web.page))['PRN.TXT'].equals(printed));
   });
 });
 

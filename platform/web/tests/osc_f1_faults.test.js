@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { servePage, launchBrowser } = require('./support');
+const { useBrowser, onPrepare } = require('./support');
 
 const NATIVE_BIN = process.env.LOOPLAB_BIN_DIR || path.resolve(__dirname, '../../../build/bin');
 const EXCHANGE = 'd_#@$.dat';
@@ -42,44 +42,20 @@ function runNative(text) {
 }
 
 describe('osc_f1 in the page ends and refuses as natively', () => {
-  let serving, browser;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser({ tab: false });
 
   for (const c of CASES) {
     it(c.name, async () => {
       const native = runNative(c.task);
-      const ctx = await browser.createBrowserContext();
+      const ctx = await web.browser.createBrowserContext();
       const tab = await ctx.newPage();
       try {
         // The task is put in osc_f1's folder before its main starts.
-        await tab.evaluateOnNewDocument((name, text) => {
-          let factory;
-          Object.defineProperty(window, 'LooplabSuite', {
-            configurable: true,
-            set(f) { factory = f; },
-            get() {
-              return (module) => {
-                const run = module.looplabPage;
-                const prepare = run.prepare.bind(run);
-                run.prepare = (FS, ENV) => {
-                  prepare(FS, ENV);
-                  if (run.program !== 'osc_f1') return;
-                  FS.writeFile(name, text);
-                  window.core = run;
-                };
-                return factory(module);
-              };
-            },
-          });
-        }, EXCHANGE, c.task);
-        await tab.goto(`${serving.base}?program=osc_f1`);
+        await onPrepare(tab, 'osc_f1', (run, FS, ENV, task) => {
+          FS.writeFile(task.name, task.text);
+          window.core = run;
+        }, { name: EXCHANGE, text: c.task });
+        await tab.goto(`${web.serving.base}?program=osc_f1`);
         await tab.waitForFunction(() => window.looplab.state === 'ended', { timeout: 60000 });
         const got = await tab.evaluate((name) => {
           const bytes = window.core.FS.readFile(name);

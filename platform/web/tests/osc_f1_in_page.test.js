@@ -8,7 +8,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
-const { servePage, launchBrowser } = require('./support');
+const { useBrowser, onPrepare } = require('./support');
 const { runNativeScreens, differingPixels } = require('./screens');
 
 const CASES = [
@@ -23,47 +23,22 @@ const CASES = [
 ];
 
 describe('osc_f1 inside the page', () => {
-  let serving, browser, page;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-    page = await browser.newPage();
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser();
 
   for (const c of CASES) {
     it(c.name, async () => {
       const native = runNativeScreens('osc_main', c.script);
-      const ctx = await browser.createBrowserContext();
+      const ctx = await web.browser.createBrowserContext();
       const tab = await ctx.newPage();
       try {
         // osc_main's instance gets the key script and the headless presenter
         // before its main starts; its core's instance is left as it is.
-        await tab.evaluateOnNewDocument((script) => {
-          let factory;
-          Object.defineProperty(window, 'LooplabSuite', {
-            configurable: true,
-            set(f) { factory = f; },
-            get() {
-              return (module) => {
-                const run = module.looplabPage;
-                const prepare = run.prepare.bind(run);
-                run.prepare = (FS, ENV) => {
-                  prepare(FS, ENV);
-                  if (run.program !== 'osc_main') return;
-                  FS.writeFile('/keys.txt', script);
-                  Object.assign(ENV, { LOOPLAB_DISPLAY: 'headless', LOOPLAB_KEYS: '/keys.txt', LOOPLAB_DUMP: '/dumps' });
-                  window.oscMain = run;
-                };
-                return factory(module);
-              };
-            },
-          });
+        await onPrepare(tab, 'osc_main', (run, FS, ENV, script) => {
+          FS.writeFile('/keys.txt', script);
+          Object.assign(ENV, { LOOPLAB_DISPLAY: 'headless', LOOPLAB_KEYS: '/keys.txt', LOOPLAB_DUMP: '/dumps' });
+          window.oscMain = run;
         }, c.script);
-        await tab.goto(`${serving.base}?program=osc_main`);
+        await tab.goto(`${web.serving.base}?program=osc_main`);
         await tab.waitForFunction(() => window.looplab.state === 'ended', { timeout: 60000 });
         const got = await tab.evaluate(() => {
           const FS = window.oscMain.FS;

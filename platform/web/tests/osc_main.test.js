@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
-const { servePage, launchBrowser, openProgram } = require('./support');
+const { openProgram, useBrowser } = require('./support');
 const { runNativeScreens, runPageScreens, differingPixels } = require('./screens');
 
 // Each ends through the main menu's last item.
@@ -20,32 +20,23 @@ const CASES = [
 ];
 
 describe('osc_main in the page', () => {
-  let serving, browser, page;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-    page = await browser.newPage();
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser();
 
   for (const c of CASES) {
     it(c.name, async (t) => {
-      await openProgram(page, serving.base, 'osc_main');
-      if (await page.evaluate(() => looplab.screenPNG()) === null) {
+      await openProgram(web.page, web.serving.base, 'osc_main');
+      if (await web.page.evaluate(() => looplab.screenPNG()) === null) {
         t.skip('the page shows no screen for the screen programs yet');
         return;
       }
       const native = runNativeScreens('osc_main', c.script);
-      const screens = await runPageScreens(page, c.script);
+      const screens = await runPageScreens(web.page, c.script);
       for (const [dump, png] of Object.entries(native.dumps)) {
         if (dump === 'exit') continue;
         assert.ok(screens[dump], `no screen at ${dump}`);
-        assert.equal(await differingPixels(page, screens[dump], png), 0, `${c.name}: ${dump}`);
+        assert.equal(await differingPixels(web.page, screens[dump], png), 0, `${c.name}: ${dump}`);
       }
-      const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+      const end = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
         stderr: looplab.stderrText() }));
       assert.equal(end.state, 'ended');
       assert.equal(end.exitStatus, native.status);

@@ -5,7 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
-const { servePage, launchBrowser, openProgram } = require('./support');
+const { openProgram, useBrowser } = require('./support');
 const { runNativeScreens, runPageScreens, differingPixels } = require('./screens');
 
 const PATHS = [
@@ -21,33 +21,24 @@ const PATHS = [
 ];
 
 describe('screen programs in the page', () => {
-  let serving, browser, page;
-  before(async () => {
-    serving = await servePage();
-    browser = await launchBrowser();
-    page = await browser.newPage();
-  });
-  after(async () => {
-    if (browser) await browser.closeAll();
-    if (serving) serving.server.close();
-  });
+  const web = useBrowser();
 
   for (const { program, name, script } of PATHS) {
     it(name || program, async (t) => {
-      await openProgram(page, serving.base, program);
-      if (await page.evaluate(() => looplab.screenPNG()) === null) {
+      await openProgram(web.page, web.serving.base, program);
+      if (await web.page.evaluate(() => looplab.screenPNG()) === null) {
         t.skip('the page shows no screen for the screen programs yet');
         return;
       }
       const native = runNativeScreens(program, script);
-      const screens = await runPageScreens(page, script);
+      const screens = await runPageScreens(web.page, script);
       const names = Object.keys(native.dumps).filter((n) => n !== 'exit');
       assert.ok(names.length > 1, native.stderr);
       for (const name of names) {
         assert.ok(screens[name], `no screen at ${name}`);
-        assert.equal(await differingPixels(page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
+        assert.equal(await differingPixels(web.page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
       }
-      const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+      const end = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
         stderr: looplab.stderrText() }));
       assert.equal(end.state, 'ended');
       assert.equal(end.exitStatus, native.status);

@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const { after, before } = require('node:test');
 const puppeteer = require('puppeteer-core');
 
 const ROOT = path.resolve(__dirname, '../../..');
@@ -108,4 +109,45 @@ function runNative(program, inputFile) {
   }
 }
 
-module.exports = { ROOT, PAGE_DIR, servePage, launchBrowser, openProgram, waitFor, typeLine, runNative };
+// A served page and one browser for a suite of tests, with a tab unless
+// { tab: false }; call in a describe, use the fields inside its tests.
+function useBrowser({ tab = true } = {}) {
+  const web = {};
+  before(async () => {
+    web.serving = await servePage();
+    web.browser = await launchBrowser();
+    if (tab) web.page = await web.browser.newPage();
+  });
+  after(async () => {
+    if (web.browser) await web.browser.closeAll();
+    if (web.serving) web.serving.server.close();
+  });
+  return web;
+}
+
+// Calls fn(run, FS, ENV, arg) in the tab's page once the page has prepared
+// an instance of the named program, before its main starts (fn is sent to
+// the page as its source, so it may use only its arguments).
+async function onPrepare(tab, program, fn, arg) {
+  await tab.evaluateOnNewDocument((program, source, arg) => {
+    const hook = (0, eval)(`(${source})`);
+    let factory;
+    Object.defineProperty(window, 'LooplabSuite', {
+      configurable: true,
+      set(f) { factory = f; },
+      get() {
+        return (module) => {
+          const run = module.looplabPage;
+          const prepare = run.prepare.bind(run);
+          run.prepare = (FS, ENV) => {
+            prepare(FS, ENV);
+            if (run.program === program) hook(run, FS, ENV, arg);
+          };
+          return factory(module);
+        };
+      },
+    });
+  }, program, fn.toString(), arg);
+}
+
+module.exports = { ROOT, PAGE_DIR, servePage, launchBrowser, useBrowser, onPrepare, openProgram, waitFor, typeLine, runNative };
