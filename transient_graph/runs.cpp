@@ -147,12 +147,6 @@ TransientProblem MakeRun(const TransGr& st, std::array<TransientResult, kControl
     return {};
 }
 
-struct NoRunsOutput final : RunsOutput {
-    void Line(std::string_view) override {}
-    void Counter(int) override {}
-    void NextRun() override {}
-};
-
 }  // namespace
 
 RunStatus MakeRuns(TransGr& st, RunsOutput& out) {
@@ -178,12 +172,6 @@ RunStatus MakeRuns(TransGr& st, RunsOutput& out) {
     }
     st.results = results;
     return {};
-}
-
-RunStatus RefuseRun(const TransGr& st) {
-    TransGr copy = st;
-    NoRunsOutput quiet;
-    return MakeRuns(copy, quiet);
 }
 
 }  // namespace looplab::transient_graph

@@ -48,10 +48,6 @@ using RunStatus = dos::Status<RunFailure>;
 // be made; otherwise they stay as they were and kRefused comes back.
 RunStatus MakeRuns(TransGr& st, RunsOutput& out);
 
-// Whether a calculation of this state would be refused: the runs made on a
-// copy and thrown away.
-RunStatus RefuseRun(const TransGr& st);
-
 // The loop of controller c on the object does not settle (all gains 0: the
 // object runs away by itself); a count that cannot be made says no.
 bool LoopUnstable(const TransGr& st, Controller c);

@@ -21,11 +21,6 @@ namespace ts = looplab::transient_shared;
 // term.
 constexpr double kPoleRatio = 1e-9;
 
-struct NoOutput final : TransientOutput {
-    void Line(std::string_view) override {}
-    void Counter(int) override {}
-};
-
 // The run as the square-wave method takes it: the controller
 // (K0 + K1 s + K2 s^2)/s, or K1 + K2 s, its derivative always the ideal one;
 // the recommended interval with the full pi.
@@ -117,13 +112,6 @@ Real RoundToTwoDigits(Real x) {
 TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
                                  TransientOutput& out) {
     return Run(in, Hz, Hv, DT, out);
-}
-
-TransientProblem CheckTransient(const TransientInputs& in) {
-    Points Hz{}, Hv{};
-    Real DT;
-    NoOutput quiet;
-    return Run(in, Hz, Hv, DT, quiet).problem;
 }
 
 }  // namespace looplab::transient_graph

@@ -74,8 +74,4 @@ Real RoundToTwoDigits(Real x);
 TransientFinals ComputeTransient(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
                                  TransientOutput& out);
 
-// The problem a run of these inputs meets, if any: the run made silently
-// and its results thrown away.
-TransientProblem CheckTransient(const TransientInputs& in);
-
 }  // namespace looplab::transient_graph

@@ -240,7 +240,8 @@ TEST(Runs, RefusedBeforeAnythingIsComputed) {
         TransGr st = FreshState();
         c.change(st);
         PrepareRun(st);
-        const auto refused = RefuseRun(st);
+        QuietRuns quiet;
+        const auto refused = MakeRuns(st, quiet);
         if (!c.line) {
             EXPECT_TRUE(refused.ok()) << c.what << ": " << to_utf8(refused.line);
         } else {

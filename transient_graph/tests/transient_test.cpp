@@ -181,13 +181,21 @@ TEST(ComputeTransient, OpenLoop) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Hz[i], Real());
 }
 
-TEST(CheckTransient, RefusesWhatTheRunCannotTake) {
+// The problem a run of these inputs meets, if any, its results thrown away.
+TransientProblem ProblemOf(const TransientInputs& in) {
+    Points Hz{}, Hv{};
+    Real DT;
+    Recorder quiet;
+    return ComputeTransient(in, Hz, Hv, DT, quiet).problem;
+}
+
+TEST(ComputeTransient, RefusesWhatTheRunCannotTake) {
     const Object lag{{1, 1}, {1}, 1, 0.2};
-    EXPECT_EQ(CheckTransient(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kNone);
-    EXPECT_EQ(CheckTransient(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 0)).kind, TransientProblem::kPoints);
-    EXPECT_EQ(CheckTransient(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 101)).kind, TransientProblem::kPoints);
-    EXPECT_EQ(CheckTransient(InputsFor(lag, 0, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kFrequency);
-    EXPECT_EQ(CheckTransient(InputsFor(lag, -1, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kFrequency);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kNone);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 0)).kind, TransientProblem::kPoints);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, 2.8, 3.35, 2.33, 0.25, 101)).kind, TransientProblem::kPoints);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, 0, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kFrequency);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, -1, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kFrequency);
     // Harmonics on a pole on the imaginary axis: of the closed loop
     // (1/(s(s+1)^2) under P with K1 = 2 has poles at +-j; the fourth harmonic
     // of wp = 1 is 1), of the object (1/(1 + s^2) at wp = 7), and one a
@@ -201,17 +209,17 @@ TEST(CheckTransient, RefusesWhatTheRunCannotTake) {
         {{{2, 0, 1}, {1}, 1, 0}, 7 * std::sqrt(2.0), 0, 1, 0, std::sqrt(2.0)},
     };
     for (const auto& c : poles) {
-        const TransientProblem p = CheckTransient(InputsFor(c.w, c.wp, c.K0, c.K1, c.K2, 20));
+        const TransientProblem p = ProblemOf(InputsFor(c.w, c.wp, c.K0, c.K1, c.K2, 20));
         EXPECT_EQ(p.kind, TransientProblem::kPole) << c.wp;
         EXPECT_NEAR(p.omega.value(), c.omega, 1e-9) << c.wp;
     }
     // A gain the sums cannot hold in Real.
     Object huge = lag;
     huge.Ky = 1e38;
-    EXPECT_EQ(CheckTransient(InputsFor(huge, 2.8, 0, 0, 0, 20)).kind, TransientProblem::kRange);
+    EXPECT_EQ(ProblemOf(InputsFor(huge, 2.8, 0, 0, 0, 20)).kind, TransientProblem::kRange);
     // A working frequency whose K2 (jw)^2 leaves the range: the zeros a
     // caught overflow leaves behind are no pole.
-    EXPECT_EQ(CheckTransient(InputsFor(lag, 1e38, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kRange);
+    EXPECT_EQ(ProblemOf(InputsFor(lag, 1e38, 3.35, 2.33, 0.25, 20)).kind, TransientProblem::kRange);
 }
 
 }  // namespace
