@@ -232,9 +232,16 @@ std::string read_text(std::size_t width) {
 }
 
 bool is_yes(std::string_view answer) {
+    using namespace looplab::text::literals;
     const std::size_t end = answer.find_last_not_of(' ');
     if (end == std::string_view::npos) return false;
-    return end == 0 && (answer[0] == 'Y' || answer[0] == 'y');
+    const std::string_view word = answer.substr(0, end + 1);
+    if (word == "Y" || word == "y") return true;
+    // A student on the Russian keyboard layout answers with the Russian
+    // letter or word; any other answer stays no, as it always was.
+    for (const std::string_view yes : {"Д"_cp, "д"_cp, "ДА"_cp, "Да"_cp, "дА"_cp, "да"_cp})
+        if (word == yes) return true;
+    return false;
 }
 
 void end_of_input() {

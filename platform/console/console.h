@@ -147,7 +147,8 @@ bool read_one_or_refuse(int32_t& out, std::string_view not_a_number);
 // A whole line as CP866, cut or blank-padded to width (the "(A)"/"(A3)" read).
 std::string read_text(std::size_t width);
 
-// True only for "Y" or "y", blanks filling the rest of the answer.
+// True only for "Y" or "y", or the Russian "Д", "д" or "да" in either case
+// (CP866), blanks filling the rest of the answer; any other answer is no.
 bool is_yes(std::string_view answer);
 
 // One English line on stderr ("<program>: end of input, stopping."), status 2.

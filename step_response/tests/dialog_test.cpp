@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/tests/support/russian_answers.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 
@@ -43,15 +44,22 @@ fs::path dialogs() { return fs::path(LOOPLAB_SOURCE_DIR) / "step_response/tests/
 
 // Runs step_tf in a fresh folder with stdin from the script, in a UTF-8
 // locale, the printer pointed at a file of that folder (or at printer_path).
-DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {}) {
+// answers, when given, stand in for the script's own input.
+DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {},
+                     const std::string* answers = nullptr) {
     const fs::path dir = fs::temp_directory_path() / ("step_tf_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    fs::path input = dialogs() / (name + ".in");
+    if (answers) {
+        input = dir / "answers.in";
+        std::ofstream(input, std::ios::binary) << *answers;
+    }
     const fs::path exe = bin_dir() / "step_tf";
     const std::string printer = (printer_path.empty() ? dir / "printer.out" : printer_path).string();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open((dialogs() / (name + ".in")).c_str(), O_RDONLY);
+        const int in = open(input.c_str(), O_RDONLY);
         const int out = open((dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(120);
@@ -122,6 +130,26 @@ TEST(StepTfDialog, MatchesTranscripts) {
         EXPECT_EQ(r.printed, c.printed);
         if (c.printed) {
             EXPECT_EQ(r.report, slurp(dialogs() / (std::string(c.name) + ".prn")));
+        }
+    }
+}
+
+// "Д", "д", "да" answer yes and "Н", "н", "нет" no, as typed on the Russian
+// layout: the whole run is the one the Latin letters give, down to the report.
+TEST(StepTfDialog, RussianAnswersRunAsTheLatinLetters) {
+    // failed_check: both confirmations answered no once; initial_values: the
+    // initial values asked for, a report, new initial values.
+    for (const std::string name : {"failed_check", "initial_values"}) {
+        SCOPED_TRACE(name);
+        const std::string answers =
+            looplab::console::testing::WithRussianAnswers(slurp(dialogs() / (name + ".in")));
+        const DialogRun r = run_dialog(name, {}, &answers);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, slurp(dialogs() / (name + ".out")));
+        const fs::path prn = dialogs() / (name + ".prn");
+        EXPECT_EQ(r.printed, fs::exists(prn));
+        if (r.printed) {
+            EXPECT_EQ(r.report, slurp(prn));
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/tests/support/russian_answers.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 #include "transient_text/trans_tx.h"
@@ -46,11 +47,17 @@ struct DialogRun {
 
 // Runs trans_tx in a fresh folder with stdin from the fixture, UTF-8 output
 // and the printer going to prn.txt in that folder (or to printer_path).
-DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {}) {
+// answers, when given, stand in for the fixture's own input.
+DialogRun run_dialog(const std::string& name, const fs::path& printer_path = {},
+                     const std::string* answers = nullptr) {
     DialogRun r;
     char templ[] = "/tmp/trans_tx_test.XXXXXX";
     r.dir = mkdtemp(templ);
-    const fs::path input = kDialogs / (name + ".in");
+    fs::path input = kDialogs / (name + ".in");
+    if (answers) {
+        input = r.dir / "answers.in";
+        std::ofstream(input, std::ios::binary) << *answers;
+    }
     const fs::path exe = bin_dir() / "trans_tx";
     const std::string printer =
         "LOOPLAB_PRINTER=" + (printer_path.empty() ? r.dir / "prn.txt" : printer_path).string();
@@ -150,6 +157,27 @@ INSTANTIATE_TEST_SUITE_P(
         // stdin closed in the middle of the coefficients
         Dialog{"end_of_input", 2}),
     [](const testing::TestParamInfo<Dialog>& info) { return std::string(info.param.name); });
+
+// "Д", "д", "да" answer yes and "Н", "н", "нет" no, as typed on the Russian
+// layout: the whole run is the one the Latin letters give, down to the report.
+TEST(RussianAnswers, RunAsTheLatinLetters) {
+    // closed_own: both data checks answered no once, the report asked for;
+    // closed_copy: the copied channel and a new working frequency.
+    for (const std::string name : {"closed_own", "closed_copy"}) {
+        SCOPED_TRACE(name);
+        const std::string answers =
+            console::testing::WithRussianAnswers(slurp(kDialogs / (name + ".in")));
+        const DialogRun r = run_dialog(name, {}, &answers);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, slurp(kDialogs / (name + ".out")));
+        const fs::path prn = kDialogs / (name + ".prn");
+        EXPECT_EQ(fs::exists(r.dir / "prn.txt"), fs::exists(prn));
+        if (fs::exists(prn)) {
+            EXPECT_EQ(slurp(r.dir / "prn.txt"), slurp(prn));
+        }
+        fs::remove_all(r.dir);
+    }
+}
 
 // The report is CP866 text with the method's heading, both channels and a
 // four-column table of NT rows.

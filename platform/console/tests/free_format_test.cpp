@@ -204,10 +204,19 @@ TEST_F(ConsoleTest, OneValuePromptRefusesALineOfSeveral) {
     EXPECT_EQ(con::kOneValueOnly, " Введите одно число; дробная часть отделяется точкой"_cp);
 }
 
-TEST(Answers, YesOnlyForOneLetterY) {
-    for (const char* a : {"Y", "y", "Y  ", "y  "}) EXPECT_TRUE(con::is_yes(a)) << a;
-    for (const char* a : {"", "   ", "N", "YES", "Yes", " Y ", "yy ", "Д", "\xA4  "})
-        EXPECT_FALSE(con::is_yes(a)) << a;
+// Yes is the letter Y, or the Russian letter or word typed on the Russian
+// layout (CP866 inside the program); everything else, "Н" and "нет" among it,
+// is no.
+TEST(Answers, YesForYOrTheRussianYes) {
+    for (const std::string_view a : {"Y"_cp, "y"_cp, "Y  "_cp, "y  "_cp, "Д"_cp, "д"_cp, "д  "_cp,
+                                     "ДА"_cp, "Да"_cp, "да "_cp, "дА "_cp})
+        EXPECT_TRUE(con::is_yes(a)) << looplab::text::to_utf8(a);
+    for (const std::string_view a : {""_cp, "   "_cp, "N"_cp, "n  "_cp, "YES"_cp, "Yes"_cp, " Y "_cp,
+                                     "yy "_cp, "Н"_cp, "н  "_cp, "нет"_cp, "Нет"_cp, " д "_cp, "дд "_cp,
+                                     "дaй"_cp, "ДАА"_cp})
+        EXPECT_FALSE(con::is_yes(a)) << looplab::text::to_utf8(a);
+    // The UTF-8 bytes of "Д", which never reach the program unconverted.
+    EXPECT_FALSE(con::is_yes("Д"));
 }
 
 using ConsoleDeathTest = ConsoleTest;

@@ -80,6 +80,31 @@ describe('console programs in the page', () => {
     }
   }
 
+  // Yes and no typed on the Russian layout ("д", "да", "н", "нет", any case)
+  // run the dialog as the Latin letters do: the page's transcript is the
+  // native run of the Latin answers.
+  const YES = ['д', 'Д', 'да', 'ДА'];
+  const NO = ['н', 'Н', 'нет'];
+  for (const [program, dialogs, name] of [
+    ['trans_tx', PROGRAMS[0].dialogs, 'closed_own'], ['step_tf', PROGRAMS[1].dialogs, 'failed_check']]) {
+    it(`${program} ${name} answered in Russian`, async () => {
+      const input = path.join(dialogs, name + '.in');
+      const native = runNative(program, input);
+      let yes = 0;
+      let no = 0;
+      const lines = inputLines(input).map((line) => {
+        if (line === 'Y' || line === 'y') return YES[yes++ % YES.length];
+        if (line === 'N' || line === 'n') return NO[no++ % NO.length];
+        return line;
+      });
+      assert.ok(yes > 0 && no > 0);
+      const got = await runDialog(web.page, web.serving.base, program, lines);
+      assert.equal(got.state, 'ended');
+      assert.equal(got.exitStatus, native.status);
+      assert.equal(got.withoutEchoes, native.stdout);
+    });
+  }
+
   // osc_f1 started on its own in the page finds no task in its folder, as
   // natively in an empty folder: the same line and status.
   it('osc_f1 without a task', async () => {
