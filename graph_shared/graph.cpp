@@ -393,7 +393,7 @@ std::vector<PanelLine> PanelLines(const GraphStyle& style) {
     // The 8x8 font centred at y covers y - 4 .. y + 3, inside the frame.
     const int last_y = scr::getmaxy() - 5;
     int y = kFirstNoteY;
-    for (const std::vector<PanelText>* group : {&style.legend, &style.stability, &style.notes}) {
+    for (const std::vector<PanelText>* group : {&style.stability, &style.legend, &style.notes}) {
         if (group->empty()) continue;
         if (!out.empty()) y += kNoteGroupGap;
         for (const PanelText& t : *group) {
@@ -422,10 +422,16 @@ GraphAnswer Finish(const GraphStyle& style) {
 
 }  // namespace
 
+bool LabelsMeet(const scr::TextBox& a, const scr::TextBox& b, int blank) {
+    const scr::TextBox widened{a.left - blank, a.top - 1, a.right + blank, a.bottom + 1};
+    return widened.overlaps(b);
+}
+
 std::vector<PointLabel> PointLabels(std::span<const Curve> curves, const Axes& axes, const GraphStyle& style) {
     std::vector<PointLabel> out;
     if (style.omega.empty()) return out;
     scr::settextstyle(scr::SMALL_FONT, scr::HORIZ_DIR, 4);
+    const int blank = scr::textwidth(" ");
     // What is written already: the tick labels, then each label kept.
     std::vector<scr::TextBox> taken = axes.label_boxes;
     const int curve_count = std::min(int(curves.size()), kMaxCurves);
@@ -445,9 +451,11 @@ std::vector<PointLabel> PointLabels(std::span<const Curve> curves, const Axes& a
             l.y = p.y - 1;
             scr::settextjustify(l.right ? scr::RIGHT_TEXT : scr::LEFT_TEXT, scr::CENTER_TEXT);
             l.box = scr::textbox(l.x, l.y, l.text);
-            // A label over another one reads as neither: the earlier point
-            // keeps its label, this one only its circle.
-            l.written = std::none_of(taken.begin(), taken.end(), [&](const scr::TextBox& b) { return b.overlaps(l.box); });
+            // A label over another one reads as neither, and one touching it
+            // runs into it ("w=0.7w=0.7"): the earlier point keeps its label,
+            // this one only its circle.
+            l.written = std::none_of(taken.begin(), taken.end(),
+                                     [&](const scr::TextBox& b) { return LabelsMeet(b, l.box, blank); });
             if (l.written) taken.push_back(l.box);
             out.push_back(std::move(l));
         }
@@ -500,7 +508,7 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
                 pen_down = true;
             }
         }
-        scr::setcolor(kMarkerColor);
+        scr::setcolor(style.markers_in_curve_colour ? CurveColors[std::size_t(i)] : kMarkerColor);
         for (int k = 1; k <= n; ++k) {
             if (!IsDefinedPoint(c, k)) continue;
             const Axes::Point p = axes.Pixel(c.x[std::size_t(k - 1)], c.y[std::size_t(k - 1)]);

@@ -102,14 +102,18 @@ struct GraphStyle {
     bool equal_scales = false;
     bool colours_by_adapter = true;  // false: always the EGA/VGA colours
     bool full_labels = false;        // labels of up to 20 characters instead of 5
+    // The points' circles in their curve's colour instead of all blue, where
+    // curves of several colours cross.
+    bool markers_in_curve_colour = false;
     // Draws curve i (0-based) in its colour instead of the polyline, for an
     // adaptive curve; markers and labels follow as usual.
     std::function<void(int index, const Curve& curve, const Axes& axes)> draw_curve;
     // Lines in the left panel below the buttons (at most 16 characters of
-    // CP866 each), each in its colour, in three groups from the top: the
-    // legend (each drawn curve's name in the curve's colour), what the run
-    // found about the loop itself (that it is unstable, say), and the notes
-    // (that a curve is left out of the graph and why).
+    // CP866 each), each in its colour, in three groups from the top: what the
+    // run found about the loop itself (that it is unstable, say), first so
+    // that it is seen first, the legend (each drawn curve's name in the
+    // curve's colour), and the notes (that a curve is left out of the graph
+    // and why).
     using Note = PanelText;
     std::vector<Note> legend;
     std::vector<Note> stability;
@@ -124,7 +128,7 @@ inline constexpr int kFirstNoteY = 290;
 inline constexpr int kNoteSpacing = 12;
 inline constexpr int kNoteGroupGap = 6;
 // A panel line where the window writes it: centred at (65, y) in the 8x8
-// font.  The legend first, then the stability lines, then the notes, each
+// font.  The stability lines first, then the legend, then the notes, each
 // group kNoteGroupGap below the one before; lines that would run past the
 // panel's foot are left out.
 struct PanelLine {
@@ -188,10 +192,13 @@ struct PointLabel {
     int x = 0, y = 0;
     bool right = false;
     looplab::screen::TextBox box;
-    // False: its box would overlap a tick label or a label written before
-    // it, so only the point's circle is drawn.
+    // False: its box would overlap or touch a tick label or a label written
+    // before it (LabelsMeet), so only the point's circle is drawn.
     bool written = true;
 };
+// True when two label boxes stand closer than a blank's width side by side
+// and a pixel row one above the other: they would read as one text.
+bool LabelsMeet(const looplab::screen::TextBox& a, const looplab::screen::TextBox& b, int blank);
 // The labels of the labelled points of the curves, in the order they are
 // written (curve by curve, point by point); none without style.omega.
 // Graphics must be on; leaves the small font set.

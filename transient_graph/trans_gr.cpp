@@ -160,8 +160,8 @@ gs::GraphStatus Graph(bool setpoint) {
         // The legend names the curves drawn, each in its colour.
         if (!unbounded) style.legend.push_back({S(ControllerName(c)), color});
         if (r.unstable) {
-            style.stability.push_back({S(ControllerName(c)) + S(": система"_cp), color});
-            style.stability.push_back({S("неустойчива"_cp), color});
+            style.stability.push_back({S(ControllerName(c)) + S(": система"_cp), kVerdictColor});
+            style.stability.push_back({S("неустойчива"_cp), kVerdictColor});
         }
         if (unbounded) {
             style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});

@@ -38,7 +38,9 @@ std::vector<std::pair<int, int>> LabelInk(const gs::PointLabel& l) {
 }
 
 // The "w=" labels of close points would pile up (at m = 0.3 "w=1.2" over
-// "w=1.3", "w=0.7" over a tick label): a label whose box would overlap a
+// "w=1.3", "w=0.7" over a tick label) or run into one another (at m = 0.15
+// "w=1.4" of the ray right beside "w=1.3" of the ordinary response and right
+// under "w=1.3" of its own): a label whose box would overlap or touch a
 // tick label or a label written before it is left out, the earlier point
 // keeping its own; every point keeps its circle, every label written stands
 // where the point puts it.
@@ -70,6 +72,17 @@ TEST_F(Plot, LabelsOfTheDefaultsNeverOverlap) {
         ASSERT_FALSE(axes.label_boxes.empty());
         const std::vector<gs::PointLabel> labels = gs::PointLabels(curves, axes, style);
         ASSERT_EQ(labels.size(), 2u * n) << "every point is labelled or left out, in order";
+        // Two texts read apart with a blank's width between them side by
+        // side, or a pixel row between them one above the other; closer,
+        // "w=1.3" and "w=1.4" of m = 0.15 read as one ("w=1.3w=1.4").
+        sc::settextstyle(sc::SMALL_FONT, sc::HORIZ_DIR, 4);
+        const int blank = sc::textwidth(" ");
+        ASSERT_GT(blank, 0);
+        auto apart = [&](const sc::TextBox& a, const sc::TextBox& b) {
+            const int columns_between = std::max(a.left - b.right, b.left - a.right) - 1;
+            const int rows_between = std::max(a.top - b.bottom, b.top - a.bottom) - 1;
+            return columns_between >= blank || rows_between >= 1;
+        };
         int left_out = 0;
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const gs::PointLabel& l = labels[i];
@@ -84,10 +97,11 @@ TEST_F(Plot, LabelsOfTheDefaultsNeverOverlap) {
             EXPECT_GE(ring, 4) << "the circle of point " << l.k << " of curve " << l.curve + 1;
             EXPECT_EQ(l.x, pt.x <= 550 ? pt.x + 7 : pt.x - 6);
             EXPECT_EQ(l.y, pt.y - 1);
-            // Overlapping what is already written is exactly what leaves a label out.
+            // Standing too close to what is already written is exactly what
+            // leaves a label out.
             bool covered = std::any_of(axes.label_boxes.begin(), axes.label_boxes.end(),
-                                       [&](const sc::TextBox& b) { return b.overlaps(l.box); });
-            for (std::size_t j = 0; j < i; ++j) covered = covered || (labels[j].written && labels[j].box.overlaps(l.box));
+                                       [&](const sc::TextBox& b) { return !apart(b, l.box); });
+            for (std::size_t j = 0; j < i; ++j) covered = covered || (labels[j].written && !apart(labels[j].box, l.box));
             EXPECT_EQ(l.written, !covered) << "point " << l.k << " of curve " << l.curve + 1;
             left_out += !l.written;
             // A written label is on the screen (a later curve may cross a

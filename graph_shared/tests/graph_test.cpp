@@ -600,8 +600,8 @@ namespace {
 
 using namespace looplab::text::literals;
 
-// The panel under the question: the legend, then the stability lines, then
-// the notes, each line in its own colour; lines past the panel's foot are
+// The panel under the question: the stability lines (seen first), then the
+// legend, then the notes, each line in its own colour; lines past the panel's foot are
 // left out rather than drawn over the frame.
 TEST_F(Graph, PanelLinesInTheirGroupsAndTheAnswerWhileTheGraphShows) {
     const Data d({0, 1}, {0, 1});
@@ -617,7 +617,7 @@ TEST_F(Graph, PanelLinesInTheirGroupsAndTheAnswerWhileTheGraphShows) {
     const auto at = [&](int x, int y) { return picture[std::size_t(y * 640 + x)]; };
     const std::vector<PanelLine> lines = PanelLines(style);
     ASSERT_EQ(lines.size(), 5u);
-    const char* order[] = {"ПИД", "И-ПД", "ПИ-Д: система", "неустойчива", "Note"};
+    const char* order[] = {"ПИ-Д: система", "неустойчива", "ПИД", "И-ПД", "Note"};
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(looplab::text::to_utf8(lines[i].text), order[i]);
     EXPECT_EQ(lines[0].y, kFirstNoteY) << "below the buttons";
     for (std::size_t i = 1; i < lines.size(); ++i) {

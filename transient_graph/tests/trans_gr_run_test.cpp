@@ -64,8 +64,8 @@ protected:
 
 const std::string kRun = "Down*5 Enter\n";  // "РАСЧЕТ" from item 1
 
-// The row in pixels where the graphs' panel starts its group after the
-// legend of so many curves.
+// The row in pixels where the graphs' panel starts its group after a first
+// group of so many lines.
 int PanelGroupTop(int legend_lines) {
     namespace gs = looplab::graph_shared;
     return gs::kFirstNoteY + legend_lines * gs::kNoteSpacing + gs::kNoteGroupGap;
@@ -165,6 +165,46 @@ TEST_F(TransGr, TheLegendNamesTheCurvesInTheirColours) {
         }
     }
     looplab::screen::closegraph();
+}
+
+// The points' circles stand in their curve's colour: rings of blue on the
+// PID's curve only, of red on the second curve, of green on the third.
+TEST_F(TransGr, PointCirclesInTheirCurvesColours) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::screen;
+    ASSERT_EQ(run("Down Down Space Down Space Down Down Enter\n" + through_results(20) + "Esc\n"), 0) << err();
+    // The pixels of a circle as the graphics library draws it.
+    sc::reset_screen();
+    int driver = sc::VGA, mode = sc::VGAHI;
+    sc::initgraph(driver, mode, "");
+    sc::setcolor(15);
+    sc::circle(100, 100, 2);
+    std::vector<std::pair<int, int>> ring;
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            if (sc::getpixel(100 + dx, 100 + dy) != 0) ring.push_back({dx, dy});
+    sc::closegraph();
+    ASSERT_GE(ring.size(), 8u);
+    for (const char* g : {"graph_z", "graph_v"}) {
+        const Picture p = picture(g);
+        // Rings of a colour in the plot: a circle whose pixels all show it
+        // but one (a crossing curve).
+        auto rings = [&](int color) {
+            int found = 0;
+            for (int y = 16; y <= 465; ++y)
+                for (int x = 161; x <= 609; ++x) {
+                    int in = 0;
+                    for (const auto& [dx, dy] : ring) in += p.color(x + dx, y + dy) == color;
+                    found += in + 1 >= int(ring.size());
+                }
+            return found;
+        };
+        const int blue = rings(gs::CurveColors[0]), red = rings(gs::CurveColors[1]), green = rings(gs::CurveColors[2]);
+        EXPECT_GE(red, 10) << g;
+        EXPECT_GE(green, 10) << g;
+        EXPECT_GE(blue, 3) << g << ": the PID's curve, under the others where they meet";
+        EXPECT_LE(blue, 20) << g << ": no more blue rings than the PID's points";
+    }
 }
 
 // The work-order screen, the results menu and the forms stand where their
@@ -477,9 +517,13 @@ TEST_F(TransGr, AMalformedFileIsSaidAtStartAndLeftAlone) {
 
 // 1.5e^(-0.5s)/(s^2 + 2.5s + 1) under the default I-PD beside a gentle PID:
 // the I-PD loop runs away while its curve settles on the screen.  Its
-// verdict stands in the panel in its curve's colour, under every page of
-// the table and under the title of its report; the PID's nowhere.
+// verdict stands first in the panel, in light red on lines of its own, under
+// every page of the table and under the title of its report; the PID's
+// nowhere.
 TEST_F(TransGr, AnUnstableLoopIsSaid) {
+    namespace gs = looplab::graph_shared;
+    namespace tg = looplab::transient_graph;
+    using namespace looplab::text::literals;
     write("w.dat", "0\n2\n1\n1\n2.5\n1\n1.5\n0.5\n");
     write("PID.dat", "2.8\n0.5\n0.5\n0\n");
     const std::string ipd = "Down*3 Space Down Down Enter\n";
@@ -489,13 +533,33 @@ TEST_F(TransGr, AnUnstableLoopIsSaid) {
     EXPECT_NE(row("table1", 24).find("Для продолжения нажмите <Enter>"), std::string::npos);
     EXPECT_EQ(row("table2", 14).find(line), 0u) << screen("table2");
     EXPECT_NE(row("table2", 13).find("└─────────┴"), std::string::npos);
+    // The panel as it should read, each line drawn alone here and compared
+    // with the program's picture pixel for pixel: a misspelt word, another
+    // colour or another place fails.
+    gs::GraphStyle expected;
+    expected.stability = {{std::string("И-ПД: система"_cp), looplab::screen::LIGHTRED},
+                          {std::string("неустойчива"_cp), looplab::screen::LIGHTRED}};
+    expected.legend = {{std::string(tg::ControllerName(tg::kPID)), gs::CurveColors[0]},
+                       {std::string(tg::ControllerName(tg::kI_PD)), gs::CurveColors[1]}};
+    looplab::screen::reset_screen();
+    int driver = looplab::screen::VGA, mode = looplab::screen::VGAHI;
+    looplab::screen::initgraph(driver, mode, "");
+    const std::vector<gs::PanelLine> lines = gs::PanelLines(expected);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].y, gs::kFirstNoteY) << "the verdict first";
     for (const char* g : {"graph_z", "graph_v"}) {
         const Picture p = picture(g);
-        // Under the legend of two curves two red lines, nothing of the PID's blue.
-        const int top = PanelGroupTop(2) - 2;
-        EXPECT_GT(p.count(4, 1, top, 134, top + 2 * looplab::graph_shared::kNoteSpacing), 40) << g;
-        EXPECT_EQ(p.count(1, 1, top, 134, 470), 0) << g;
+        for (const gs::PanelLine& l : lines)
+            EXPECT_EQ(gs::panel_test::InBand(l, [&](int x, int y) { return p.color(x, y); }),
+                      gs::panel_test::PanelInk(l))
+                << g << ": " << to_utf8(l.text);
+        // Nothing else in the panel under the question's buttons.
+        const gs::PanelLine after{"", 1, lines.back().y + gs::kNoteSpacing};
+        EXPECT_TRUE(gs::panel_test::InBand(after, [&](int x, int y) { return p.color(x, y) == 7 ? 0 : 1; }).empty())
+            << g;
+        EXPECT_EQ(p.count(looplab::screen::LIGHTRED, 1, lines[2].y - 6, 134, 470), 0) << g;
     }
+    looplab::screen::closegraph();
     const std::string printed = to_utf8(file("printer.txt"));
     EXPECT_NE(printed.find("В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ\n Замкнутая система неустойчива: это не переходный процесс\n\n"),
               std::string::npos)
@@ -522,7 +586,9 @@ TEST_F(TransGr, AResponseWithoutAFinalValue) {
     const Picture z = picture("graph_z"), v = picture("graph_v");
     EXPECT_GT(z.count(1, 156, 11, 614, 470), 200) << "the setpoint response is drawn";
     EXPECT_LT(v.count(1, 156, 11, 614, 470), 20) << "the disturbance response is left out";
-    EXPECT_GT(v.count(1, 1, 280, 134, 310), 20) << "and the panel says so in its colour";
+    // Its loop never settles either: the verdict's two lines first, then the note.
+    EXPECT_GT(v.count(1, 1, PanelGroupTop(2) - 2, 134, PanelGroupTop(2) + 25), 20)
+        << "and the panel says so in its colour";
     const std::string printed = to_utf8(file("printer.txt"));
     EXPECT_NE(printed.find("*   **********     *"), std::string::npos) << printed;
     EXPECT_NE(printed.find("  Процесс по возмущению растет неограниченно"), std::string::npos);
