@@ -1,6 +1,5 @@
-// The four settings files of the current folder: the object in "w.dat", the
-// three controllers' settings in "PID.dat", "PI_D.dat" and "I_PD.dat".  One
-// number a line, integers bare, reals in the 17-column default form.
+// trans_gr's four settings files (control_loop/suite_files.h): read at start,
+// each written when the student leaves its screen.
 #pragma once
 
 #include <string>
@@ -12,26 +11,14 @@
 
 namespace looplab::transient_graph {
 
-inline constexpr std::string_view kObjectFile = "w.dat";
-std::string_view SettingsFile(Controller c);  // "PID.dat", "PI_D.dat", "I_PD.dat"
-
-// The files' texts.
-std::string ObjectText(const TransferFunction& w);
-std::string SettingsText(const ControllerSettings& s);
-
-// What reading or writing a file ends with, and the line (CP866) the
-// work-order screen shows: kNotRead, a malformed file refused as a whole
-// (the line names the file and its first bad line); kNotWritten, a file that
-// could not be replaced (the values stay in memory).
-enum class FileFailure { kNone, kNotRead, kNotWritten };
-using FileStatus = dos::Status<FileFailure>;
-
-// Reads the text of `file`: each line begins with its number (blanks before
-// it allowed), the rest of the line is skipped.  The values, or kNotRead
-// for the first line that is missing or does not begin with a number of its
-// kind (a degree outside 0..6 included); then nothing is taken.
-FileStatus ParseObject(std::string_view file, std::string_view text, TransferFunction& w);
-FileStatus ParseSettings(std::string_view file, std::string_view text, ControllerSettings& s);
+using control_loop::FileFailure;
+using control_loop::FileStatus;
+using control_loop::kObjectFile;
+using control_loop::ObjectText;
+using control_loop::ParseObject;
+using control_loop::ParseSettings;
+using control_loop::SettingsFile;
+using control_loop::SettingsText;
 
 // Start-up: reads the four files into the state.  A file that cannot be
 // opened leaves the defaults without a word; a malformed one is refused as

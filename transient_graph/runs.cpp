@@ -16,12 +16,19 @@ using namespace looplab::text::literals;
 
 namespace {
 
+// The object's coefficients in the room a run's polynomials need.
+Coefficients Widened(const std::array<Real, control_loop::kCoefficients>& c) {
+    Coefficients out{};
+    std::copy(c.begin(), c.end(), out.begin());
+    return out;
+}
+
 TransientInputs Base(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
     TransientInputs in;
     in.np = st.params.nt;
-    in.m = w.m, in.n = w.n, in.a = w.a, in.b = w.b, in.Ky = w.Ky, in.tau = w.TAU;
+    in.m = w.M, in.n = w.N, in.a = Widened(w.a), in.b = Widened(w.b), in.Ky = w.K, in.tau = w.TAU;
     in.wp = s.WorkingFrequency, in.K0 = s.K0, in.K1 = s.K1, in.K2 = s.K2;
     in.d1 = st.params.d1, in.d2 = st.params.d1;
     return in;
@@ -31,7 +38,7 @@ TransientInputs Base(const TransGr& st, Controller c) {
 TransientInputs DisturbanceRun(const TransGr& st, Controller c) {
     TransientInputs in = Base(st, c);
     const TransferFunction& v = st.disturbance;
-    in.mv = v.m, in.nv = v.n, in.av = v.a, in.bv = v.b, in.Kv = v.Ky, in.tauv = v.TAU;
+    in.mv = v.M, in.nv = v.N, in.av = Widened(v.a), in.bv = Widened(v.b), in.Kv = v.K, in.tauv = v.TAU;
     return in;
 }
 
@@ -41,22 +48,22 @@ TransientInputs DisturbanceRun(const TransGr& st, Controller c) {
 TransientInputs SetpointRun(const TransGr& st, Controller c) {
     TransientInputs in = Base(st, c);
     const TransferFunction& w = st.object;
-    in.nv = int16_t(w.n + 1);
+    in.nv = int16_t(w.N + 1);
     in.av = {};
-    for (int k = 0; k <= w.n; ++k) in.av[std::size_t(k + 1)] = w.a[std::size_t(k)];
+    for (int k = 0; k <= w.N; ++k) in.av[std::size_t(k + 1)] = w.a[std::size_t(k)];
     in.tauv = w.TAU;
     if (c == kPI_D) {
-        in.mv = int16_t(w.m + 1);
+        in.mv = int16_t(w.M + 1);
         in.bv = {};
         in.bv[0] = in.K0 * w.b[0];
-        for (int k = 1; k <= w.m; ++k)
+        for (int k = 1; k <= w.M; ++k)
             in.bv[std::size_t(k)] = in.K1 * w.b[std::size_t(k - 1)] + in.K0 * w.b[std::size_t(k)];
-        in.bv[std::size_t(w.m + 1)] = in.K1 * w.b[std::size_t(w.m)];
-        in.Kv = w.Ky;
+        in.bv[std::size_t(w.M + 1)] = in.K1 * w.b[std::size_t(w.M)];
+        in.Kv = w.K;
     } else {
-        in.mv = w.m;
-        in.bv = w.b;
-        in.Kv = w.Ky * in.K0;
+        in.mv = w.M;
+        in.bv = Widened(w.b);
+        in.Kv = w.K * in.K0;
     }
     return in;
 }
@@ -92,9 +99,9 @@ bool LoopUnstable(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
     ts::Loop L;
-    L.A = ts::coefficients<Real>(w.a, w.n);
-    L.B = ts::coefficients<Real>(w.b, w.m);
-    L.KY = w.Ky.value(), L.TAU = w.TAU.value();
+    L.A = ts::coefficients<Real>(w.a, w.N);
+    L.B = ts::coefficients<Real>(w.b, w.M);
+    L.KY = w.K.value(), L.TAU = w.TAU.value();
     L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
     if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0) return ts::has_right_half_plane_root(L.A);
     return ts::closed_loop_stability(L) == ts::Stability::kUnstable;
@@ -155,7 +162,7 @@ RunStatus MakeRuns(TransGr& st, RunsOutput& out) {
         return refused(std::string("Число точек nt должно быть от 1 до 100"_cp));
     // Such an object is a pole at every frequency: no fр could help.
     const TransferFunction& w = st.object;
-    if (std::all_of(w.a.begin(), w.a.begin() + w.n + 1, [](Real c) { return c == Real(); }))
+    if (std::all_of(w.a.begin(), w.a.begin() + w.N + 1, [](Real c) { return c == Real(); }))
         return refused(std::string("Полином знаменателя объекта равен нулю - задайте a0..an"_cp));
     std::vector<PlannedRun> runs;
     {

@@ -18,10 +18,10 @@ ControllerSettings DefaultSettings(Controller c) {
 
 TransferFunction DefaultObject() {
     TransferFunction w;
-    w.m = 0, w.n = 1;
+    w.M = 0, w.N = 1;
     w.b[0] = 1;
     w.a[0] = 1, w.a[1] = 1;
-    w.Ky = 1, w.TAU = 0.2;
+    w.K = 1, w.TAU = 0.2;
     return w;
 }
 

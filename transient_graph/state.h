@@ -8,22 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "control_loop/loop.h"
+#include "control_loop/suite_files.h"
 #include "transient_graph/transient.h"
 
 namespace looplab::transient_graph {
 
-enum Controller { kPID = 0, kPI_D = 1, kI_PD = 2 };
-inline constexpr int kControllers = 3;
-
-struct TransferFunction {
-    int16_t m = 0, n = 0;
-    Coefficients b{}, a{};
-    Real Ky, TAU;
-};
-
-struct ControllerSettings {
-    Real WorkingFrequency, K0, K1, K2;
-};
+// The suite's records: the object of "w.dat" and the controllers' settings.
+using control_loop::Controller;
+using control_loop::kControllers;
+using control_loop::kI_PD;
+using control_loop::kPI_D;
+using control_loop::kPID;
+using TransferFunction = control_loop::TransferFunction<Real>;
+using ControllerSettings = control_loop::ControllerSettings<Real>;
 
 struct TransientParameters {
     int16_t nt = 20, np = 50, npi = 50, ni = 20;

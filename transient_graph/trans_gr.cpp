@@ -368,8 +368,8 @@ int RunTransGr() {
         switch (item) {
             case 1: {
                 TransferFunction& w = st.object;
-                gs::EditTransferFunction({w.m, std::span<Real>(w.b).first(7), w.n,
-                                          std::span<Real>(w.a).first(7), w.Ky, w.TAU});
+                gs::EditTransferFunction({w.M, std::span<Real>(w.b).first(7), w.N,
+                                          std::span<Real>(w.a).first(7), w.K, w.TAU});
                 Remember(SaveObject(st));
                 break;
             }

@@ -55,12 +55,12 @@ protected:
 TEST_F(Files, FirstStartInAnEmptyFolder) {
     TransGr st = FreshState();
     EXPECT_TRUE(LoadFiles(st).empty());
-    EXPECT_EQ(st.object.m, 0);
-    EXPECT_EQ(st.object.n, 1);
+    EXPECT_EQ(st.object.M, 0);
+    EXPECT_EQ(st.object.N, 1);
     EXPECT_EQ(st.object.b[0], Real(1));
     EXPECT_EQ(st.object.a[0], Real(1));
     EXPECT_EQ(st.object.a[1], Real(1));
-    EXPECT_EQ(st.object.Ky, Real(1));
+    EXPECT_EQ(st.object.K, Real(1));
     EXPECT_EQ(st.object.TAU, Real(0.2));
     EXPECT_EQ(st.settings[kPID].WorkingFrequency, Real(2.8));
     EXPECT_EQ(st.settings[kPID].K0, Real(3.35));
@@ -80,10 +80,10 @@ TEST_F(Files, TheFormsOfTheFiles) {
 
 TEST_F(Files, RoundTripsOfAllFour) {
     TransGr st = FreshState();
-    st.object.m = 2, st.object.n = 6;
+    st.object.M = 2, st.object.N = 6;
     for (int k = 0; k <= 6; ++k) st.object.a[k] = Real(k * 1.25 - 3);
     st.object.b[0] = -0.5, st.object.b[1] = 1e-5, st.object.b[2] = 12345.678;
-    st.object.Ky = 3.7, st.object.TAU = 0;
+    st.object.K = 3.7, st.object.TAU = 0;
     for (int c = 0; c < kControllers; ++c)
         st.settings[c] = {Real(c + 0.1), Real(-c - 1.5), Real(1) / Real(3), Real(1e20 * (c + 1))};
     ASSERT_TRUE(SaveObject(st).ok());
@@ -92,11 +92,11 @@ TEST_F(Files, RoundTripsOfAllFour) {
 
     TransGr back = FreshState();
     EXPECT_TRUE(LoadFiles(back).empty());
-    EXPECT_EQ(back.object.m, 2);
-    EXPECT_EQ(back.object.n, 6);
+    EXPECT_EQ(back.object.M, 2);
+    EXPECT_EQ(back.object.N, 6);
     for (int k = 0; k <= 6; ++k) EXPECT_EQ(back.object.a[k], st.object.a[k]) << k;
     for (int k = 0; k <= 2; ++k) EXPECT_NEAR(back.object.b[k].value(), st.object.b[k].value(), 1e-10 * std::fabs(st.object.b[k].value())) << k;
-    EXPECT_EQ(back.object.Ky, st.object.Ky);
+    EXPECT_EQ(back.object.K, st.object.K);
     for (int c = 0; c < kControllers; ++c) {
         EXPECT_EQ(back.settings[c].WorkingFrequency, st.settings[c].WorkingFrequency) << c;
         EXPECT_EQ(back.settings[c].K0, st.settings[c].K0) << c;
@@ -113,7 +113,7 @@ TEST_F(Files, ReadsTheRestOfALineAsNothingAndTakesCrLf) {
     EXPECT_EQ(st.settings[kPI_D].WorkingFrequency, Real(1.5));
     EXPECT_EQ(st.settings[kPI_D].K1, Real(-0.3));
     EXPECT_EQ(st.settings[kPI_D].K2, Real(4));
-    EXPECT_EQ(st.object.m, 1);
+    EXPECT_EQ(st.object.M, 1);
     EXPECT_EQ(st.object.b[1], Real(3));
     EXPECT_EQ(st.object.TAU, Real(7));
 }
@@ -147,8 +147,8 @@ TEST_F(Files, MalformedFilesAreRefusedWholeAndLeftAsTheyAre) {
         EXPECT_EQ(to_utf8(said[0]), "Файл " + std::string(c.file) + " не прочитан (ошибка в строке " +
                                         std::to_string(c.line) + "): взяты значения по умолчанию")
             << c.text;
-        EXPECT_EQ(st.object.m, fresh.object.m);
-        EXPECT_EQ(st.object.n, fresh.object.n);
+        EXPECT_EQ(st.object.M, fresh.object.M);
+        EXPECT_EQ(st.object.N, fresh.object.N);
         EXPECT_EQ(st.object.a, fresh.object.a);
         EXPECT_EQ(st.object.b, fresh.object.b);
         EXPECT_EQ(st.object.TAU, fresh.object.TAU);
@@ -205,7 +205,7 @@ TEST_F(Files, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole) {
     TransGr st = FreshState();
     ASSERT_TRUE(SaveObject(st).ok());
     const std::string before = Read("w.dat");
-    st.object.n = 3;
+    st.object.N = 3;
     st.object.a[3] = 42;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -221,7 +221,7 @@ TEST_F(Files, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(Read("w.dat"), before);
     TransGr back = FreshState();
     EXPECT_TRUE(LoadFiles(back).empty());
-    EXPECT_EQ(back.object.n, 1);
+    EXPECT_EQ(back.object.N, 1);
     // And the next write goes through.
     ASSERT_TRUE(SaveObject(st).ok());
     EXPECT_EQ(Read("w.dat"), ObjectText(st.object));

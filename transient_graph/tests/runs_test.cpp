@@ -16,12 +16,12 @@ using looplab::text::to_utf8;
 
 TransGr StateWith(const Object& o) {
     TransGr st = FreshState();
-    st.object.m = int16_t(o.b.size() - 1);
-    st.object.n = int16_t(o.a.size() - 1);
+    st.object.M = int16_t(o.b.size() - 1);
+    st.object.N = int16_t(o.a.size() - 1);
     st.object.a = {}, st.object.b = {};
     for (std::size_t k = 0; k < o.a.size(); ++k) st.object.a[k] = o.a[k];
     for (std::size_t k = 0; k < o.b.size(); ++k) st.object.b[k] = o.b[k];
-    st.object.Ky = o.Ky, st.object.TAU = o.tau;
+    st.object.K = o.Ky, st.object.TAU = o.tau;
     return st;
 }
 
@@ -191,7 +191,7 @@ TEST(Runs, MadeOnceAndKeptOnlyWhole) {
     for (std::size_t i = 0; i < c.counters.size(); ++i) EXPECT_EQ(c.counters[i], int(i % 20) + 1);
     const auto before = st.results;
     st.settings[kI_PD].WorkingFrequency = 7;
-    st.object.a = {}, st.object.a[0] = 1, st.object.a[2] = 1, st.object.n = 2;  // 1/(1 + s^2)
+    st.object.a = {}, st.object.a[0] = 1, st.object.a[2] = 1, st.object.N = 2;  // 1/(1 + s^2)
     st.settings[kPID].WorkingFrequency = 2.5;
     st.settings[kPI_D].WorkingFrequency = 2.5;
     PrepareRun(st);
@@ -228,7 +228,7 @@ TEST(Runs, RefusedBeforeAnythingIsComputed) {
          "Полином знаменателя объекта равен нулю - задайте a0..an"},
         {"I-PD on a pole",
          [](TransGr& s) {
-             s.object.a = {}, s.object.a[0] = 1, s.object.a[2] = 1, s.object.n = 2;  // 1/(1 + s^2)
+             s.object.a = {}, s.object.a[0] = 1, s.object.a[2] = 1, s.object.N = 2;  // 1/(1 + s^2)
              s.object.TAU = 0;
              s.settings[kPID].WorkingFrequency = 2.5;
              s.settings[kI_PD].WorkingFrequency = 7;

@@ -1,0 +1,42 @@
+// The controlled object and the loop, one record each for the whole suite.
+// Each program keeps its own number type (float in the tuning pair, Real in
+// the graphical calculators) and its own limits on the degrees; the names are
+// the same everywhere: M and N the degrees of B and A, b[k] and a[k] the
+// coefficients of s^k (free term first), K the gain, TAU the delay, so that
+// W(s) = K*B(s)/A(s)*e^(-TAU*s).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "control_law/control_law.h"
+
+namespace looplab::control_loop {
+
+// Room for the largest degree any program takes (trans_tx's 9) and one more.
+inline constexpr std::size_t kCoefficients = 11;
+
+template <class Number>
+struct TransferFunction {
+    int16_t M = 0, N = 0;
+    std::array<Number, kCoefficients> b{}, a{};
+    Number K{}, TAU{};
+};
+
+// A controller's settings: the gains of R(s) = K1 + K0/s + K2*s and the
+// working frequency of the square-wave method (where the program has one).
+template <class Number>
+struct ControllerSettings {
+    Number WorkingFrequency{}, K0{}, K1{}, K2{};
+};
+
+// The loop: the object, the law and its settings.
+template <class Number>
+struct Loop {
+    TransferFunction<Number> object;
+    control_law::Law law = control_law::kPID;
+    ControllerSettings<Number> settings;
+};
+
+}  // namespace looplab::control_loop
