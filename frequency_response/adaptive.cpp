@@ -85,7 +85,7 @@ gs::GraphAnswer AdaptiveComputeAndPlot(FrequencyProgram& p) {
     const TransferFunction& tf = p.Object;
     const Real m = p.Parameters.OscillationDegree;
     const Evaluator evaluate = [&](Real w, Complex& W) {
-        return EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        return EvaluateTransferFunction(tf, {-m * w, w}, W);
     };
     const std::span<const Real> omega = Points(r.Omega, n);
     gs::GraphStyle style = AdaptiveGraphStyle(omega, [&](int, const gs::Curve& c, const gs::Axes& axes) {

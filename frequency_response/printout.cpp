@@ -56,12 +56,12 @@ std::string SourceDataText(const TransferFunction& tf, const CalculationParamete
     Line(out, std::string("   Степень полинома числителя M = "_cp) + std::to_string(tf.M));
     Line(out, "   Полином числителя, начиная с нулевого члена:"_cp);
     std::string b;
-    for (int k = 0; k <= tf.M && k < kCoefficients; ++k) b += "  " + format_fixed(tf.B[std::size_t(k)], 8, 4);
+    for (int k = 0; k <= tf.M && k < kCoefficients; ++k) b += "  " + format_fixed(tf.b[std::size_t(k)], 8, 4);
     Line(out, b);
     Line(out, std::string("   Степень полинома знаменателя N = "_cp) + std::to_string(tf.N));
     Line(out, "   Полином знаменателя, начиная с нулевого члена:"_cp);
     std::string a;
-    for (int k = 0; k <= tf.N && k < kCoefficients; ++k) a += "  " + format_fixed(tf.A[std::size_t(k)], 8, 4);
+    for (int k = 0; k <= tf.N && k < kCoefficients; ++k) a += "  " + format_fixed(tf.a[std::size_t(k)], 8, 4);
     Line(out, a);
     Line(out, std::string("  Коэффициент усиления Ky = "_cp) + format_fixed(tf.K, 6, 4));
     Line(out, std::string("  Запаздывание TAU = "_cp) + format_fixed(tf.TAU, 6, 4));

@@ -33,11 +33,12 @@ bool Polynomial(Complex s, int degree, const Coefficients& c, Complex& v) {
 
 TransferFunction DefaultObject() {
     TransferFunction tf;
-    for (int k = 0; k <= 6; ++k) tf.B[std::size_t(k)] = 1;
-    tf.A[0] = 1;
-    tf.A[1] = 3;
-    tf.A[2] = 3;
-    for (int k = 3; k <= 6; ++k) tf.A[std::size_t(k)] = 1;
+    tf.M = 0, tf.N = 3;
+    for (int k = 0; k <= 6; ++k) tf.b[std::size_t(k)] = 1;
+    tf.a[0] = 1;
+    tf.a[1] = 3;
+    tf.a[2] = 3;
+    for (int k = 3; k <= 6; ++k) tf.a[std::size_t(k)] = 1;
     tf.K = 1.5;
     tf.TAU = 0;
     return tf;
@@ -53,15 +54,14 @@ CalculationParameters DefaultParameters(Real oscillation_degree) {
 }
 
 gs::TransferFunctionRef FormRef(TransferFunction& tf) {
-    return {tf.M, tf.B, tf.N, tf.A, tf.K, tf.TAU};
+    return {tf.M, tf.b, tf.N, tf.a, tf.K, tf.TAU};
 }
 
-bool EvaluateTransferFunction(Complex s, int N, int M, Coefficients A, Coefficients B, Real K,
-                              Real TAU, Complex& W) {
+bool EvaluateTransferFunction(const TransferFunction& tf, Complex s, Complex& W) {
     Complex P, Q, T, D, E, R;
-    if (!Polynomial(s, Degree(M), B, P) || !Polynomial(s, Degree(N), A, Q)) return false;
-    if (!gs::ComplexMulRealChecked(P, K, T) || !gs::ComplexDivChecked(T, Q, R)) return false;
-    if (!gs::ComplexMulRealChecked(s, -TAU, D) || !gs::ComplexExpChecked(D, E) ||
+    if (!Polynomial(s, Degree(tf.M), tf.b, P) || !Polynomial(s, Degree(tf.N), tf.a, Q)) return false;
+    if (!gs::ComplexMulRealChecked(P, tf.K, T) || !gs::ComplexDivChecked(T, Q, R)) return false;
+    if (!gs::ComplexMulRealChecked(s, -tf.TAU, D) || !gs::ComplexExpChecked(D, E) ||
         !gs::ComplexMulChecked(R, E, R))
         return false;
     W = R;
@@ -83,7 +83,7 @@ Real PhaseDegrees(Real re, Real im) {
 }
 
 void ApplyStartFrequencyRule(const TransferFunction& tf, CalculationParameters& p) {
-    if (tf.A[0] == Real() && p.StartFrequency == Real()) p.StartFrequency = 0.01;
+    if (tf.a[0] == Real() && p.StartFrequency == Real()) p.StartFrequency = 0.01;
 }
 
 void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r) {
@@ -93,7 +93,7 @@ void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p,
     for (int i = 1; i <= n; ++i) {
         const std::size_t k = std::size_t(i);
         Complex W;
-        r.ExtDefined[k] = EvaluateTransferFunction({-m * w, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        r.ExtDefined[k] = EvaluateTransferFunction(tf, {-m * w, w}, W);
         r.ReExt[k] = r.ExtDefined[k] ? W.Re : Real();
         r.ImExt[k] = r.ExtDefined[k] ? W.Im : Real();
         r.Omega[k] = w;
@@ -144,7 +144,7 @@ void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParame
     for (int i = 1; i <= n; ++i) {
         const std::size_t k = std::size_t(i);
         Complex W;
-        r.OrdDefined[k] = EvaluateTransferFunction({0, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        r.OrdDefined[k] = EvaluateTransferFunction(tf, {0, w}, W);
         r.ReOrd[k] = r.OrdDefined[k] ? W.Re : Real();
         r.ImOrd[k] = r.OrdDefined[k] ? W.Im : Real();
         w = w + p.FrequencyStep;

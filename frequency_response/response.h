@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "control_loop/loop.h"
 #include "graph_shared/complex.h"
 #include "graph_shared/form.h"
 #include "platform/real/real.h"
@@ -19,18 +20,11 @@ namespace looplab::freq {
 using looplab::graph_shared::Complex;
 using looplab::real::Real;
 
-inline constexpr int kCoefficients = 11;
+inline constexpr int kCoefficients = int(control_loop::kCoefficients);
 using Coefficients = std::array<Real, kCoefficients>;
 
-// W(s) = K * B(s) / A(s) * e^(-TAU s); B[k] and A[k] multiply s^k.
-struct TransferFunction {
-    int16_t M = 0;
-    int16_t N = 3;
-    Coefficients B{};
-    Coefficients A{};
-    Real K;
-    Real TAU;
-};
+// W(s) = K * B(s) / A(s) * e^(-TAU s); b[k] and a[k] multiply s^k.
+using TransferFunction = control_loop::TransferFunction<Real>;
 
 struct CalculationParameters {
     Real OscillationDegree;  // m
@@ -66,8 +60,7 @@ looplab::graph_shared::TransferFunctionRef FormRef(TransferFunction& tf);
 // W at s (Horner from the highest coefficient, then the gain, the division
 // by A and the delay factor).  False, with W left as it was, where the
 // value does not exist: a zero divisor or a step beyond the Real range.
-bool EvaluateTransferFunction(Complex s, int N, int M, Coefficients A, Coefficients B, Real K,
-                              Real TAU, Complex& W);
+bool EvaluateTransferFunction(const TransferFunction& tf, Complex s, Complex& W);
 
 // Phase in degrees of re + j im, in -270..+90: arctan(im/re), less 180
 // degrees for re < 0; +-90 by the sign of im where re = 0 (-90 for 0/0).

@@ -12,9 +12,9 @@ void BM_ExtendedResponse100(benchmark::State& state) {
     tf.M = 2;
     tf.N = 6;
     const double a[] = {1, 6, 15, 20, 15, 6, 1};
-    for (int k = 0; k <= 6; ++k) tf.A[std::size_t(k)] = a[k];
-    tf.B[1] = 0.5;
-    tf.B[2] = 0.1;
+    for (int k = 0; k <= 6; ++k) tf.a[std::size_t(k)] = a[k];
+    tf.b[1] = 0.5;
+    tf.b[2] = 0.1;
     tf.TAU = 0.8;
     CalculationParameters p = DefaultParameters(0.15);
     p.PointCount = 100;

@@ -103,10 +103,10 @@ TEST(Adaptive, AShortIntervalIsOneSegmentWithoutEvaluation) {
 TEST(Adaptive, APoleBetweenOrOnTheGridEnds) {
     TransferFunction tf = DefaultObject();
     tf.N = 2;
-    tf.A[1] = 0;
-    tf.A[2] = 1;
+    tf.a[1] = 0;
+    tf.a[2] = 1;
     tf.K = 1;
-    auto w_of = [&](Real w, Complex& W) { return EvaluateTransferFunction({0, w}, 2, 0, tf.A, tf.B, tf.K, 0, W); };
+    auto w_of = [&](Real w, Complex& W) { return EvaluateTransferFunction(tf, {0, w}, W); };
     gs::Axes axes = UnitAxes();
     axes.x_scale = axes.y_scale = 100;
     const Drawing between = Draw(w_of, {0.7, 0.9, 1.1, 1.3}, axes);
@@ -186,7 +186,7 @@ TEST(Adaptive, AHugeDelayEndsWithinItsBudget) {
     TransferFunction tf = DefaultObject();
     tf.TAU = 1e6;
     auto w_of = [&](Real w, Complex& W) {
-        return EvaluateTransferFunction({0, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W);
+        return EvaluateTransferFunction(tf, {0, w}, W);
     };
     gs::Axes axes = UnitAxes();
     axes.x_scale = axes.y_scale = 200;
@@ -234,7 +234,7 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
     const TransferFunction& tf = p.Object;
     DrawAdaptiveCurve(
         curves[0], Points(r.Omega, n), axes,
-        [&](Real w, Complex& W) { return EvaluateTransferFunction({0, w}, tf.N, tf.M, tf.A, tf.B, tf.K, tf.TAU, W); },
+        [&](Real w, Complex& W) { return EvaluateTransferFunction(tf, {0, w}, W); },
         [&](Point a, Point b) { segments.push_back({a, b}); });
     ASSERT_GT(segments.size(), 14u * 2);
     for (const auto& [a, b] : segments) EXPECT_LE(Length(a, b), 5.0);

@@ -25,8 +25,8 @@ TEST(Printout, WideValuesAreWrittenInFull) {
 TEST(Printout, APointWithoutAValueIsMarkedInEveryTable) {
     TransferFunction tf = DefaultObject();
     tf.N = 2;
-    tf.A[1] = 0;  // 1 + s^2: a pole at s = j
-    tf.A[2] = 1;
+    tf.a[1] = 0;  // 1 + s^2: a pole at s = j
+    tf.a[2] = 1;
     CalculationParameters p = DefaultParameters(0);
     p.PointCount = 8;
     p.FrequencyStep = 0.25;

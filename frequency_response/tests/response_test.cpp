@@ -15,8 +15,8 @@ using cd = std::complex<double>;
 // W(s) = K B(s)/A(s) e^(-TAU s) in double.
 cd Reference(const TransferFunction& tf, cd s) {
     cd b = 0, a = 0;
-    for (int k = tf.M; k >= 0; --k) b = b * s + tf.B[std::size_t(k)].value();
-    for (int k = tf.N; k >= 0; --k) a = a * s + tf.A[std::size_t(k)].value();
+    for (int k = tf.M; k >= 0; --k) b = b * s + tf.b[std::size_t(k)].value();
+    for (int k = tf.N; k >= 0; --k) a = a * s + tf.a[std::size_t(k)].value();
     return tf.K.value() * b / a * std::exp(-tf.TAU.value() * s);
 }
 
@@ -28,8 +28,8 @@ TransferFunction Object(std::vector<double> b, std::vector<double> a, double k, 
     TransferFunction tf = DefaultObject();
     tf.M = int16_t(b.size() - 1);
     tf.N = int16_t(a.size() - 1);
-    for (std::size_t i = 0; i < b.size(); ++i) tf.B[i] = b[i];
-    for (std::size_t i = 0; i < a.size(); ++i) tf.A[i] = a[i];
+    for (std::size_t i = 0; i < b.size(); ++i) tf.b[i] = b[i];
+    for (std::size_t i = 0; i < a.size(); ++i) tf.a[i] = a[i];
     tf.K = k;
     tf.TAU = tau;
     return tf;
