@@ -1,5 +1,8 @@
 #include "control_loop/suite_files.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 
@@ -83,6 +86,27 @@ std::string_view SettingsFile(Controller c) {
         case kI_PD: return "I_PD.dat";
     }
     return {};
+}
+
+Settings DefaultSettings(Controller c) {
+    switch (c) {
+        case kPID: return {2.8, 3.35, 2.33, 0.25};
+        case kPI_D: return {3.6, 2.0015, 2.96156, 0.22949};
+        case kI_PD: return {4.0, 2.7, 2.3, 0.27};
+    }
+    return {};
+}
+
+std::optional<Real> RealOfFloat(float v) {
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*E", digits - 1, double(v));
+        if (std::strtof(text, nullptr) != v) continue;
+        const auto c = looplab::real::convert_real(text);
+        if (c.error != 0) return std::nullopt;
+        return c.value;
+    }
+    return std::nullopt;
 }
 
 Controller ControllerOfLaw(control_law::Law law) {

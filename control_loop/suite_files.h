@@ -32,6 +32,15 @@ std::string_view SettingsFile(Controller c);  // "PID.dat", "PI_D.dat", "I_PD.da
 // I-PD their own, PI, PD and PID the PID controller's.
 Controller ControllerOfLaw(control_law::Law law);
 
+// The settings trans_gr's controllers have before any file is read.
+Settings DefaultSettings(Controller c);
+
+// A float of the tuning pair as the files' Real: the shortest decimal that
+// reads back as the same float (1.2f is written 1.2, not 1.2000000477), so
+// that a value typed in one program is the same value in the next;
+// nullopt for a float beyond the Real range.
+std::optional<Real> RealOfFloat(float v);
+
 // What reading or writing a file ends with, and the line (CP866) the
 // program shows: kNotRead, a malformed file refused as a whole (the line
 // names the file and its first bad line); kNotWritten, a file that could

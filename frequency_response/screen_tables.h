@@ -46,6 +46,16 @@ inline constexpr InputScreen kInputScreen = {
     {22, 25, scr::RED, scr::WHITE, " <Esc> - выход в меню \"ПОРЯДОК ВВОДА\" "_cp},
 };
 
+// What reading or writing the suite's object file said ("w.dat" not read,
+// not written, an object the form cannot take): on the input screen's lowest
+// rows, white on red, until the student opens a form.
+struct FileMessages {
+    int x, y, rows, width;
+    int background, foreground;
+    int cleared_background, cleared_foreground;
+};
+inline constexpr FileMessages kFileMessages = {3, 23, 2, 76, scr::RED, scr::WHITE, scr::LIGHTGRAY, scr::BLACK};
+
 // ---- the calculation parameters ------------------------------------------------
 
 struct ParameterForm {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control_loop/suite_files.h"
 #include "frequency_response/printout.h"
 #include "frequency_response/screen_tables.h"
 #include "graph_shared/form.h"
@@ -53,6 +54,19 @@ void SayPointCountRefused(bool shown) {
     else gs::SetColors(f.cleared_background, f.cleared_foreground);
     scr::gotoxy(f.refused_x, f.refused_y);
     scr::cputs(shown ? text : std::string(text.size(), ' '));
+}
+
+// The lines about the object file, or blanks where they stood.
+void SayFileLines(const std::vector<std::string>& lines, bool shown) {
+    const screens::FileMessages& f = screens::kFileMessages;
+    scr::window(1, 1, 80, 25);
+    for (int i = 0; i < f.rows && i < int(lines.size()); ++i) {
+        const std::string text = lines[std::size_t(i)].substr(0, std::size_t(f.width));
+        if (shown) gs::SetColors(f.background, f.foreground);
+        else gs::SetColors(f.cleared_background, f.cleared_foreground);
+        scr::gotoxy(f.x, f.y + i);
+        scr::cputs(shown ? text : std::string(text.size(), ' '));
+    }
 }
 
 }  // namespace
@@ -152,10 +166,18 @@ void CalculationParameterForm(FrequencyProgram& p) {
 void InputPart(FrequencyProgram& p) {
     do {
         DrawInputScreen(p);
+        SayFileLines(p.FileLines, true);
         p.InputChoice = InputMenu(p.InputChoice);
+        SayFileLines(p.FileLines, false);
+        p.FileLines.clear();
         if (p.InputChoice == 1 || p.InputChoice == 3) EscHint();
         switch (p.InputChoice) {
-            case 1: gs::EditTransferFunction(FormRef(p.Object)); break;
+            case 1:
+                gs::EditTransferFunction(FormRef(p.Object));
+                // The object goes on to the other programs of the suite.
+                if (const control_loop::FileStatus saved = control_loop::WriteObject(p.Object); !saved.ok())
+                    p.FileLines.push_back(saved.line);
+                break;
             case 2: DegreeOfOscillationField(p); break;
             case 3: CalculationParameterForm(p); break;
             default: break;
@@ -213,6 +235,8 @@ void Print(const std::string& text) {
 int RunFrequencyProgram(Real oscillation_degree, ComputeAndPlot compute_and_plot) {
     static FrequencyProgram p;
     p.Object = DefaultObject();
+    // The suite's object, as another program of the suite left it.
+    if (const auto read = control_loop::ReadObject(p.Object); read && !read->ok()) p.FileLines.push_back(read->line);
     p.Parameters = DefaultParameters(oscillation_degree);
     scr::window(1, 1, 80, 25);
     scr::clrscr();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "frequency_response/response.h"
@@ -20,6 +21,8 @@ struct FrequencyProgram {
     int WorkChoice = 1;   // highlighted item of "ПОРЯДОК РАБОТЫ" (0..5)
     int PlotKind = 1;     // 1 "АФХ", 2 "ЛАЧХ", 3 "ЛФЧХ"
     bool ChangeAnswer = false;
+    // Lines about the object file still to be said on the input screen.
+    std::vector<std::string> FileLines;
 };
 
 // The input screen: the frame " ВВОД ИСХОДНЫХ ДАННЫХ " and " m = " with m.

@@ -7,15 +7,6 @@ namespace looplab::transient_graph {
 
 using namespace looplab::text::literals;
 
-ControllerSettings DefaultSettings(Controller c) {
-    switch (c) {
-        case kPID: return {2.8, 3.35, 2.33, 0.25};
-        case kPI_D: return {3.6, 2.0015, 2.96156, 0.22949};
-        case kI_PD: return {4.0, 2.7, 2.3, 0.27};
-    }
-    return {};
-}
-
 TransferFunction DefaultObject() {
     TransferFunction w;
     w.M = 0, w.N = 1;

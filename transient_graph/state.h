@@ -49,7 +49,7 @@ struct TransGr {
 };
 
 // The settings a fresh start has, before any file is read.
-ControllerSettings DefaultSettings(Controller c);
+using control_loop::DefaultSettings;
 // The object when "w.dat" cannot be opened: e^(-0.2s)/(1 + s).
 TransferFunction DefaultObject();
 // A whole fresh state: defaults, nothing read.

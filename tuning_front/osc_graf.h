@@ -19,6 +19,7 @@
 #include "platform/dos/numeric_fault.h"
 #include "platform/dos/status.h"
 #include "platform/screen/graphics.h"
+#include "control_loop/suite_files.h"
 #include "tuning_exchange/exchange.h"
 
 namespace looplab::osc {
@@ -73,6 +74,10 @@ struct OscState {
     int16_t move = 0;
     int16_t sub_punkt = 3;
     int16_t esc_sub_menu = 0;
+    // The table on the screen above the results menu: the first row of its
+    // page (0: none shown) and the row chosen with Up/Down (0: none).
+    int16_t table_first = 0;
+    int16_t table_marked = 0;
 
     Scaling scale;
 
@@ -113,6 +118,29 @@ using CalculationStatus = dos::Status<CalculationFailure>;
 // untouched.
 CalculationStatus take_results(int status, const std::function<std::optional<std::string>()>& read_file,
                                OscState& s);
+
+// ---- the suite's object and settings (control_loop/suite_files.h) ----------
+
+// The object read from "w.dat" (read: nullopt for no file) into the task's
+// fields, or the line (CP866) that says why not: a file that cannot be read,
+// an object of degrees above the form's; then s is left as it was.
+std::string take_suite_object(OscState& s, const std::optional<control_loop::FileStatus>& read,
+                              const control_loop::Object& w);
+// The same from the file of the current folder.
+std::string load_suite_object(OscState& s);
+// The task's object as the files carry it; nullopt for a value beyond Real.
+std::optional<control_loop::Object> suite_object(const OscState& s);
+// Writes it to "w.dat"; "" or the line saying why it was not written.
+std::string save_suite_object(const OscState& s);
+
+// Row `row` of the result table written as the settings of the law's
+// controller in trans_gr (PI and PD into the PID's, the missing gain 0),
+// the file's working frequency kept; the line saying what went where.
+struct SettingsTransfer {
+    bool written;
+    std::string line;  // CP866
+};
+SettingsTransfer transfer_settings(const OscState& s, int row);
 
 // The two printed reports (CP866, tabs, LF line ends): the source data ...
 std::string print_data_text(const OscState& s);
@@ -231,6 +259,12 @@ void sub_menu(int16_t item);
 void serch_sub_menu();
 // The results table, page after page, over the graph.
 void show_hide_frec();
+// Up (step -1) or Down (+1) on the table shown: the chosen row moves, its
+// page drawn where it is.
+void mark_table_row(int step);
+// Space on the table: the chosen row's gains written to trans_gr's settings
+// file of the law's controller; the line under the table says what and where.
+void pass_marked_row();
 // The graph of the setting curve, point by point.
 void paint_grafik();
 // A "w=" label of the setting curve, where paint_grafik writes it: its left

@@ -26,6 +26,8 @@ static std::filesystem::path core_path() {
 }
 
 CalculationStatus programm_calcul_osc() {
+    // The object of the calculation goes on to the other programs of the suite.
+    const std::string object_line = save_suite_object(osc);
     if (!dos::write_file_atomic(kExchangeFile, task_text(osc))) {
         back_main();
         main_menu(3);
@@ -50,6 +52,7 @@ CalculationStatus programm_calcul_osc() {
     serch_sub_menu();
     back_main();
     main_menu(3);
+    if (!object_line.empty()) show_message(object_line);
     return {};
 }
 
@@ -68,9 +71,14 @@ void sub_menu(int16_t item) {
 
 void serch_sub_menu() {
     osc.esc_sub_menu = 0;
+    osc.table_first = osc.table_marked = 0;
     while (!osc.esc_sub_menu) {
         const int key = sc::getch();
-        if (key == sc::kEnter) {
+        if ((key == sc::scan::Up || key == sc::scan::Down) && osc.table_first > 0) {
+            mark_table_row(key == sc::scan::Down ? 1 : -1);
+        } else if (key == ' ' && osc.table_marked > 0) {
+            pass_marked_row();
+        } else if (key == sc::kEnter) {
             switch (osc.sub_punkt) {
                 case 0: show_hide_frec(); break;
                 case 1: print_res(); break;

@@ -317,6 +317,11 @@ struct ResultsTable {
     TableColumns pd;        // law 2: K1, K2
     TableColumns pi;        // law 1: K0, K1
     Text next_page;         // x: the rule's
+    // The row chosen with Up/Down to hand to trans_gr (Space), its colour,
+    // and the line under the table that says the keys, then what was written.
+    int marked_color;
+    int line_x;
+    std::string_view marking_hint;
 };
 
 inline constexpr std::string_view kPidRule =
@@ -350,6 +355,9 @@ inline constexpr ResultsTable kResultsTable = {
     {190, kTwoGainRule, 3, {270, 359, 0}, {"      K0      *", "      K1      *", {}},
      {190, 266, 354, 442, 0}, {206, 289, 375, 0}},
     {0, 316, "Следующая страница - любая клавиша"_cp},
+    4,  // red
+    20,
+    "Вверх/Вниз - выбор строки, Пробел - передать ее настройки в trans_gr"_cp,
 };
 
 }  // namespace looplab::osc::screens

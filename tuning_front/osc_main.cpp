@@ -1,11 +1,13 @@
 // osc_main: controller tuning by the oscillation index.  The main menu's
 // key loop; everything it opens lives in osc_graf.
 #include <cstdio>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
+#include "tuning_front/osc_graf_kit.h"
 
 int main() {
     using namespace looplab::osc;
@@ -23,8 +25,12 @@ int main() {
         std::fprintf(stderr, "%s\n", sc::grapherrormsg(error).c_str());
         return looplab::dos::kExitFailure;
     }
+    // The object another program of the suite left in w.dat, where the
+    // forms can take it.
+    const std::string object_line = load_suite_object(osc);
     back_main();
     main_menu(osc.CURRENT_PUNKT);
+    if (!object_line.empty()) show_message(object_line);
     for (;;) {
         if (osc.EXIT_PROGRAMM) {
             end_of_graphik();

@@ -79,6 +79,8 @@ TEST_F(AfcA, APoleOnTheRayAndAHugeDelayEnd) {
         {"Enter Up \"1000000\" Enter Esc\n", "0.1", false},
     };
     for (const Case& c : cases) {
+        // Each case from the program's own object, not the last one's w.dat.
+        fs::remove(dir_ / "w.dat");
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(run(c.object + "Down*2 Enter Down Down \"" + c.h + "\" Enter Esc Down Enter\n@dump graph\n"
                       "Enter\n@dump table\nEnter Esc\n"),
