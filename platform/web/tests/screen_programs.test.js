@@ -21,24 +21,30 @@ const PATHS = [
 ];
 
 describe('screen programs in the page', () => {
-  const web = useBrowser();
+  const web = useBrowser({ tab: false });
 
   for (const { program, name, script } of PATHS) {
     it(name || program, async (t) => {
-      await openProgram(web.page, web.serving.base, program);
-      if (await web.page.evaluate(() => looplab.screenPNG()) === null) {
+      // A browser context of its own: the page's folder starts empty, as the
+      // native run's does (the suite's object of an earlier path would
+      // otherwise open the next program).
+      const context = await web.browser.createBrowserContext();
+      t.after(() => context.close());
+      const page = await context.newPage();
+      await openProgram(page, web.serving.base, program);
+      if (await page.evaluate(() => looplab.screenPNG()) === null) {
         t.skip('the page shows no screen for the screen programs yet');
         return;
       }
       const native = runNativeScreens(program, script);
-      const screens = await runPageScreens(web.page, script);
+      const screens = await runPageScreens(page, script);
       const names = Object.keys(native.dumps).filter((n) => n !== 'exit');
       assert.ok(names.length > 1, native.stderr);
       for (const name of names) {
         assert.ok(screens[name], `no screen at ${name}`);
-        assert.equal(await differingPixels(web.page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
+        assert.equal(await differingPixels(page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
       }
-      const end = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+      const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
         stderr: looplab.stderrText() }));
       assert.equal(end.state, 'ended');
       assert.equal(end.exitStatus, native.status);
