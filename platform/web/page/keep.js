@@ -425,6 +425,8 @@
     else note.textContent = 'Файлы хранятся в браузере для адреса этой страницы.';
     const run = attached && attached.run;
     $('prtsc').hidden = !(run && run.active && run.info && run.info.screen && run.state !== 'ended');
+    // The suite's object and settings (loop.js) are drawn from the same files.
+    document.dispatchEvent(new CustomEvent('looplab-kept', { detail: { get: (name) => files.get(name) } }));
   }
 
   function describe(name, bytes) {
