@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/elementary.h"
 #include "numerics/horner.h"
 #include "numerics/pi.h"
 
@@ -126,7 +127,7 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
             // formed without them.
             const bool nonzero = r.ReExt[k] != Real() || r.ImExt[k] != Real();
             if (!has_modulus || (a == Real() && nonzero)) {
-                const double wide = std::hypot(r.ReExt[k].value(), r.ImExt[k].value());
+                const double wide = numerics::hypot(r.ReExt[k].value(), r.ImExt[k].value());
                 has_modulus = wide <= Real::max().value();
                 if (has_modulus) a = Real(wide);
             }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "numerics/elementary.h"
+
 namespace looplab::numerics {
 
 namespace {
@@ -264,8 +266,8 @@ bool lost_root(std::span<const float> coefficients, int32_t degree, std::span<co
         for (int32_t j = i + 1; j < degree && !twice; ++j) {
             const double dre = double(roots_re[std::size_t(i)]) - roots_re[std::size_t(j)];
             const double dim = double(roots_im[std::size_t(i)]) - roots_im[std::size_t(j)];
-            const double size = std::hypot(double(roots_re[std::size_t(i)]), double(roots_im[std::size_t(i)]));
-            twice = std::hypot(dre, dim) <= kSameRoot * size;
+            const double size = hypot(double(roots_re[std::size_t(i)]), double(roots_im[std::size_t(i)]));
+            twice = hypot(dre, dim) <= kSameRoot * size;
         }
     return twice && rebuild_error(coefficients, degree, roots_re, roots_im) > kRebuildTolerance;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "numerics/elementary.h"
 #include "numerics/horner.h"
 #include "numerics/polynomial_roots.h"
 #include "platform/dos/numeric_fault.h"
@@ -33,7 +34,7 @@ void taylor_at(std::span<const cd> c, int32_t n, cd p, std::span<cd> out) {
 // could have through rounding of the coefficients alone.
 void taylor_scale(std::span<const cd> c, int32_t n, double p, std::span<double> out) {
     std::array<double, kCoefficients> t{};
-    for (int32_t i = 0; i <= n; ++i) t[i] = std::abs(c[i]);
+    for (int32_t i = 0; i <= n; ++i) t[i] = numerics::abs(c[i]);
     for (int32_t j = 0; j <= n; ++j) {
         for (int32_t i = n - 1; i >= j; --i) t[i] += p * t[i + 1];
         out[j] = t[j];
@@ -62,28 +63,28 @@ bool confirm_multiple(std::span<const cd> a, int32_t n, const std::vector<int32_
     centre /= double(g);
     // A group lying on both sides of the real axis is a real pole.
     if (im_sum == 0.0) centre = cd(centre.real(), 0.0);
-    for (int32_t k : members) radius = std::max(radius, std::abs(cd(d.root_re[k], d.root_im[k]) - centre));
+    for (int32_t k : members) radius = std::max(radius, numerics::abs(cd(d.root_re[k], d.root_im[k]) - centre));
 
     std::array<cd, kCoefficients> alpha{};
     cd p = centre;
     for (int iter = 0; iter < 60; ++iter) {
         taylor_at(a, n, p, alpha);
         if (alpha[g] == 0.0) return false;
-        const cd step = alpha[g - 1] / (double(g) * alpha[g]);
+        const cd step = numerics::quotient(alpha[g - 1], double(g) * alpha[g]);
         p -= step;
         // Far off the group Newton has lost it; stop before powers of p grow.
-        if (!(std::abs(p - centre) <= 10.0 * (radius + std::abs(centre)))) return false;
-        if (std::abs(step) <= 1e-15 * std::abs(p)) break;
+        if (!(numerics::abs(p - centre) <= 10.0 * (radius + numerics::abs(centre)))) return false;
+        if (numerics::abs(step) <= 1e-15 * numerics::abs(p)) break;
     }
     // The found roots of a multiple root may all sit off to one side of it
     // (even on one point), so the refined point may lie a little outside
     // their spread; further off, Newton has wandered to another point.
-    if (!(std::abs(p - centre) <= 2.0 * radius + 0.05 * std::abs(centre))) return false;
+    if (!(numerics::abs(p - centre) <= 2.0 * radius + 0.05 * numerics::abs(centre))) return false;
     taylor_at(a, n, p, alpha);
     std::array<double, kCoefficients> scale{};
-    taylor_scale(a, n, std::abs(p), scale);
+    taylor_scale(a, n, numerics::abs(p), scale);
     for (int32_t j = 0; j < g; ++j)
-        if (!(std::abs(alpha[j]) <= kCoincide * scale[j])) return false;
+        if (!(numerics::abs(alpha[j]) <= kCoincide * scale[j])) return false;
     if (alpha[g] == 0.0 || p == 0.0) return false;
     p_out = p;
     return true;
@@ -123,7 +124,7 @@ std::vector<std::vector<int32_t>> components(const StepData& d, const std::vecto
             for (std::size_t v = 0; v < group.size(); ++v) {
                 if (component[v] >= 0) continue;
                 const cd su = found_root(d, group[u]), sv = found_root(d, group[v]);
-                if (std::abs(su - sv) <= tau * std::max(std::abs(su), std::abs(sv))) {
+                if (numerics::abs(su - sv) <= tau * std::max(numerics::abs(su), numerics::abs(sv))) {
                     component[v] = count;
                     stack.push_back(v);
                 }
@@ -224,7 +225,7 @@ std::vector<cd> multiple_pole_coefficients(std::span<const cd> a, int32_t n,
     for (int32_t i = 0; i < g; ++i) {
         cd acc = kx * (i <= m ? beta[i] : cd(0.0));
         for (int32_t k = 1; k <= i; ++k) acc -= sq[k] * gc[i - k];
-        gc[i] = acc / sq[0];
+        gc[i] = numerics::quotient(acc, sq[0]);
     }
     std::vector<cd> c(g);
     for (int32_t i = 1; i <= g; ++i) c[i - 1] = gc[g - i];
@@ -241,10 +242,10 @@ std::vector<double> scaled_initial_derivatives(const StepData& d, double kx, dou
     std::vector<double> y(std::size_t(count), 0.0);
     for (int32_t k = 0; k < count; ++k) {
         const int32_t j = n - k;
-        double acc = j >= 0 && j <= d.M_work ? kx * double(d.b_work[j]) * std::pow(sigma, -k) : 0.0;
+        double acc = j >= 0 && j <= d.M_work ? kx * double(d.b_work[j]) * numerics::pow(sigma, double(-k)) : 0.0;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t idx = i - n + k;
-            if (idx >= 0) acc -= double(d.a[i]) * std::pow(sigma, i - n) * y[std::size_t(idx)];
+            if (idx >= 0) acc -= double(d.a[i]) * numerics::pow(sigma, double(i - n)) * y[std::size_t(idx)];
         }
         y[std::size_t(k)] = acc / double(d.a[n]);
     }
@@ -258,7 +259,7 @@ bool expansion_matches(const StepData& d, float kx, double h0, const std::vector
                        const std::vector<std::vector<cd>>& coefficients) {
     const int32_t count = 2 * d.N;
     double sigma = 0.0;
-    for (const cd& p : pole) sigma = std::max(sigma, std::abs(p));
+    for (const cd& p : pole) sigma = std::max(sigma, numerics::abs(p));
     if (!(sigma > 0.0)) return false;
     const std::vector<double> y = scaled_initial_derivatives(d, kx, sigma, count);
     double size = std::fabs(h0);
@@ -272,8 +273,8 @@ bool expansion_matches(const StepData& d, float kx, double h0, const std::vector
             // divided by sigma^j.
             double binom = 1.0;  // C(j, i-1)
             for (int32_t i = 1; i <= int32_t(c.size()) && i - 1 <= j; ++i) {
-                mu += c[std::size_t(i - 1)] * binom * std::pow(ratio, j - i + 1) *
-                      std::pow(sigma, -(i - 1));
+                mu += c[std::size_t(i - 1)] * binom * numerics::integer_power(ratio, j - i + 1) *
+                      numerics::pow(sigma, double(-(i - 1)));
                 binom = binom * double(j - i + 1) / double(i);
             }
         }
@@ -288,7 +289,7 @@ bool expansion_matches(const StepData& d, float kx, double h0, const std::vector
 // residue itself is moderate.  A float overflow would end the program, so
 // such objects take their residues in double.
 bool float_residue_fits(const StepData& d, cd s, double kx) {
-    const double r = std::abs(s);
+    const double r = numerics::abs(s);
     double num = 0.0, den = 0.0, power = 1.0;  // bounds of every Horner partial sum
     for (int32_t i = 0; i <= std::max(d.N, d.M_work); ++i, power *= r) {
         if (i <= d.M_work) num += std::fabs(double(d.b_work[i])) * power;
@@ -299,8 +300,8 @@ bool float_residue_fits(const StepData& d, cd s, double kx) {
     const double kx_num = std::fabs(kx) * num;
     // Float rounding moves D(s) by far less than 1e-5 of its bound, so the
     // float divisor keeps at least half its size.
-    return num < kRange && kx_num < kRange && den < kRange && std::abs(exact_den) > 1e-5 * den &&
-           kx_num / (0.5 * std::abs(exact_den)) < kRange;
+    return num < kRange && kx_num < kRange && den < kRange && numerics::abs(exact_den) > 1e-5 * den &&
+           kx_num / (0.5 * numerics::abs(exact_den)) < kRange;
 }
 
 // KX*B'(s)/(s*A'(s)) at a simple root, in double: used when the
@@ -337,7 +338,7 @@ cd refined_root(const StepData& d, int32_t slot) {
     long double nearest = 1e300L;
     for (int32_t k = 0; k < d.N; ++k)
         if (k != slot)
-            nearest = std::min(nearest, (long double)std::abs(cd(d.root_re[k], d.root_im[k]) - found));
+            nearest = std::min(nearest, (long double)numerics::abs(cd(d.root_re[k], d.root_im[k]) - found));
     const cl start(found.real(), found.imag());
     cl s = start;
     long double last_step = 1e300L;
@@ -504,7 +505,7 @@ bool residues_fit(const Expansion& e) {
 bool table_fits(const StepData& d, const Expansion& e) {
     constexpr double kLimit = kRange;
     // Each term below kLimit/(N+2) keeps the sum below kLimit.
-    const double log_limit = std::log(kLimit) - std::log(double(d.N) + 2.0);
+    const double log_limit = numerics::log(kLimit) - numerics::log(double(d.N) + 2.0);
     // Per term: |p|, Re p, and log(m |c_j|/j!) of its m coefficients (kNone
     // for c_j = 0), in one flat record, since this runs at every instant.
     constexpr double kNone = -1.0e300;
@@ -519,15 +520,15 @@ bool table_fits(const StepData& d, const Expansion& e) {
     for (std::size_t q = 0; q < terms; ++q) {
         const Term& term = e.terms[q];
         Sized& z = sized[q];
-        z.size_p = std::abs(term.p);
+        z.size_p = numerics::abs(term.p);
         z.re_p = term.p.real();
         z.count = int32_t(term.c.size());
         multiple = multiple || z.count > 1;
-        const double log_m = std::log(double(z.count));
+        const double log_m = numerics::log(double(z.count));
         for (int32_t j = 0; j < z.count; ++j) {
-            const double c = std::abs(term.c[std::size_t(j)]);
+            const double c = numerics::abs(term.c[std::size_t(j)]);
             z.log_c[std::size_t(j)] =
-                c == 0.0 ? kNone : std::log(c) - std::lgamma(double(j) + 1.0) + log_m;
+                c == 0.0 ? kNone : numerics::log(c) - numerics::log_factorial(j) + log_m;
         }
     }
     if (!(std::fabs(double(e.h0)) < kLimit / (double(d.N) + 2.0))) return false;
@@ -535,7 +536,7 @@ bool table_fits(const StepData& d, const Expansion& e) {
         if (!(std::fabs(t) < kLimit && std::fabs(t_shifted) < kLimit)) return false;
         if (t_shifted < 0.0) return true;
         // log t' only for the powers of t' of a multiple pole.
-        const double log_t = multiple && t_shifted > 0.0 ? std::log(t_shifted) : 0.0;
+        const double log_t = multiple && t_shifted > 0.0 ? numerics::log(t_shifted) : 0.0;
         for (std::size_t q = 0; q < terms; ++q) {
             const Sized& z = sized[q];
             // The float product t'*s of the table must not overflow either.
@@ -597,9 +598,9 @@ std::vector<FloatPole> float_poles(const Expansion& e) {
 void exp_of_product(float t, std::complex<float> s, float& re, float& im) {
     const float x = t * s.real() - 0.0f * s.imag();
     const float y = t * s.imag() + 0.0f * s.real();
-    const float e = std::exp(x);
+    const float e = numerics::exp(x);
     float sin_y = y, cos_y = 1.0f;
-    if (std::fabs(y) > FLT_MIN) sincosf(y, &sin_y, &cos_y);
+    if (std::fabs(y) > FLT_MIN) numerics::sin_cos(y, sin_y, cos_y);
     re = e * cos_y;
     im = e * sin_y;
 }
@@ -630,7 +631,7 @@ float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float
             sum += term.c[j] * power;
             power *= tt / double(j + 1);
         }
-        const double v = (sum * std::exp(term.p * tt)).real();
+        const double v = (sum * numerics::exp(term.p * tt)).real();
         if (e.precise) h_precise += v;
         else h += float(v);
     }
@@ -775,7 +776,7 @@ std::complex<float> pole_residue(std::complex<float> root, int32_t n, int32_t m,
     const auto step = [&](cf p, float c) { return p * root + c; };
     const cf num = numerics::horner(b_work, m, cf(b_work[m]), step);
     const cf den = numerics::horner(d, n, cf(d[n]), step);
-    return kx * num / den;
+    return numerics::quotient(kx * num, den);
 }
 
 StepResult StepResult::of(StepStatus kind, int32_t ier) {

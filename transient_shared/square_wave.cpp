@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "control_law/control_law.h"
+#include "numerics/elementary.h"
 #include "numerics/horner.h"
 #include "platform/dos/numeric_fault.h"
 #include "numerics/pi.h"
@@ -21,7 +22,7 @@ double to_double(float x) { return x; }
 double to_double(Real x) { return x.value(); }
 float magnitude(float x) { return std::fabs(x); }
 Real magnitude(Real x) { return looplab::real::abs(x); }
-void sine_cosine(float x, float& s, float& c) { s = std::sin(x), c = std::cos(x); }
+void sine_cosine(float x, float& s, float& c) { numerics::sin_cos(x, s, c); }
 void sine_cosine(Real x, Real& s, Real& c) { looplab::real::sin_cos(x, s, c); }
 
 template <class Num>
@@ -210,9 +211,9 @@ PoleOf pole_at(const SquareWaveInputs<Num>& in, bool open_loop, double omega) {
     // A + G*R without, G = KY*B*e^(-TAU s).
     const cdouble s(0, omega);
     const Value B = polynomial_at(in.B, in.M, omega);
-    const cdouble G = made(to_double(in.KY) * B.v * std::exp(-to_double(in.TAU) * s));
+    const cdouble G = made(to_double(in.KY) * B.v * numerics::exp(-to_double(in.TAU) * s));
     cdouble D = to_double(in.K2) * s;  // the derivative action, lagged when real
-    if (in.real_differentiator) D = made(D / (1.0 + to_double(lag_of(in)) * s));
+    if (in.real_differentiator) D = made(numerics::quotient(D, 1.0 + to_double(lag_of(in)) * s));
     const cdouble R =
         made(in.K0 != Num(0) ? to_double(in.K0) + to_double(in.K1) * s + D * s : to_double(in.K1) + D);
     const cdouble own = made(in.K0 != Num(0) ? s * A.v : A.v);

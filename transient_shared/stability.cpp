@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 
+#include "numerics/elementary.h"
 #include "platform/dos/numeric_fault.h"
 
 namespace looplab::transient_shared {
@@ -51,7 +52,7 @@ double root_bound(const Poly& p) {
 // How far p(s)/(lead*s^d) can be from 1 on |s| = r: sum |c_k/c_d| r^(k-d).
 double tail(const Poly& p, double r) {
     double sum = 0;
-    for (int k = 0; k < degree(p); ++k) sum += std::fabs(p[std::size_t(k)] / p.back()) * std::pow(r, k - degree(p));
+    for (int k = 0; k < degree(p); ++k) sum += std::fabs(p[std::size_t(k)] / p.back()) * numerics::pow(r, double(k - degree(p)));
     return sum;
 }
 
@@ -59,19 +60,19 @@ double tail(const Poly& p, double r) {
 // overflow however large s is.
 cd unit_scaled(const Poly& p, cd s) {
     if (p.empty()) return 0;
-    const double r = std::abs(s);
+    const double r = numerics::abs(s);
     if (r <= 1) {
         cd v = p.back();
         for (int k = degree(p) - 1; k >= 0; --k) v = v * s + p[std::size_t(k)];
         return v;
     }
-    const cd w = 1.0 / s;
+    const cd w = numerics::quotient(1.0, s);
     cd v = p.front();
     for (int k = 1; k <= degree(p); ++k) v = v * w + p[std::size_t(k)];
-    return v * std::pow(s / r, degree(p));
+    return v * numerics::integer_power(s / r, degree(p));
 }
 
-double principal(cd z) { return std::arg(z); }
+double principal(cd z) { return numerics::arg(z); }
 
 // The characteristic equation as 1 + N(s)e^(-tau s)/D(s): D = A times the
 // controller's denominator, N = KY*B times its numerator.
@@ -141,7 +142,7 @@ std::optional<Counted> turns(Eval eval, double x0, double R, double tau, double 
         while (!stack.empty() && ok) {
             const Span s = stack.back();
             stack.pop_back();
-            const double df = principal(s.b.f / s.a.f), dg = principal(s.b.g / s.a.g);
+            const double df = principal(numerics::quotient(s.b.f, s.a.f)), dg = principal(numerics::quotient(s.b.g, s.a.g));
             const double width = s.b.w - s.a.w;
             const bool fast = std::fabs(df) > kTurn || std::fabs(dg) > kTurn ||
                               (tau > 0 && width * tau > kTurn && std::max(s.a.open, s.b.open) > 0.1);
@@ -157,7 +158,7 @@ std::optional<Counted> turns(Eval eval, double x0, double R, double tau, double 
     };
     Sample prev = at(0);
     if (!ok) return std::nullopt;
-    const double step = std::pow(10.0, 1.0 / kPerDecade);
+    const double step = numerics::pow(10.0, 1.0 / kPerDecade);
     for (double w = lowest; ok; w *= step) {
         const Sample next = at(std::min(w, R));
         follow(prev, next);
@@ -169,11 +170,11 @@ std::optional<Counted> turns(Eval eval, double x0, double R, double tau, double 
     // change of arg s, the rest by the difference of its two ends, which are
     // conjugates.
     const cd top(x0, R);
-    const double s_turn = -2 * std::arg(top);
+    const double s_turn = -2 * numerics::arg(top);
     const Sample t = prev;
-    const cd unit = top / std::abs(top);
-    const double rf = principal(t.f / (cf * std::pow(unit, qf) * std::pow(std::abs(top), qf)));
-    const double rg = principal(t.g / (cg * std::pow(unit, qg)));
+    const cd unit = top / numerics::abs(top);
+    const double rf = principal(numerics::quotient(t.f, cf * numerics::integer_power(unit, qf) * numerics::pow(numerics::abs(top), double(qf))));
+    const double rg = principal(numerics::quotient(t.g, cg * numerics::integer_power(unit, qg)));
     Counted c;
     c.f_turns = (2 * f_sum + qf * s_turn - 2 * rf) / (2 * kPi);
     c.g_turns = (2 * g_sum + qg * s_turn - 2 * rg) / (2 * kPi);
@@ -207,7 +208,7 @@ std::vector<cd> roots(const Poly& p) {
     std::vector<cd> z(static_cast<std::size_t>(d));
     const double r = root_bound(p);
     cd start(0.4, 0.9);
-    for (int k = 0; k < d; ++k) z[std::size_t(k)] = r * std::pow(start, k + 1) / std::abs(std::pow(start, k + 1)) * 0.5;
+    for (int k = 0; k < d; ++k) z[std::size_t(k)] = r * numerics::integer_power(start, k + 1) / numerics::abs(numerics::integer_power(start, k + 1)) * 0.5;
     auto value = [&](cd x) {
         cd v = p.back();
         for (int k = d - 1; k >= 0; --k) v = v * x + p[std::size_t(k)];
@@ -220,9 +221,9 @@ std::vector<cd> roots(const Poly& p) {
             for (int j = 0; j < d; ++j)
                 if (j != k) den *= z[std::size_t(k)] - z[std::size_t(j)];
             if (den == 0.0) den = 1e-300;
-            const cd step = value(z[std::size_t(k)]) / den;
+            const cd step = numerics::quotient(value(z[std::size_t(k)]), den);
             z[std::size_t(k)] -= step;
-            moved = std::max(moved, std::abs(step) / std::max(1.0, std::abs(z[std::size_t(k)])));
+            moved = std::max(moved, numerics::abs(step) / std::max(1.0, numerics::abs(z[std::size_t(k)])));
         }
         if (moved < 1e-15) break;
     }
@@ -235,10 +236,10 @@ bool vanishes(const Poly& p, cd x) {
     double size = 0;
     for (double c : p) {
         v += c * sk;
-        size += std::fabs(c) * std::abs(sk);
+        size += std::fabs(c) * numerics::abs(sk);
         sk *= x;
     }
-    return std::abs(v) <= 1e-6 * size;
+    return numerics::abs(v) <= 1e-6 * size;
 }
 
 }  // namespace
@@ -288,25 +289,25 @@ Stability closed_loop_stability(const Loop& loop) {
         const double most = dN == dD ? (1 + lead) / 2 : 0.5;
         for (int i = 0;; ++i) {
             const double r = R - std::fabs(x0);
-            const double bound = lead * std::pow(r, dN - dD) * (1 + tail(o.N, r)) /
-                                 std::max(1e-300, 1 - tail(o.D, r)) * std::exp(tau * std::fabs(x0));
+            const double bound = lead * numerics::pow(r, double(dN - dD)) * (1 + tail(o.N, r)) /
+                                 std::max(1e-300, 1 - tail(o.D, r)) * numerics::exp(tau * std::fabs(x0));
             if (tail(o.D, r) < 0.5 && bound < most) break;
             if (i == 200) return Stability::kUndecided;
             R *= 2;
         }
     }
     const auto eval = [&](cd s) {
-        const double m = std::max(1.0, std::abs(s));
+        const double m = std::max(1.0, numerics::abs(s));
         const cd d = unit_scaled(o.D, s);
         Sample out;
         out.g = d;
         if (tau == 0) {
-            out.f = unit_scaled(sum, s) / d * std::pow(m, degree(sum) - dD);
-            out.open = std::abs(unit_scaled(o.N, s) / d) * std::pow(m, dN - dD);
+            out.f = numerics::quotient(unit_scaled(sum, s), d) * numerics::pow(m, double(degree(sum) - dD));
+            out.open = numerics::abs(numerics::quotient(unit_scaled(o.N, s), d)) * numerics::pow(m, double(dN - dD));
         } else {
-            const cd L = unit_scaled(o.N, s) / d * std::pow(m, dN - dD) * std::exp(-tau * s);
+            const cd L = numerics::quotient(unit_scaled(o.N, s), d) * numerics::pow(m, double(dN - dD)) * numerics::exp(-tau * s);
             out.f = 1.0 + L;
-            out.open = std::abs(L);
+            out.open = numerics::abs(L);
         }
         return out;
     };
@@ -339,7 +340,7 @@ bool disturbance_runs_away(const Loop& loop) {
     const Poly A = trimmed(loop.A), BV = trimmed(loop.BV);
     const double edge = indent(root_bound(AV));
     for (const cd r : roots(AV)) {
-        if (r.real() <= edge * std::max(1.0, std::abs(r))) continue;
+        if (r.real() <= edge * std::max(1.0, numerics::abs(r))) continue;
         if (vanishes(A, r) || vanishes(BV, r)) continue;
         return true;
     }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "numerics/elementary.h"
 #include "numerics/horner.h"
 #include "platform/dos/numeric_fault.h"
 #include "tuning_core/tuning_core.h"
@@ -41,8 +42,8 @@ Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, cons
     const Complex s{0, w};
     Complex E = times(Complex{tau, 0}, s);
     E = {-E.Re, -E.Im};
-    const float mag = checked(std::exp(E.Re));
-    const Complex expE{prod(mag, checked(std::cos(E.Im))), prod(mag, checked(std::sin(E.Im)))};
+    const float mag = checked(numerics::exp(E.Re));
+    const Complex expE{prod(mag, checked(numerics::cos(E.Im))), prod(mag, checked(numerics::sin(E.Im)))};
     const Complex G = times(Complex{K, 0}, expE);
     const Complex num = times(polynomial_value(kB, B, s), G);
     const Complex den = polynomial_value(kA, A, s);

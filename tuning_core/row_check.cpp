@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 
+#include "numerics/elementary.h"
 #include "platform/dos/numeric_fault.h"
 #include "tuning_core/tuning_core.h"
 
@@ -34,18 +35,18 @@ struct Response {
 Response response(const Task& t, double w) {
     const cd s(0, w);
     const cd A = value(t.a, t.n, s), B = value(t.b, t.m, s);
-    const cd delay = std::exp(-double(t.TAU) * s);
+    const cd delay = numerics::exp(-double(t.TAU) * s);
     Response r;
-    r.W = double(t.K) * B / A * delay;
-    const cd inv = 1.0 / r.W;
+    r.W = numerics::quotient(double(t.K) * B, A) * delay;
+    const cd inv = numerics::quotient(1.0, r.W);
     // d/dw = j d/ds on the axis; d(1/W)/ds = (1/W)(A'/A - B'/B + tau).
-    const cd dinv = cd(0, 1) * inv * (slope(t.a, t.n, s) / A - slope(t.b, t.m, s) / B + double(t.TAU));
+    const cd dinv = cd(0, 1) * inv * (numerics::quotient(slope(t.a, t.n, s), A) - numerics::quotient(slope(t.b, t.m, s), B) + double(t.TAU));
     r.dW = -dinv * r.W * r.W;
     r.P = inv.real();
     r.Q = inv.imag();
     r.X = dinv.real();
     r.Y = dinv.imag();
-    r.rho = std::abs(inv);
+    r.rho = numerics::abs(inv);
     return r;
 }
 
@@ -164,13 +165,13 @@ bool mend(const OscCore& core, float wf, float& k0, float& k1, float& k2) {
 double criterion_magnitude(const Task& t, double w, double k0, double k1, double k2) {
     const cd s(0, w);
     const cd W = response(t, w).W;
-    const cd R = k1 + k0 / s + k2 * s;
+    const cd R = k1 + numerics::quotient(k0, s) + k2 * s;
     const cd L = W * R;
-    if (t.VIBR == 2) return std::abs(1.0 / (1.0 + L));
+    if (t.VIBR == 2) return numerics::abs(numerics::quotient(1.0, 1.0 + L));
     cd forward = R;
-    if (t.CONTR == kPI_D) forward = k1 + k0 / s;
-    if (t.CONTR == kI_PD) forward = k0 / s;
-    return std::abs(W * forward / (1.0 + L));
+    if (t.CONTR == kPI_D) forward = k1 + numerics::quotient(k0, s);
+    if (t.CONTR == kI_PD) forward = numerics::quotient(k0, s);
+    return numerics::abs(numerics::quotient(W * forward, 1.0 + L));
 }
 
 bool holds_index(const Task& t, float w, float k0, float k1, float k2) {

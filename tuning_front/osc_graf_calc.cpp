@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control_law/control_law.h"
+#include "numerics/elementary.h"
 #include "platform/dos/exit_status.h"
 #include "platform/text/cp866.h"
 #include "tuning_exchange/exchange.h"
@@ -304,23 +305,23 @@ double step_find(double max, double min, int count) {
     if (s >= 1) {
         while (t > 1 && n < 400) {
             ++n;
-            t = r / std::pow(10.0, n);
+            t = r / numerics::pow(10.0, double(n));
         }
         q = t / 0.2;
         f = std::modf(q, &p);
         if (f >= 0.5) p += 1;
         if (p < 1) p = 1;
-        return 2 * p * std::pow(10.0, n - 1);
+        return 2 * p * numerics::pow(10.0, double(n - 1));
     }
     while (t < 1 && n < 400) {
         ++n;
-        t = r * std::pow(10.0, n);
+        t = r * numerics::pow(10.0, double(n));
     }
     q = t / 2;
     f = std::modf(q, &p);
     if (f >= 0.5) p += 1;
     if (p < 1) p = 1;
-    return 2 * p / std::pow(10.0, n);
+    return 2 * p / numerics::pow(10.0, double(n));
 }
 
 int16_t to_pixel(float v) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numerics/elementary.h"
+
 
 namespace looplab::real {
 
@@ -89,15 +91,15 @@ Real sqrt(Real x) {
     return round_to_real(std::sqrt(x.value()));
 }
 
-Real sin(Real x) { return round_to_real(std::sin(x.value())); }
-Real cos(Real x) { return round_to_real(std::cos(x.value())); }
+Real sin(Real x) { return round_to_real(numerics::sin(x.value())); }
+Real cos(Real x) { return round_to_real(numerics::cos(x.value())); }
 void sin_cos(Real x, Real& s, Real& c) {
     double sd = 0, cd = 0;
-    ::sincos(x.value(), &sd, &cd);
+    numerics::sin_cos(x.value(), sd, cd);
     s = round_to_real(sd);
     c = round_to_real(cd);
 }
-Real arctan(Real x) { return round_to_real(std::atan(x.value())); }
+Real arctan(Real x) { return round_to_real(numerics::atan(x.value())); }
 
 Real exp(Real x) {
     // Checked before the double exp, which would overflow (and trap) itself.
@@ -105,7 +107,7 @@ Real exp(Real x) {
         report_fault(kOverflow);
         return Real();
     }
-    return round_to_real(std::exp(x.value()));
+    return round_to_real(numerics::exp(x.value()));
 }
 
 Real ln(Real x) {
@@ -113,7 +115,7 @@ Real ln(Real x) {
         report_fault(kInvalidOperation);
         return Real();
     }
-    return round_to_real(std::log(x.value()));
+    return round_to_real(numerics::log(x.value()));
 }
 
 Real power(Real x, int n) {
