@@ -39,9 +39,13 @@ enum class Step { Moved, Converged, FlatDerivative };
 // One Newton step from x + iy on the polynomial of degree n held in
 // descending order by w (1-based: w(1) the highest power).  p(z) = u + iv and
 // p'(z) = ux - i*uy come from one pass with running powers of z.  A vanishing
-// derivative leaves the point as it was.
+// derivative leaves the point as it was.  A value beyond the double range
+// sets left_range (the step then goes on with infinities or NaN, as it does
+// under held traps, which raise their flag at the same operation): every
+// operation of the step feeds u, v, sumsq or the new point, and neither an
+// infinity nor a NaN comes back to a finite value through them.
 template <class Work>
-Step newton_step(const Work& w, int32_t n, double& x, double& y) {
+Step newton_step(const Work& w, int32_t n, double& x, double& y, bool& left_range) {
     double u = w(n + 1);
     double v = 0.0, ux = 0.0, uy = 0.0, xt = 1.0, yt = 0.0;
     for (int32_t i = 1; i <= n; ++i) {
@@ -57,12 +61,15 @@ Step newton_step(const Work& w, int32_t n, double& x, double& y) {
         yt = yt2;
     }
     const double sumsq = ux * ux + uy * uy;
+    if (!(std::isfinite(u) && std::isfinite(v) && std::isfinite(sumsq))) left_range = true;
     if (sumsq == 0.0) return Step::FlatDerivative;
     const double dx = (v * uy - u * ux) / sumsq;
     x += dx;
     const double dy = -(u * uy + v * ux) / sumsq;
     y += dy;
-    return std::fabs(dx) + std::fabs(dy) < kConvergence ? Step::Converged : Step::Moved;
+    const double moved = std::fabs(dx) + std::fabs(dy);
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(moved))) left_range = true;
+    return moved < kConvergence ? Step::Converged : Step::Moved;
 }
 
 // One search for all the roots from the starting pair (start_x, start_y);
@@ -70,7 +77,7 @@ Step newton_step(const Work& w, int32_t n, double& x, double& y) {
 // on the console: the caller reports).
 int32_t search(std::span<float> coefficients, std::span<float> work, int32_t degree,
                std::span<float> roots_re, std::span<float> roots_im, double start_x,
-               double start_y) {
+               double start_y, bool& left_range) {
     // The algorithm is stated with 1-based arrays; these keep its indices.
     auto a = [&](int32_t k) -> float& { return coefficients[std::size_t(k - 1)]; };
     auto w = [&](int32_t k) -> float& { return work[std::size_t(k - 1)]; };
@@ -128,7 +135,7 @@ int32_t search(std::span<float> coefficients, std::span<float> work, int32_t deg
                     found = true;
                     break;
                 }
-                const Step step = newton_step(w, n, x, y);
+                const Step step = newton_step(w, n, x, y, left_range);
                 if (step == Step::FlatDerivative) {
                     restart = true;
                     break;
@@ -149,7 +156,7 @@ int32_t search(std::span<float> coefficients, std::span<float> work, int32_t deg
             xpr = x;
             ypr = y;
             for (int32_t ict = 0; ict < kIterationLimit; ++ict) {
-                const Step step = newton_step(w, n, x, y);
+                const Step step = newton_step(w, n, x, y, left_range);
                 if (step == Step::FlatDerivative) {
                     x = xpr;
                     y = ypr;
@@ -179,11 +186,14 @@ int32_t search(std::span<float> coefficients, std::span<float> work, int32_t deg
             pair = true;
         }
 
-        // Synthetic division in place by z - alpha or z^2 - alpha z + sumsq.
+        // Synthetic division in place by z - alpha or z^2 - alpha z + sumsq;
+        // a coefficient beyond the float range left the range as above.
         w(2) = static_cast<float>(double(w(2)) + alpha * double(w(1)));
         for (int32_t l = 2; l <= n; ++l)
             w(l + 1) = static_cast<float>(double(w(l + 1)) + alpha * double(w(l)) -
                                           sumsq * double(w(l - 1)));
+        for (int32_t l = 2; l <= n + 1; ++l)
+            if (!std::isfinite(w(l))) left_range = true;
 
         roots_im[std::size_t(n2 - 1)] = static_cast<float>(y);
         roots_re[std::size_t(n2 - 1)] = static_cast<float>(x);
@@ -274,8 +284,23 @@ bool lost_root(std::span<const float> coefficients, int32_t degree, std::span<co
 
 }  // namespace
 
+namespace {
+int32_t polynomial_roots_noting(std::span<float> coefficients, std::span<float> work, int32_t degree,
+                                std::span<float> roots_re, std::span<float> roots_im, bool& left);
+}  // namespace
+
 int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
-                         std::span<float> roots_re, std::span<float> roots_im) {
+                         std::span<float> roots_re, std::span<float> roots_im, bool* left_range) {
+    bool left = false;
+    const int32_t ier = polynomial_roots_noting(coefficients, work, degree, roots_re, roots_im, left);
+    if (left_range) *left_range = left;
+    return ier;
+}
+
+namespace {
+
+int32_t polynomial_roots_noting(std::span<float> coefficients, std::span<float> work, int32_t degree,
+                                std::span<float> roots_re, std::span<float> roots_im, bool& left) {
     // The degree is judged before any element is read, so an out-of-range
     // degree never indexes the caller's arrays.
     if (degree >= 0 && degree <= kMaxRootDegree) {
@@ -288,7 +313,7 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
         roots_im.size() < std::size_t(degree))
         return kIerArraysTooSmall;
 
-    int32_t ier = search(coefficients, work, degree, roots_re, roots_im, kStartX, kStartY);
+    int32_t ier = search(coefficients, work, degree, roots_re, roots_im, kStartX, kStartY, left);
     if (ier != 0) return ier;
     if (!lost_root(coefficients, degree, roots_re, roots_im)) return 0;
 
@@ -301,12 +326,14 @@ int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, i
     std::copy_n(roots_im.begin(), n, first_im.begin());
     for (const Turn& t : kRetryTurns) {
         ier = search(coefficients, work, degree, roots_re, roots_im, kStartX * t.re - kStartY * t.im,
-                     kStartX * t.im + kStartY * t.re);
+                     kStartX * t.im + kStartY * t.re, left);
         if (ier == 0 && !lost_root(coefficients, degree, roots_re, roots_im)) return 0;
     }
     std::copy_n(first_re.begin(), n, roots_re.begin());
     std::copy_n(first_im.begin(), n, roots_im.begin());
     return 5;
 }
+
+}  // namespace
 
 }  // namespace looplab::numerics

@@ -27,8 +27,13 @@ inline constexpr int32_t kIerArraysTooSmall = 6;
 // or written).  A degree outside 0..36 is refused without touching the spans.
 // The routine writes nothing: a caller that shows the failure writes the
 // code with report_ier (numerics/ier_message.h).
+// *left_range (when given) tells whether a value of the search left the
+// double range or a deflated coefficient the float range: where the
+// processor traps, its overflow flag is raised there, and a caller that
+// counts such a search as failed must learn it the same way without traps.
 int32_t polynomial_roots(std::span<float> coefficients, std::span<float> work, int32_t degree,
-                         std::span<float> roots_re, std::span<float> roots_im);
+                         std::span<float> roots_re, std::span<float> roots_im,
+                         bool* left_range = nullptr);
 
 // How far the roots fail to rebuild the polynomial: the largest difference
 // between a coefficient of coefficients[degree] * prod (z - r_k) and the

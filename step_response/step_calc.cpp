@@ -397,18 +397,19 @@ std::optional<float> final_value(const StepData& d) {
 
 // The roots of A(s).  The program traps floating-point faults; one inside
 // the root search is a failed search, so the search runs with the traps
-// held and its flags are read afterwards.
+// held and its flags are read afterwards.  Without flags the search itself
+// tells where a value left the range (a search may leave it and still end
+// with finite roots), and a root beyond the float range is not a number.
 StepResult find_roots(StepData& d) {
     std::array<float, kCoefficients> work{};
     int32_t ier = 0;
     bool faulted = false;
     {
         const dos::FaultGuard held;
+        bool left_range = false;
         ier = numerics::polynomial_roots(std::span<float>(d.a.data(), std::size_t(d.N) + 1), work,
-                                         d.N, d.root_re, d.root_im);
-        // A search that ran beyond the float range leaves a root that is
-        // not a number, whether or not the platform keeps flags.
-        faulted = held.faulted();
+                                         d.N, d.root_re, d.root_im, &left_range);
+        faulted = held.faulted() || left_range;
         for (int32_t k = 0; k < d.N; ++k)
             faulted = faulted || !std::isfinite(d.root_re[std::size_t(k)]) || !std::isfinite(d.root_im[std::size_t(k)]);
     }

@@ -24,9 +24,13 @@ using dos::checked;
 using namespace dos::checked_ops;
 
 // The roots are checked too: a search that ran beyond the float range
-// leaves a root that is not a number.
+// leaves a root that is not a number, or tells that it left the range on
+// the way (where the traps would have caught its overflow).
 int32_t roots(OscCore& core, std::span<float> coefficients, int32_t degree) {
-    const int32_t ier = numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im);
+    bool left_range = false;
+    const int32_t ier =
+        numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im, &left_range);
+    if (left_range) dos::report_fault(dos::kFloatOverflow);
     for (int32_t k = 0; k < degree; ++k) {
         checked(core.roots_re[std::size_t(k)]);
         checked(core.roots_im[std::size_t(k)]);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -110,11 +111,15 @@ inline std::string answer_lines(const char* blank_separated) {
     return s + '\n';
 }
 
+// Makes one random answer list (a whole dialog of the program's own shape).
+using AnswerMaker = std::function<std::string(std::mt19937&)>;
+
 // The program named, under LOOPLAB_BIN_DIR, runs the same with the traps and
 // with only its own checks: on every answer list found once, and on
-// LOOPLAB_FAULT_CASES (150) random ones after `title` (seed LOOPLAB_FAULT_SEED, 3).
+// LOOPLAB_FAULT_CASES (150) random ones after `title` (seed LOOPLAB_FAULT_SEED,
+// 3), or made by `make` when given.
 inline void expect_same_both_ways(const std::string& program, std::span<const FoundAnswers> found,
-                                  const std::string& title = "") {
+                                  const std::string& title = "", const AnswerMaker& make = {}) {
     const char* bin = std::getenv("LOOPLAB_BIN_DIR");
     const std::string exe = std::string(bin && *bin ? bin : LOOPLAB_BIN_DIR) + "/" + program;
     const int cases = std::getenv("LOOPLAB_FAULT_CASES") ? std::atoi(std::getenv("LOOPLAB_FAULT_CASES")) : 150;
@@ -127,7 +132,7 @@ inline void expect_same_both_ways(const std::string& program, std::span<const Fo
     }
     int differ = 0;
     for (int i = 0; i < cases; ++i) {
-        const std::string answers = title + random_answers(g, 10 + int(g() % 50));
+        const std::string answers = make ? make(g) : title + random_answers(g, 10 + int(g() % 50));
         const ConsoleRun trapped = run_console(exe, answers, false), checked = run_console(exe, answers, true);
         if (trapped == checked) continue;
         if (++differ <= 3)
