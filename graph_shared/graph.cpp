@@ -256,8 +256,11 @@ Axes DrawAxes(std::span<const Curve> curves, std::string_view x_caption,
               std::string_view y_caption, const GraphStyle& style) {
     const int maxy = scr::getmaxy();
     const int axis_color = scr::getcolor();  // the window has chosen it by the adapter
-    const Ranges r = CurveRanges(curves.first(std::min(curves.size(), std::size_t(kMaxCurves))),
-                                 style.equal_scales);
+    // The overlays that the axes take in count as curves of their own.
+    std::vector<Curve> ranged(curves.begin(), curves.begin() + std::ptrdiff_t(std::min(curves.size(), std::size_t(kMaxCurves))));
+    for (const GraphStyle::Overlay& o : style.overlays)
+        if (o.in_ranges) ranged.push_back({o.x, o.y, int(std::min(o.x.size(), o.y.size()))});
+    const Ranges r = CurveRanges(ranged, style.equal_scales);
     Axes a;
     a.x_scale = Real(kAreaWidth) / r.x_range;
     a.y_scale = Real(maxy - 49) / r.y_range;
@@ -363,25 +366,46 @@ ButtonImages MakeButtons() {
     return b;
 }
 
-bool AskQuestion(const GraphStyle& style) {
+void WriteQuestion(const GraphStyle& style) {
     scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
     scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
     scr::setcolor(kQuestionColor);
     for (std::size_t i = 0; i < style.question.size() && i < style.question_y.size(); ++i)
         scr::outtextxy(65, style.question_y[i], style.question[i]);
+}
+
+void PutButtons(const ButtonImages& b, bool yes) {
+    scr::putimage(29, 249, yes ? b.no_off : b.no_on, scr::COPY_PUT);
+    scr::putimage(69, 249, yes ? b.yes_on : b.yes_off, scr::COPY_PUT);
+}
+
+// The question and its answer.  A key the window does not read goes to
+// keys; when it says so, redraw() draws the graph anew and returns its
+// style, and the question is written again with the buttons as they stood.
+bool AskQuestion(const GraphStyle& first_style, const std::function<bool(int ch, int ext)>& keys = {},
+                 const std::function<const GraphStyle&()>& redraw = {}) {
+    WriteQuestion(first_style);
     const ButtonImages b = MakeButtons();  // leaves "НЕТ" selected, "ДА" not
     bool yes = false;
+    const auto own_key = [&](int ch, int ext) {
+        if (!keys || !keys(ch, ext)) return;
+        WriteQuestion(redraw());
+        PutButtons(b, yes);
+    };
     for (;;) {
         const int ch = scr::getch();
         if (ch == 0) {
             const int ext = scr::getch();
             if (ext == scr::scan::Left || ext == scr::scan::Right) {
                 yes = !yes;
-                scr::putimage(29, 249, yes ? b.no_off : b.no_on, scr::COPY_PUT);
-                scr::putimage(69, 249, yes ? b.yes_on : b.yes_off, scr::COPY_PUT);
+                PutButtons(b, yes);
+            } else {
+                own_key(0, ext);
             }
         } else if (ch == scr::kEnter) {
             return yes;
+        } else {
+            own_key(ch, 0);
         }
     }
 }
@@ -406,18 +430,22 @@ std::vector<PanelLine> PanelLines(const GraphStyle& style) {
 
 namespace {
 
-// The panel's lines, the question, and the answer while the graph still shows.
-GraphAnswer Finish(const GraphStyle& style) {
+// The panel's lines, from the top and under the question.
+void WritePanel(const GraphStyle& style) {
     scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
     scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
+    int y = kFirstTopY;
+    const int first_question_y = style.question_y.empty() ? kFirstNoteY : style.question_y.front();
+    for (const PanelText& t : style.top) {
+        if (y + 4 + kNoteSpacing / 2 > first_question_y) break;
+        scr::setcolor(t.color);
+        scr::outtextxy(65, y, t.text);
+        y += kNoteSpacing;
+    }
     for (const PanelLine& l : PanelLines(style)) {
         scr::setcolor(l.color);
         scr::outtextxy(65, l.y, l.text);
     }
-    const bool yes = AskQuestion(style);
-    if (style.on_answer) style.on_answer(yes);
-    scr::closegraph();
-    return {{}, yes};
 }
 
 }  // namespace
@@ -463,11 +491,57 @@ std::vector<PointLabel> PointLabels(std::span<const Curve> curves, const Axes& a
     return out;
 }
 
-GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
-                        std::string_view y_caption, const GraphStyle& style) {
-    int driver = 0, mode = 0;
-    if (GraphStatus started = InitGraphics(driver, mode); !started.ok()) return {std::move(started)};
-    const bool ega_vga = !style.colours_by_adapter || driver == scr::EGA || driver == scr::VGA;
+namespace {
+
+// An overlay's line from a to b (pixels, in double), clipped to the plot's
+// inside and drawn pixel by pixel in its pattern; phase carries the pattern
+// on from line to line.
+void PatternLine(double ax, double ay, double bx, double by, GraphStyle::Overlay::Pattern pattern, int& phase) {
+    const double left = kFrameLeft + 1, right = kFrameRight - 1, top = kFrameTop + 1, bottom = scr::getmaxy() - 10;
+    // Liang and Barsky: the part of the segment within the box.
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {ax - left, right - ax, ay - top, bottom - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return;
+    }
+    int x = int(looplab::real::round(Real(ax + t0 * dx))), y = int(looplab::real::round(Real(ay + t0 * dy)));
+    const int x1 = int(looplab::real::round(Real(ax + t1 * dx))), y1 = int(looplab::real::round(Real(ay + t1 * dy)));
+    const int sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+    const int ddx = std::abs(x1 - x), ddy = -std::abs(y1 - y);
+    int err = ddx + ddy;
+    const int color = scr::getcolor();
+    for (;;) {
+        // Dashes of 6 pixels with gaps of 4; dots every third pixel.
+        const bool on = pattern == GraphStyle::Overlay::kDashed ? phase % 10 < 6 : phase % 3 == 0;
+        if (on) scr::putpixel(x, y, color);
+        ++phase;
+        if (x == x1 && y == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= ddy) err += ddy, x += sx;
+        if (e2 <= ddx) err += ddx, y += sy;
+    }
+}
+
+void DrawOverlay(const GraphStyle::Overlay& o, const Axes& axes) {
+    scr::setcolor(o.color);
+    int phase = 0;
+    const auto px = [&](std::size_t k) { return axes.x0 + axes.x_scale.value() * o.x[k].value(); };
+    const auto py = [&](std::size_t k) { return axes.y0 - axes.y_scale.value() * o.y[k].value(); };
+    for (std::size_t k = 1; k < std::min(o.x.size(), o.y.size()); ++k)
+        PatternLine(px(k - 1), py(k - 1), px(k), py(k), o.pattern, phase);
+}
+
+// Everything of one drawing but the question.
+void DrawScene(std::span<const Curve> curves, std::string_view x_caption, std::string_view y_caption,
+               const GraphStyle& style, bool ega_vga) {
     const int background = ega_vga ? 7 : 0;
     const int axis_color = ega_vga ? 8 : 15;
     const int maxx = scr::getmaxx(), maxy = scr::getmaxy();
@@ -481,7 +555,8 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
         scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
         scr::settextjustify(scr::CENTER_TEXT, scr::CENTER_TEXT);
         scr::outtextxy((kFrameLeft + kFrameRight) / 2, maxy / 2, kNoPoints);
-        return Finish(style);
+        WritePanel(style);
+        return;
     }
 
     const Axes axes = DrawAxes(curves, x_caption, y_caption, style);
@@ -522,7 +597,41 @@ GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_captio
             scr::circle(p.x, p.y, 2);
         }
     }
-    return Finish(style);
+    for (const GraphStyle::Overlay& o : style.overlays) DrawOverlay(o, axes);
+    WritePanel(style);
+}
+
+}  // namespace
+
+GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
+                        std::string_view y_caption, const GraphStyle& style) {
+    int driver = 0, mode = 0;
+    if (GraphStatus started = InitGraphics(driver, mode); !started.ok()) return {std::move(started)};
+    const bool ega_vga = !style.colours_by_adapter || driver == scr::EGA || driver == scr::VGA;
+    DrawScene(curves, x_caption, y_caption, style, ega_vga);
+    const bool yes = AskQuestion(style);
+    if (style.on_answer) style.on_answer(yes);
+    scr::closegraph();
+    return {{}, yes};
+}
+
+GraphAnswer GraphWindow(const std::function<GraphScene()>& scene, std::string_view x_caption,
+                        std::string_view y_caption, const std::function<bool(int ch, int ext)>& keys) {
+    int driver = 0, mode = 0;
+    if (GraphStatus started = InitGraphics(driver, mode); !started.ok()) return {std::move(started)};
+    GraphScene shown = scene();
+    const bool ega_vga = !shown.style.colours_by_adapter || driver == scr::EGA || driver == scr::VGA;
+    DrawScene(shown.curves, x_caption, y_caption, shown.style, ega_vga);
+    const auto redraw = [&]() -> const GraphStyle& {
+        shown = scene();
+        scr::cleardevice();
+        DrawScene(shown.curves, x_caption, y_caption, shown.style, ega_vga);
+        return shown.style;
+    };
+    const bool yes = AskQuestion(shown.style, keys, redraw);
+    if (shown.style.on_answer) shown.style.on_answer(yes);
+    scr::closegraph();
+    return {{}, yes};
 }
 
 }  // namespace looplab::graph_shared

@@ -118,10 +118,26 @@ struct GraphStyle {
     std::vector<Note> legend;
     std::vector<Note> stability;
     std::vector<Note> notes;
+    // Lines at the top of the left panel, above the question (at most 16
+    // characters each), from kFirstTopY down; those that would reach the
+    // question are left out.
+    std::vector<Note> top;
+    // Lines over the plot without point markers, each in its colour and
+    // pattern, clipped to the plot's frame: a second response beside a
+    // curve (dashed), a curve as it was before a change (dotted).  in_ranges:
+    // the axes take it in (not for a response that runs away).
+    struct Overlay {
+        std::vector<Real> x, y;
+        int color = 1;
+        enum Pattern { kDashed, kDotted } pattern = kDashed;
+        bool in_ranges = true;
+    };
+    std::vector<Overlay> overlays;
     // Called with the answer while the graph is still shown, before text
     // mode comes back (to save the picture, say).
     std::function<void(bool yes)> on_answer;
 };
+inline constexpr int kFirstTopY = 16;
 // Where the panel's lines start, their spacing, and the room between two
 // groups, in pixels.
 inline constexpr int kFirstNoteY = 290;
@@ -152,6 +168,18 @@ struct GraphAnswer {
 };
 GraphAnswer GraphWindow(std::span<const Curve> curves, std::string_view x_caption,
                  std::string_view y_caption, const GraphStyle& style);
+// What one drawing of a window shows.
+struct GraphScene {
+    std::vector<Curve> curves;
+    GraphStyle style;
+};
+// The window of a program that changes what it shows with keys of its own:
+// a key the window does not read itself (Left, Right and Enter answer the
+// question) goes to keys(ch, ext), ext the scan code after a 0; when it
+// returns true the window is drawn anew from scene(), the question's
+// buttons as they stood.  scene() gives the first drawing too.
+GraphAnswer GraphWindow(const std::function<GraphScene()>& scene, std::string_view x_caption,
+                        std::string_view y_caption, const std::function<bool(int ch, int ext)>& keys);
 
 // ---- the pieces, for the programs' own variants and for tests ----------------
 // The power of ten with step < range <= 10 * step.

@@ -46,6 +46,9 @@ struct TransGr {
     bool PI_D_enabled = false, I_PD_enabled = false;
     std::array<TransientResult, kControllers> results{};
     int work_item = 1, result_item = 1;
+    // The exact responses were shown on a graph of the last calculation:
+    // the reports add their figures.
+    bool exact_seen = false;
 };
 
 // The settings a fresh start has, before any file is read.

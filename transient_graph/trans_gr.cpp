@@ -16,6 +16,7 @@
 #include "transient_graph/report.h"
 #include "transient_graph/runs.h"
 #include "transient_graph/screen_tables.h"
+#include "transient_graph/tuning.h"
 
 namespace looplab::transient_graph {
 
@@ -146,10 +147,24 @@ void SavePicture(std::string_view name) {
     }
 }
 
-gs::GraphStatus Graph(bool setpoint) {
-    std::vector<gs::Curve> curves;
-    gs::GraphStyle style = TransientGraphStyle();
-    auto add = [&](Controller c) {
+// What the graphs of the calculation keep between the keys of tuning, and
+// the exact responses of the drawn controllers while they are shown.
+GraphTuning tuning;
+std::vector<ExactCurves> exact;
+
+void ComputeExact() {
+    exact.clear();
+    for (const Controller c : DrawnControllers(st)) exact.push_back(ExactFor(st, c));
+}
+
+gs::GraphScene Scene(bool setpoint) {
+    gs::GraphScene scene;
+    std::vector<gs::Curve>& curves = scene.curves;
+    gs::GraphStyle& style = scene.style;
+    style = TransientGraphStyle();
+    const std::vector<Controller> drawn = DrawnControllers(st);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Controller c = drawn[i];
         const TransientResult& r = st.results[std::size_t(c)];
         const bool unbounded = setpoint ? r.setpoint_unbounded : r.disturbance_unbounded;
         const Points& y = setpoint ? r.SetpointResponse : r.DisturbanceResponse;
@@ -167,14 +182,82 @@ gs::GraphStatus Graph(bool setpoint) {
             style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});
             style.notes.push_back({S("неограниченно"_cp), color});
         }
-    };
-    add(kPID);
-    if (st.PI_D_enabled) add(kPI_D);
-    if (st.I_PD_enabled) add(kI_PD);
+        // The curve before the last step, dotted, so that the change is seen.
+        if (tuning.has_previous && tuning.previous_controller == c) {
+            const TransientResult& p = tuning.previous;
+            const bool gone = setpoint ? p.setpoint_unbounded : p.disturbance_unbounded;
+            const Points& py = setpoint ? p.SetpointResponse : p.DisturbanceResponse;
+            if (!gone) {
+                gs::GraphStyle::Overlay o;
+                o.x.assign(p.TimeAxis.begin(), p.TimeAxis.begin() + st.params.nt);
+                o.y.assign(py.begin(), py.begin() + st.params.nt);
+                o.color = color;
+                o.pattern = gs::GraphStyle::Overlay::kDotted;
+                // The axes follow the curves as they are now.
+                o.in_ranges = false;
+                style.overlays.push_back(std::move(o));
+            }
+        }
+        // The exact response, dashed; one that runs away is clipped to the
+        // plot and leaves the axes to the method's curves.
+        if (tuning.exact_shown && i < exact.size() && exact[i].defined && !unbounded) {
+            gs::GraphStyle::Overlay o;
+            o.x = exact[i].t;
+            o.y = setpoint ? exact[i].setpoint : exact[i].disturbance;
+            o.color = color;
+            o.in_ranges = !r.unstable;
+            style.overlays.push_back(std::move(o));
+        }
+    }
+    if (tuning.exact_shown) style.notes = DeviationPanel(st, setpoint, exact), style.notes.insert(style.notes.begin(), {});
+    style.top = TuningPanel(st, tuning, setpoint, exact);
     style.on_answer = [setpoint](bool yes) {
         if (yes) SavePicture(setpoint ? "Hz" : "Hv");
     };
-    return gs::GraphWindow(curves, "t", setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, style).status;
+    return scene;
+}
+
+// The graphs' own keys, all in one place: Tab the next controller, "0".."3"
+// its setting, Up/Down a step of 10 %, PgUp/PgDn of 1 %, F2 the exact
+// responses.  True: the graph is drawn anew.
+bool GraphKey(int ch, int ext) {
+    const int controllers = int(DrawnControllers(st).size());
+    double step = 0;
+    if (ch == scr::kTab) {
+        tuning.chosen = (tuning.chosen + 1) % controllers;
+    } else if (ch >= '0' && ch <= '3') {
+        tuning.setting = Setting(ch - '0');
+    } else if (ch == 0 && ext == scr::scan::F2) {
+        tuning.exact_shown = !tuning.exact_shown;
+        if (tuning.exact_shown) {
+            st.exact_seen = true;
+            ComputeExact();
+        }
+    } else if (ch == 0 && (ext == scr::scan::Up || ext == scr::scan::Down)) {
+        step = ext == scr::scan::Up ? 0.1 : -0.1;
+    } else if (ch == 0 && (ext == scr::scan::PgUp || ext == scr::scan::PgDn)) {
+        step = ext == scr::scan::PgUp ? 0.01 : -0.01;
+    } else {
+        return false;
+    }
+    tuning.used = true;
+    if (step != 0) {
+        TuningStep(st, tuning, step);
+        if (tuning.exact_shown) ComputeExact();
+    }
+    return true;
+}
+
+gs::GraphStatus Graph(bool setpoint) {
+    const gs::GraphAnswer a = gs::GraphWindow([setpoint] { return Scene(setpoint); }, "t",
+                                              setpoint ? "Hз(t)"_cp : "Hв(t)"_cp, GraphKey);
+    // Leaving the graph keeps the settings as the controllers' own, written
+    // as when their forms are left; the dotted curve belongs to this graph.
+    for (const Controller c : {kPID, kPI_D, kI_PD})
+        if (tuning.changed[std::size_t(c)]) Remember(SaveSettings(st, c));
+    tuning.changed = {};
+    tuning.has_previous = false;
+    return a.status;
 }
 
 // Work-order item 6.
@@ -192,6 +275,9 @@ RunStatus CalculationRun() {
     gs::Open(screens::kRunScreen.frame);
     progress.Show();
     picture_lines.clear();
+    tuning = GraphTuning{};
+    exact.clear();
+    st.exact_seen = false;
     for (const bool setpoint : {true, false})
         if (gs::GraphStatus shown = Graph(setpoint); !shown.ok())
             return {RunFailure::kGraphicsStart, std::move(shown.line)};

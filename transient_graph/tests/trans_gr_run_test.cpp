@@ -595,5 +595,62 @@ TEST_F(TransGr, AResponseWithoutAFinalValue) {
     EXPECT_EQ(printed.find("9.7"), std::string::npos) << "no stand-in value";
 }
 
+// Tuning on the graph: Up raises the PID's K1 (the key "1" is the first
+// choice) by 10 %; every curve is computed again, the old one stays dotted,
+// and leaving keeps the value in the form, the file and the report.  The
+// next graph is the one of a run with the value typed into the form.
+TEST_F(TransGr, TuningOnTheGraphIsARunWithTheValueTyped) {
+    const std::string tail = "Enter\nEnter\n@dump results\nEnter\nUp*4 Enter\n@dump form\nEsc\nDown*5 Enter\n";
+    ASSERT_EQ(run(kRun + "@dump z0\nUp\n@dump z1\nEnter\n@dump v1\nEnter\n" + tail), 1) << err();
+    EXPECT_EQ(file("PID.dat"), " 2.8000000000E+00\n 3.3500000000E+00\n 2.5630000000E+00\n 2.5000000000E-01\n");
+    EXPECT_NE(screen("form").find("2.56300"), std::string::npos) << screen("form");
+    EXPECT_NE(to_utf8(file("printer.txt")).find("C1=2.56300"), std::string::npos) << to_utf8(file("printer.txt"));
+    const Picture before = picture("z0"), tuned = picture("z1"), next = picture("v1");
+    // The panel's top stays empty until a key of the tuning is pressed.
+    EXPECT_EQ(before.count(8, 1, 1, 134, 195), 0);
+    EXPECT_GT(tuned.count(8, 1, 1, 134, 195), 100) << "the keys are listed";
+    EXPECT_GT(tuned.count(1, 1, 1, 134, 30), 30) << "the chosen controller and its value, in its colour";
+
+    fs::remove(dir_ / "PID.dat");
+    fs::remove(dir_ / "printer.txt");
+    ASSERT_EQ(run("Down Enter Down Down \"2.563\" Enter Esc Down*4 Enter\n@dump z\nEnter\n@dump v\nEnter\n" + tail), 1)
+        << err();
+    const Picture typed_z = picture("z"), typed_v = picture("v");
+    int differ = 0, not_blue = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 136; x < 640; ++x) {
+            EXPECT_EQ(next.color(x, y), typed_v.color(x, y)) << "the next graph at " << x << "," << y;
+            if (tuned.color(x, y) != typed_z.color(x, y)) {
+                ++differ;
+                if (tuned.color(x, y) != 1) ++not_blue;
+            }
+        }
+    EXPECT_GT(differ, 30) << "the PID's previous curve is drawn dotted";
+    EXPECT_EQ(not_blue, 0) << "only the dotted curve, in the PID's colour, is more";
+}
+
+// The keys of the tuning, one after the other: Tab to the PI-D, "2" its K2,
+// PgDn 1 % less, F2 the exact responses dashed (and off again).
+TEST_F(TransGr, EveryKeyOfTheGraph) {
+    ASSERT_EQ(run("Down*2 Space Down*3 Enter\n@dump z0\nF2\n@dump exact\nF2\n@dump off\nTab \"2\" PgDn\n@dump step\n"
+                  "Tab \"3\" Up \"0\" Down\n@dump pid\nEnter\nEnter\nEnter\nEnter\n@dump results\nEnter\n"
+                  "Up*3 Enter\n@dump pi_d\nEsc\nDown*4 Enter\n"),
+              1)
+        << err();
+    const Picture z0 = picture("z0"), exact = picture("exact"), off = picture("off");
+    int more = 0;
+    for (int y = 11; y < 470; ++y)
+        for (int x = 156; x < 615; ++x) {
+            EXPECT_EQ(off.color(x, y), z0.color(x, y)) << "F2 again takes the exact responses away";
+            if (exact.color(x, y) != z0.color(x, y)) ++more;
+        }
+    EXPECT_GT(more, 100) << "the exact responses are drawn";
+    EXPECT_EQ(file("PI_D.dat"), " 3.6000000000E+00\n 2.0015000000E+00\n 2.9615600000E+00\n 2.2720000000E-01\n")
+        << "K2 of the PI-D 1 % less, to the 5 decimals of its form";
+    EXPECT_EQ(file("PID.dat"), " 3.0800000000E+00\n 3.0150000000E+00\n 2.3300000000E+00\n 2.5000000000E-01\n")
+        << "fр of the PID 10 % more, then K0 10 % less";
+    EXPECT_NE(screen("pi_d").find("0.22720"), std::string::npos) << screen("pi_d");
+}
+
 }  // namespace
 }  // namespace trans_gr_test
