@@ -124,13 +124,17 @@ bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* er
     return true;
 }
 
+void frame_palette(const Display& d, uint32_t (&pal)[16]) {
+    ega_palette(pal);
+    if (d.gfx.active) pal[0] = palette(d.gfx.bkcolor);
+}
+
 bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::string* error) {
     frame_size(d, frame.width, frame.height);
     frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
-    ega_palette(frame.palette);
+    frame_palette(d, frame.palette);
     if (d.gfx.active) {
         // The framebuffer holds the colour numbers already.
-        frame.palette[0] = palette(d.gfx.bkcolor);
         std::transform(d.gfx.fb.begin(), d.gfx.fb.begin() + std::ptrdiff_t(frame.pixels.size()), frame.pixels.begin(),
                        [](uint8_t c) { return uint8_t(c & 15); });
         return true;

@@ -34,6 +34,9 @@ void render_graphics(const GraphState& g, uint32_t* out, int pitch);
 bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* error);
 // The same as colour numbers.
 bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::string* error);
+// The RGB of each colour number of the display as it is now (a graph's
+// background colour is number 0).
+void frame_palette(const Display& d, uint32_t (&pal)[16]);
 // Copies a frame enlarged by an integer factor into out (pitch in pixels).
 void scale_frame(const Frame& frame, int scale, uint32_t* out, int pitch);
 

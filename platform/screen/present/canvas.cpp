@@ -2,14 +2,19 @@
 // keys from the page's input field, the beep through the browser's audio.
 // Every wait for a key, every delay and every poll for a key yields to the
 // page (Asyncify), so a program that polls never freezes the browser.  The
-// page object (Module.looplabPage, platform/web/page/looplab.js) counts the
-// waits and asks for the screen as a PNG.
+// picture reaches the canvas at most once an animation frame, and only the
+// rows that changed since the last one.  The page object
+// (Module.looplabPage, platform/web/page/looplab.js) counts the waits and
+// asks for the screen as a PNG.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/screen/present/presenter.h"
@@ -84,16 +89,48 @@ EM_JS(void, looplab_canvas_attach, (int room_w, int room_h), {
     }
 });
 
-// The picture, RGBA bytes width x height, in the middle of the room.
-EM_JS(void, looplab_canvas_show, (const unsigned char* rgba, int width, int height), {
+// Asks the page for a paint at its next animation frame (once, however
+// often the program asks before it comes); the paint calls
+// looplab_canvas_paint while the program waits or yields.
+EM_JS(void, looplab_canvas_request, (), {
+    const page = Module.looplabPage;
+    if (!page.active || !page.canvas || page.paintPending) return;
+    page.paintPending = true;
+    requestAnimationFrame(function() {
+        if (!page.paintPending) return;
+        page.paintPending = false;
+        try {
+            if (page.active && page.exitStatus === null) Module._looplab_canvas_paint();
+        } finally {
+            page.painted();
+        }
+    });
+});
+
+// The canvas shows the blinking things (the cursor, blinking characters)
+// in their visible phase, or not.
+EM_JS(void, looplab_canvas_phase, (int visible), { Module.looplabPage.shownBlink = !!visible; });
+
+// No paint is pending any more (the program paints its last picture itself).
+EM_JS(void, looplab_canvas_cancel, (), {
+    const page = Module.looplabPage;
+    if (page.paintPending) { page.paintPending = false; page.painted(); }
+});
+
+// Rows y0 to y1 (exclusive) of the picture, RGBA bytes width x height, onto
+// the canvas with the picture in the middle of the room; whole: the room
+// is cleared first (the picture's size changed).
+EM_JS(void, looplab_canvas_put, (const unsigned char* rgba, int width, int height, int y0, int y1, int whole), {
     const page = Module.looplabPage;
     if (!page.active || !page.canvas) return;
     const ctx = page.canvas.getContext('2d');
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    const image = new ImageData(new Uint8ClampedArray(bytes), width, height);
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, page.canvas.width, page.canvas.height);
-    ctx.putImageData(image, (page.canvas.width - width) >> 1, (page.canvas.height - height) >> 1);
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    const x = (page.canvas.width - width) >> 1, y = (page.canvas.height - height) >> 1;
+    if (whole) {
+        ctx.fillStyle = '#000';
+        ctx.fillRect(0, 0, page.canvas.width, page.canvas.height);
+    }
+    ctx.putImageData(image, x, y, 0, y0, width, y1 - y0);
 });
 
 // Moves up to max waiting key codes into out; how many.
@@ -155,9 +192,19 @@ namespace {
 
 Display* g_shown = nullptr;  // the display screenPNG pictures
 
+class Canvas;
+Canvas* g_canvas = nullptr;  // the presenter the page's paints go to
+
 class Canvas final : public Presenter {
 public:
-    Canvas() { looplab_canvas_attach(kRoomWidth, kRoomHeight); }
+    Canvas() {
+        looplab_canvas_attach(kRoomWidth, kRoomHeight);
+        g_canvas = this;
+    }
+    ~Canvas() override {
+        looplab_canvas_cancel();
+        g_canvas = nullptr;
+    }
 
     void fetch_keys(Display& d, bool block) override {
         g_shown = &d;
@@ -199,15 +246,28 @@ public:
 
     void at_exit(Display& d) override {
         g_shown = &d;
-        present(d);
+        // No animation frame comes after the end: the last picture now.
+        looplab_canvas_cancel();
+        paint(d);
         looplab_canvas_tone(0);
     }
 
+    // The page's animation frame: the display as it is now onto the canvas,
+    // only the rows that changed since the last paint.
+    void paint_now() {
+        if (g_shown) paint(*g_shown);
+    }
+
 private:
-    uint64_t shown_version = 0;
-    bool shown_blink = true;
-    Frame frame;
-    std::string rgba;
+    uint64_t painted_version = 0;
+    bool painted_blink = true;
+    IndexedFrame text;    // the text screen drawn, as colour numbers
+    // The picture on the canvas: its colour numbers, size and colours.
+    std::vector<uint8_t> shown;
+    int shown_w = 0, shown_h = 0;
+    uint32_t shown_pal[16] = {};
+    std::vector<uint32_t> rgba;  // the same as the page's RGBA bytes
+    std::string failed;   // why the last paint could not draw the display
 
     unsigned next_blink_in() const {
         return kBlinkHalfMs - unsigned(looplab_canvas_now()) % kBlinkHalfMs + 1;
@@ -224,27 +284,92 @@ private:
         return any || !d.keys.empty();
     }
 
-    // Draws the model when it changed since the last picture (or the blink
-    // phase turned and something blinks).
+    bool blink_now(const Display& d) const {
+        return needs_blink(d) ? blink_visible((unsigned long long)(looplab_canvas_now())) : true;
+    }
+
+    // The program's side: the picture is due when the model changed since
+    // the last paint (or the blink phase turned and something blinks).  The
+    // first picture is drawn at once, so that a missing font ends the
+    // program here with its message; later ones wait for the page's next
+    // animation frame, so that a burst of changes costs one paint.
     void present(Display& d) {
-        const bool blink = needs_blink(d) ? blink_visible((unsigned long long)(looplab_canvas_now())) : true;
-        if (d.version == shown_version && blink == shown_blink) return;
-        std::string err;
-        if (!render_frame(d, blink, frame, &err)) {
-            std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
-            std::exit(looplab::dos::kExitFailure);
+        if (!failed.empty()) fail();
+        if (painted_version == 0) {
+            paint(d);
+            if (!failed.empty()) fail();
+            return;
         }
-        rgba.resize(frame.pixels.size() * 4);
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-            const uint32_t p = frame.pixels[i];
-            rgba[4 * i] = char((p >> 16) & 0xFF);
-            rgba[4 * i + 1] = char((p >> 8) & 0xFF);
-            rgba[4 * i + 2] = char(p & 0xFF);
-            rgba[4 * i + 3] = char(0xFF);
+        if (d.version != painted_version || blink_now(d) != painted_blink) looplab_canvas_request();
+    }
+
+    [[noreturn]] void fail() {
+        std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), failed.c_str());
+        std::exit(looplab::dos::kExitFailure);
+    }
+
+    void paint(const Display& d) {
+        const bool blink = blink_now(d);
+        if (d.version == painted_version && blink == painted_blink) return;
+        // Colour numbers, one a pixel: a graph's framebuffer as it is, the
+        // text screen drawn.
+        int w = 0, h = 0;
+        const uint8_t* numbers = nullptr;
+        if (d.gfx.active) {
+            w = d.gfx.width;
+            h = d.gfx.height;
+            numbers = d.gfx.fb.data();
+        } else {
+            std::string err;
+            if (!render_indexed(d, blink, text, &err)) {
+                failed = err;
+                return;
+            }
+            w = text.width;
+            h = text.height;
+            numbers = text.pixels.data();
         }
-        looplab_canvas_show(reinterpret_cast<const unsigned char*>(rgba.data()), frame.width, frame.height);
-        shown_version = d.version;
-        shown_blink = blink;
+        uint32_t pal[16];
+        frame_palette(d, pal);
+        const bool whole = shown_w != w || shown_h != h || !std::equal(std::begin(pal), std::end(pal), shown_pal);
+        if (whole) {
+            shown_w = w;
+            shown_h = h;
+            std::copy(std::begin(pal), std::end(pal), shown_pal);
+            shown.assign(std::size_t(w) * std::size_t(h), 0);
+            rgba.resize(shown.size());
+        }
+        uint32_t colors[16];
+        for (int i = 0; i < 16; ++i) {
+            // 0x00RRGGBB to the bytes R, G, B, A in memory (little-endian).
+            colors[i] = 0xFF000000u | (pal[i] & 0xFF) << 16 | (pal[i] & 0xFF00) | (pal[i] >> 16 & 0xFF);
+        }
+        // Bands of changed rows; a few unchanged rows between two changed
+        // ones are put with them rather than in a call of their own.
+        constexpr int kJoin = 8;
+        int band_from = -1, band_to = -1;
+        for (int y = 0; y < h; ++y) {
+            const std::size_t at = std::size_t(y) * std::size_t(w);
+            const uint8_t* row = numbers + at;
+            if (!whole && std::memcmp(row, shown.data() + at, std::size_t(w)) == 0) continue;
+            std::memcpy(shown.data() + at, row, std::size_t(w));
+            uint32_t* out = rgba.data() + at;
+            for (int x = 0; x < w; ++x) out[x] = colors[row[x] & 15];
+            if (band_from >= 0 && y - band_to > kJoin) {
+                put(w, h, band_from, band_to, whole && band_from == 0);
+                band_from = -1;
+            }
+            if (band_from < 0) band_from = y;
+            band_to = y + 1;
+        }
+        if (band_from >= 0) put(w, h, band_from, band_to, whole && band_from == 0);
+        if (blink != painted_blink || painted_version == 0) looplab_canvas_phase(blink ? 1 : 0);
+        painted_version = d.version;
+        painted_blink = blink;
+    }
+
+    void put(int w, int h, int y0, int y1, bool whole) {
+        looplab_canvas_put(reinterpret_cast<const unsigned char*>(rgba.data()), w, h, y0, y1, whole ? 1 : 0);
     }
 };
 
@@ -284,6 +409,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* looplab_canvas_png() {
     char* out = static_cast<char*>(std::malloc(url.size() + 1));
     if (out) std::memcpy(out, url.c_str(), url.size() + 1);
     return out;
+}
+
+// For the page's animation frame: the picture onto the canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE void looplab_canvas_paint() {
+    using namespace looplab::screen::detail;
+    if (g_canvas) g_canvas->paint_now();
 }
 
 // For the page: the CP866 byte of a typed character, 0 for none.

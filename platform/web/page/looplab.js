@@ -27,6 +27,12 @@
 //   screenPNG               null, or set by a screen presenter to a function
 //                           giving the screen at 1x as a PNG data URL
 //   canvas                  the page's canvas#screen
+//   paintPending, painted() a screen presenter has asked for a paint at the
+//                           next animation frame / that paint is done (or
+//                           no longer due)
+//   shownBlink              set by a screen presenter: the canvas shows the
+//                           cursor and blinking characters in their visible
+//                           phase
 //   active                  false once the page has left this run (a new
 //                           start, the list): draw and sound nothing then
 //   runProgram(name, FS)    Promise of the exit status of another program of
@@ -38,7 +44,10 @@
 //
 // window.looplab, for browser drivers: state ("loading", "waiting",
 // "running", "ended"), waits, exitStatus (null until the end), screenPNG()
-// (null for a console program), terminalText() (everything a console
+// (null for a console program), painted(visible) (a Promise: the picture
+// the program has drawn so far is on the canvas; with visible, also in the
+// blink phase that shows the cursor, as screenPNG pictures it),
+// terminalText() (everything a console
 // program wrote, each typed line echoed after its prompt), stderrText(),
 // stored (false from a write of a kept file until it is in the browser's
 // storage: keep.js, which also offers the kept files as a[download]).
@@ -156,6 +165,9 @@
       this.keyInput = null;
       this.screenPNG = null;
       this.canvas = view ? view.canvas : null;
+      this.paintPending = false;
+      this.paintWaiters = [];
+      this.shownBlink = true;
       this.active = true;
       this.FS = null;
       this.finished = new Promise((resolve) => { this.finish = resolve; });
@@ -182,6 +194,22 @@
       }
       ENV.LANG = 'C.UTF-8';
       this.state = 'running';
+    }
+
+    painted() {
+      const waiters = this.paintWaiters;
+      this.paintWaiters = [];
+      for (const w of waiters) {
+        if (this.paintPending || (w.visible && !this.shownBlink && this.exitStatus === null && this.active)) this.paintWaiters.push(w);
+        else w.resolve();
+      }
+    }
+
+    // Resolves once no paint of the canvas is due (and, with visible, the
+    // canvas shows the visible blink phase: the presenter paints each turn).
+    whenPainted(visible) {
+      if (!this.paintPending && (!visible || this.shownBlink || this.exitStatus !== null || !this.active)) return Promise.resolve();
+      return new Promise((resolve) => this.paintWaiters.push({ resolve, visible }));
     }
 
     waitBegin() {
@@ -488,6 +516,7 @@
     get waits() { return current ? current.waits : 0; },
     get exitStatus() { return current ? current.exitStatus : null; },
     screenPNG() { return current && current.screenPNG ? current.screenPNG() : null; },
+    painted(visible) { return current ? current.whenPainted(!!visible) : Promise.resolve(); },
     terminalText() { return current ? current.stdout.text() : ''; },
     stderrText() { return current ? current.stderr.text() : ''; },
     // false from a write of a kept file until it has reached storage

@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 const { openProgram, useBrowser } = require('./support');
-const { runNativeScreens, runPageScreens, differingPixels } = require('./screens');
+const { runNativeScreens, runPageScreens, differingPixels, differingOnCanvas } = require('./screens');
 
 // Each ends through the main menu's last item.
 const CASES = [
@@ -23,18 +23,17 @@ describe('osc_main in the page', () => {
   const web = useBrowser();
 
   for (const c of CASES) {
-    it(c.name, async (t) => {
+    it(c.name, async () => {
       await openProgram(web.page, web.serving.base, 'osc_main');
-      if (await web.page.evaluate(() => looplab.screenPNG()) === null) {
-        t.skip('the page shows no screen for the screen programs yet');
-        return;
-      }
+      assert.notEqual(await web.page.evaluate(() => looplab.screenPNG()), null, 'a screen at the start');
       const native = runNativeScreens('osc_main', c.script);
-      const screens = await runPageScreens(web.page, c.script);
+      const shown = {};
+      const screens = await runPageScreens(web.page, c.script, shown);
       for (const [dump, png] of Object.entries(native.dumps)) {
         if (dump === 'exit') continue;
         assert.ok(screens[dump], `no screen at ${dump}`);
         assert.equal(await differingPixels(web.page, screens[dump], png), 0, `${c.name}: ${dump}`);
+        assert.equal(await differingOnCanvas(web.page, shown[dump], png), 0, `${c.name}: ${dump} on the canvas`);
       }
       const end = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
         stderr: looplab.stderrText() }));

@@ -1,12 +1,13 @@
 // The screen programs in the page through their main paths by key presses:
 // each screen the same as the native headless dump of the same keys, pixel
-// for pixel, and the same end.  (osc_main has its own file.)
+// for pixel, both the page's picture of it and the canvas's own pixels, and
+// the same end.  (osc_main has its own file.)
 'use strict';
 
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 const { openProgram, useBrowser } = require('./support');
-const { runNativeScreens, runPageScreens, differingPixels } = require('./screens');
+const { runNativeScreens, runPageScreens, differingPixels, differingOnCanvas } = require('./screens');
 
 const PATHS = [
   { program: 'trans_gr', script: '@dump start\nDown Enter\n@dump pid\nEsc Down*4 Enter\n@dump graph_z\n' +
@@ -32,17 +33,18 @@ describe('screen programs in the page', () => {
       t.after(() => context.close());
       const page = await context.newPage();
       await openProgram(page, web.serving.base, program);
-      if (await page.evaluate(() => looplab.screenPNG()) === null) {
-        t.skip('the page shows no screen for the screen programs yet');
-        return;
-      }
+      assert.notEqual(await page.evaluate(() => looplab.screenPNG()), null, 'a screen at the start');
       const native = runNativeScreens(program, script);
-      const screens = await runPageScreens(page, script);
+      const shown = {};
+      const screens = await runPageScreens(page, script, shown);
       const names = Object.keys(native.dumps).filter((n) => n !== 'exit');
       assert.ok(names.length > 1, native.stderr);
       for (const name of names) {
         assert.ok(screens[name], `no screen at ${name}`);
         assert.equal(await differingPixels(page, screens[name], native.dumps[name]), 0, `${program}: ${name}`);
+        // What the student sees: the canvas itself.
+        assert.equal(await differingOnCanvas(page, shown[name], native.dumps[name]), 0,
+          `${program}: ${name} on the canvas`);
       }
       const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
         stderr: looplab.stderrText() }));

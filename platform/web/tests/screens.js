@@ -61,12 +61,15 @@ function runNativeScreens(program, script) {
 }
 
 // Types the script into the page, one key at a time, each followed by the
-// program's next wait; the page's screen at each dump, as a data URL.
-async function runPageScreens(page, script) {
+// program's next wait; the page's screen at each dump, as a data URL.  With
+// `shown`, also what the canvas shows then: its own pixels read back once
+// the page has painted, as a PNG data URL in shown[NAME].
+async function runPageScreens(page, script, shown = null) {
   const screens = {};
   for (const step of parseScript(script)) {
     if (step.dump) {
       screens[step.dump] = await page.evaluate(() => looplab.screenPNG());
+      if (shown) shown[step.dump] = await canvasPNG(page);
       continue;
     }
     const chars = step.key ? [null] : [...step.text];
@@ -105,4 +108,46 @@ async function differingPixels(page, dataUrl, pngBytes) {
   }, dataUrl, other);
 }
 
-module.exports = { parseScript, runNativeScreens, runPageScreens, differingPixels };
+// The canvas's own pixels once the picture drawn so far is on it, the
+// cursor in its visible phase (as the dumps have it).
+async function canvasPNG(page) {
+  return page.evaluate(async () => {
+    await looplab.painted(true);
+    return document.getElementById('screen').toDataURL('image/png');
+  });
+}
+
+// Compares what the canvas showed (canvasPNG) with a native dump: the dump
+// in the middle of the canvas's room, black around it.  The pixels that
+// differ, or -1 when the dump does not fit the room.
+async function differingOnCanvas(page, canvasUrl, pngBytes) {
+  const other = 'data:image/png;base64,' + Buffer.from(pngBytes).toString('base64');
+  return page.evaluate(async (a, b) => {
+    const decode = async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = new OffscreenCanvas(img.width, img.height);
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, img.width, img.height);
+    };
+    const [room, dump] = [await decode(a), await decode(b)];
+    if (dump.width > room.width || dump.height > room.height) return -1;
+    const x0 = (room.width - dump.width) >> 1, y0 = (room.height - dump.height) >> 1;
+    let n = 0;
+    for (let y = 0; y < room.height; y++) {
+      for (let x = 0; x < room.width; x++) {
+        const i = 4 * (y * room.width + x);
+        const inside = x >= x0 && x < x0 + dump.width && y >= y0 && y < y0 + dump.height;
+        const j = 4 * ((y - y0) * dump.width + (x - x0));
+        const want = inside ? [dump.data[j], dump.data[j + 1], dump.data[j + 2]] : [0, 0, 0];
+        if (room.data[i] !== want[0] || room.data[i + 1] !== want[1] || room.data[i + 2] !== want[2] ||
+            room.data[i + 3] !== 255) n++;
+      }
+    }
+    return n;
+  }, canvasUrl, other);
+}
+
+module.exports = { parseScript, runNativeScreens, runPageScreens, differingPixels, canvasPNG, differingOnCanvas };
