@@ -3,21 +3,35 @@
 // storage (IndexedDB) for this page's address, and offered for download.
 //
 // Every run of a program starts in a folder that holds the kept files as
-// they were left (the printer file grows on, trans_gr opens on the last
-// loop, a picture's number goes on), and every change the program makes to
-// a kept name comes back here at once: a file closed after writing, a file
-// renamed over the name (the whole-file replacements), a file removed.  The
-// exchange file of osc_main, the temporaries of the replacements and every
-// other file of the folder stay private to the run.
+// they are stored at its start (the printer file grows on, trans_gr opens on
+// the last loop, a picture's number goes on), and every change the program
+// makes to a kept name comes back here at once: a file closed after writing,
+// a file renamed over the name (the whole-file replacements), a file
+// removed.  The exchange file of osc_main, the temporaries of the
+// replacements and every other file of the folder stay private to the run.
+//
+// Several tabs of one address share the storage, so nothing is stored as a
+// tab's copy of the whole: every report is a record of its own, appended,
+// and the printer file is the reports in the order stored; a whole file
+// (a setting, out.prn, a picture) is stored with the moment it was written
+// and never replaced by a change made before the stored one, and a picture
+// whose name another tab took meanwhile is stored under the next free
+// number.  A tab sees what others stored at its next program start, and its
+// panel follows them as they store.
 //
 // Loaded before looplab.js, which calls it through window.looplabKeep:
 //   ready                   Promise: the stored files are loaded (or the
 //                           storage is found unusable)
+//   load()                  Promise: ready, then what the other tabs stored
+//                           since (before a program starts)
 //   attach(run, FS, home)   before main: the kept files into the run's
 //                           folder, and the run's changes watched
+//   isKept(name)            whether the page keeps a file of that name
+//   clears                  how many times the kept files were cleared
 //   fetch(name)             the page's own files (suite.wasm, fonts.bin):
 //                           from the one-file copy when it carries them
-//   stored                  false while a write has not reached storage
+//   stored                  false while a change has not reached storage
+//   storage                 {database, stores}: where it is all kept
 // The one-file copy defines window.looplabEmbedded, {name: base64}, first.
 'use strict';
 
@@ -28,62 +42,123 @@
   const SETTINGS = ['w.dat', 'PID.dat', 'PI_D.dat', 'I_PD.dat'];
   // The programs' pictures: PrtSc's "<program>-N.png", trans_gr's graphs
   // "trans_gr-Hz-N.png" and "trans_gr-Hv-N.png".
-  const PICTURE = /^[a-z][a-z0-9_]*(-H[zv])?-[1-9][0-9]*\.png$/;
+  const PICTURE = /^([a-z][a-z0-9_]*(?:-H[zv])?)-([1-9][0-9]*)\.png$/;
 
   const isKept = (name) => name === PRINTER || name === LATEST_PRINT || SETTINGS.includes(name) ||
     PICTURE.test(name);
   // The settings files are kept but not offered: they are the programs' own.
   const isOffered = (name) => isKept(name) && !SETTINGS.includes(name);
 
-  // ---- The stored files ----------------------------------------------------
-
-  const files = new Map();   // name -> Uint8Array, as last written
-  let db = null;             // null: storage unusable, files live for the page only
-  let pending = 0;           // writes not yet in storage
-  let storageProblem = '';
+  // ---- The storage ---------------------------------------------------------
+  //
   // One database per page address (the browser keeps one set of databases
   // per origin; within it the page's path names the page): the one-file copy
   // opened from disk and each served copy keep their own files.  A folder's
   // address and its index.html are the same page.
+  //   files    name -> {bytes, time, change}: the whole files
+  //   printer  (appended) -> {bytes, time, change}: the reports, in order
+  //   meta     'cleared' -> the moment of the last clear
+  // time is the moment the change was made (Date.now() of its tab), change
+  // its own id, so that a change stored twice is stored once.
   const DB_NAME = 'looplab ' + location.pathname.replace(/\/index\.html$/, '/');
-  const STORE = 'files';
+  const FILES = 'files';
+  const REPORTS = 'printer';
+  const META = 'meta';
+  const STORES = [FILES, REPORTS, META];
 
   function openDb() {
     return new Promise((resolve, reject) => {
-      const request = indexedDB.open(DB_NAME, 1);
-      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
-      request.onsuccess = () => resolve(request.result);
+      const request = indexedDB.open(DB_NAME, 2);
+      request.onupgradeneeded = (ev) => {
+        const database = request.result;
+        const t = request.transaction;
+        if (ev.oldVersion < 1) database.createObjectStore(FILES);
+        const reports = database.createObjectStore(REPORTS, { autoIncrement: true });
+        reports.createIndex('change', 'change', { unique: true });
+        database.createObjectStore(META);
+        // The printer file of the first version, stored whole, becomes its
+        // first report.
+        if (ev.oldVersion >= 1) {
+          const files = t.objectStore(FILES);
+          files.get(PRINTER).onsuccess = (e) => {
+            const old = e.target.result;
+            if (old && old.bytes instanceof Uint8Array) reports.add({ bytes: old.bytes, time: 0, change: 'v1' });
+            files.delete(PRINTER);
+          };
+        }
+      };
+      request.onsuccess = () => {
+        const database = request.result;
+        // A newer page of this address (another tab, reloaded onto a newer
+        // build) asks for the database: this page lets go of it.
+        database.onversionchange = () => {
+          database.close();
+          unusable(new Error('the page was updated in another tab'));
+        };
+        resolve(database);
+      };
       request.onerror = () => reject(request.error);
       request.onblocked = () => reject(new Error('blocked'));
     });
   }
 
-  // A record is {bytes: Uint8Array} under the file's name.  A damaged record
-  // of a settings file becomes an empty file, which the program says it
-  // cannot read, as natively, and then replaces; any other damaged or
+  // The stored state, read whole in one transaction: {reports: [{key,
+  // change, bytes}], files: Map name -> {bytes, time, change}}.  A damaged
+  // record of a settings file becomes an empty file, which the program says
+  // it cannot read, as natively, and then replaces; any other damaged or
   // foreign record is left out, as a file that is not there.
-  function loadAll(database) {
+  function readStored(database) {
     return new Promise((resolve, reject) => {
-      const t = database.transaction(STORE, 'readonly');
-      const request = t.objectStore(STORE).openCursor();
+      const t = database.transaction(STORES, 'readonly');
+      const state = { reports: [], files: new Map() };
+      const request = t.objectStore(FILES).openCursor();
       request.onsuccess = () => {
         const cursor = request.result;
         if (!cursor) return;
         const v = cursor.value;
-        if (typeof cursor.key === 'string' && isKept(cursor.key) && v && v.bytes instanceof Uint8Array) {
-          files.set(cursor.key, v.bytes);
-        } else if (SETTINGS.includes(cursor.key)) {
-          files.set(cursor.key, new Uint8Array(0));
+        const name = cursor.key;
+        const time = v && typeof v.time === 'number' ? v.time : 0;
+        const change = v && typeof v.change === 'string' ? v.change : null;
+        if (typeof name === 'string' && isKept(name) && name !== PRINTER && v && v.bytes instanceof Uint8Array) {
+          state.files.set(name, { bytes: v.bytes, time, change });
+        } else if (SETTINGS.includes(name)) {
+          state.files.set(name, { bytes: new Uint8Array(0), time, change });
         } else {
-          console.warn('looplab: a stored record is left out:', cursor.key);
+          console.warn('looplab: a stored record is left out:', name);
         }
         cursor.continue();
       };
-      t.oncomplete = () => resolve();
+      const reports = t.objectStore(REPORTS);
+      let keys = null;
+      let values = null;
+      reports.getAllKeys().onsuccess = (e) => { keys = e.target.result; };
+      reports.getAll().onsuccess = (e) => { values = e.target.result; };
+      t.oncomplete = () => {
+        for (let i = 0; i < keys.length; i++) {
+          const v = values[i];
+          if (v && v.bytes instanceof Uint8Array) {
+            state.reports.push({ key: keys[i], change: typeof v.change === 'string' ? v.change : 'key ' + keys[i],
+              bytes: v.bytes, time: typeof v.time === 'number' ? v.time : 0 });
+          } else {
+            console.warn('looplab: a stored report is left out:', keys[i]);
+          }
+        }
+        resolve(state);
+      };
       t.onerror = () => reject(t.error);
       t.onabort = () => reject(t.error);
     });
   }
+
+  // ---- What the page shows and hands to a run ---------------------------
+  //
+  // The stored state with this page's changes that have not reached storage
+  // yet laid over it, in the order made.
+  let reports = [];          // [{key, change, bytes}]; key null until stored
+  let files = new Map();     // name -> {bytes, time, change}
+  let clears = 0;            // the clears of this page
+  let db = null;             // null: storage unusable, files live for the page only
+  let storageProblem = '';
 
   function unusable(e) {
     db = null;
@@ -92,39 +167,56 @@
     show();
   }
 
-  const ready = (async () => {
-    // Once the whole of this file has run: the changes below are declared after.
-    await null;
-    try {
-      if (!window.indexedDB) throw new Error('no IndexedDB');
-      // A storage that does not answer must not keep the programs from starting.
-      let timer;
-      const late = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer')), 20000);
-      });
-      try {
-        db = await Promise.race([openDb(), late]);
-        await Promise.race([loadAll(db), late]);
-      } finally {
-        clearTimeout(timer);
-      }
-    } catch (e) {
-      unusable(e);
-    }
-    // Into storage when there is one; kept for the page's life at least.
-    applyUnstored();
-    show();
-  })();
+  const concat = (parts) => {
+    let length = 0;
+    for (const p of parts) length += p.bytes.length;
+    const out = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { out.set(p.bytes, at); at += p.bytes.length; }
+    return out;
+  };
 
-  // The changes on their way to storage, in order: {name, bytes} a file
-  // written, {name, bytes: null} one removed, {name: null} all cleared.  A
-  // page left while one is on its way (back to the list, another program,
-  // a reload) can lose it with the page, so when the page goes they are put
-  // in the tab's session storage at once, and the page's next load in this
-  // tab applies them again, in order (a change that did reach storage comes
-  // out the same).
-  const unstored = [];
-  const SESSION_KEY = 'looplab unstored ' + DB_NAME;
+  // The kept files as a run gets them: name -> bytes.
+  function folderFiles() {
+    const out = new Map();
+    if (reports.length) out.set(PRINTER, concat(reports));
+    for (const [name, f] of files) out.set(name, f.bytes);
+    return out;
+  }
+
+  // A change as it is laid over the state, the same rules as in storage.
+  function applyToView(c) {
+    if (c.op === 'clear') {
+      reports = reports.filter((r) => r.time > c.time);
+      for (const [name, f] of [...files]) if (f.time <= c.time) files.delete(name);
+    } else if (c.op === 'append') {
+      if (!reports.some((r) => r.change === c.id)) reports.push({ key: null, change: c.id, bytes: c.bytes, time: c.time });
+    } else if (c.op === 'replace') {
+      if (!reports.some((r) => r.change === c.id)) reports = [{ key: null, change: c.id, bytes: c.bytes, time: c.time }];
+    } else if (c.op === 'put') {
+      const old = files.get(c.name);
+      if (old && old.change === c.id) return;
+      if (!old || old.time <= c.time) files.set(c.name, { bytes: c.bytes, time: c.time, change: c.id });
+    } else if (c.op === 'remove') {
+      if (c.name === PRINTER) { reports = []; return; }
+      const old = files.get(c.name);
+      if (old && old.time <= c.time) files.delete(c.name);
+    }
+  }
+
+  // ---- Changes on their way --------------------------------------------
+  //
+  // Each change made here goes to storage in a transaction of its own (the
+  // transactions of one page keep their order).  A tab closed or a page left
+  // while changes are on their way can lose them with the page, so when the
+  // page goes they are written where a leaving page still writes at once
+  // (the address's local storage, under this tab's own key), and the next
+  // start of a page of this address, in any tab, stores them.
+  const TAB = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
+  const LEFT_PREFIX = 'looplab unstored ' + DB_NAME + ' ';
+  let sequence = 0;
+  const unstored = [];       // changes not yet in storage, in order
+  let replaying = 0;         // left changes of other pages being stored
 
   function toBase64(bytes) {
     let s = '';
@@ -139,114 +231,260 @@
     return bytes;
   }
 
+  const encodeChange = (c) => ({ id: c.id, time: c.time, op: c.op, name: c.name, fresh: c.fresh,
+    bytes: c.bytes ? toBase64(c.bytes) : null });
+
+  function decodeChange(v) {
+    if (!v || typeof v.id !== 'string' || typeof v.time !== 'number' ||
+        !['clear', 'append', 'replace', 'put', 'remove'].includes(v.op)) return null;
+    const c = { id: v.id, time: v.time, op: v.op, name: v.name, fresh: v.fresh === true, bytes: null };
+    if (v.op !== 'clear' && !(typeof v.name === 'string' && isKept(v.name))) return null;
+    if (['append', 'replace', 'put'].includes(v.op)) {
+      if (typeof v.bytes !== 'string') return null;
+      c.bytes = fromBase64(v.bytes);
+    }
+    return c;
+  }
+
   window.addEventListener('pagehide', () => {
-    if (!unstored.length) return;
     try {
-      sessionStorage.setItem(SESSION_KEY, JSON.stringify(unstored.map((c) =>
-        [c.name, c.bytes ? toBase64(c.bytes) : null])));
+      if (unstored.length) localStorage.setItem(LEFT_PREFIX + TAB, JSON.stringify(unstored.map(encodeChange)));
+      else localStorage.removeItem(LEFT_PREFIX + TAB);
     } catch (e) {
       console.warn('looplab: the changes on their way to storage could not be kept:', e);
     }
   });
+  // Back from the browser's page cache: this page stores them itself.
+  window.addEventListener('pageshow', (ev) => {
+    if (!ev.persisted) return;
+    try {
+      localStorage.removeItem(LEFT_PREFIX + TAB);
+    } catch (e) {
+      console.warn('looplab: local storage:', e);
+    }
+  });
 
-  // What an earlier page of this tab left on its way, applied again.
-  function applyUnstored() {
-    let saved = null;
+  // What pages that are gone left on its way: [[key, changes]].
+  function leftChanges() {
+    const found = [];
+    let keys;
     try {
-      saved = sessionStorage.getItem(SESSION_KEY);
-      sessionStorage.removeItem(SESSION_KEY);
+      keys = [];
+      for (let i = 0; i < localStorage.length; i++) keys.push(localStorage.key(i));
     } catch (e) {
-      return;
+      console.warn('looplab: local storage:', e);
+      return found;
     }
-    if (!saved) return;
-    let changes;
-    try {
-      changes = JSON.parse(saved);
-    } catch (e) {
-      return;
+    for (const key of keys) {
+      if (!key || !key.startsWith(LEFT_PREFIX) || key === LEFT_PREFIX + TAB) continue;
+      let changes = [];
+      try {
+        const parsed = JSON.parse(localStorage.getItem(key));
+        if (!Array.isArray(parsed)) throw new Error('not a list');
+        for (const v of parsed) {
+          const c = decodeChange(v);
+          if (c) changes.push(c);
+          else console.warn('looplab: a change left by an earlier page is damaged and left out:', v && v.id);
+        }
+      } catch (e) {
+        console.warn('looplab: the changes left by an earlier page are damaged:', key, e);
+        changes = [];
+      }
+      found.push([key, changes]);
     }
-    if (!Array.isArray(changes)) return;
-    for (const c of changes) {
-      if (!Array.isArray(c)) continue;
-      const [name, bytes] = c;
-      if (name === null) clearAll();
-      else if (typeof name === 'string' && isKept(name) && bytes === null) remove(name);
-      else if (typeof name === 'string' && isKept(name) && typeof bytes === 'string') put(name, fromBase64(bytes));
-    }
+    return found;
   }
 
-  // One transaction a change: it reaches storage whole or not at all, and
-  // the transactions of one page keep their order.
-  function persist(change, what) {
-    if (!db) return;
-    pending++;
-    unstored.push(what);
-    const done = () => {
-      pending--;
-      const at = unstored.indexOf(what);
+  // Stores one change; calls done(name) once it is in storage (name: where a
+  // picture went) or given up.
+  function persist(c, done) {
+    unstored.push(c);
+    const finish = (ok, name) => {
+      const at = unstored.indexOf(c);
       if (at >= 0) unstored.splice(at, 1);
+      if (done) done(ok, name);
     };
+    if (!db) {
+      // Kept for the page's life: the changes stay on their way.
+      return;
+    }
     let t;
+    let storedName = c.name;
     try {
-      t = db.transaction(STORE, 'readwrite');
-      change(t.objectStore(STORE));
+      t = db.transaction(STORES, 'readwrite');
+      storedName = write(t, c, (name) => { storedName = name; });
     } catch (e) {
-      done();
       unusable(e);
       return;
     }
-    t.oncomplete = done;
+    t.oncomplete = () => {
+      finish(true, storedName);
+      announce();
+    };
     t.onabort = t.onerror = () => {
-      done();
       unusable(t.error);
     };
   }
 
-  function put(name, bytes) {
-    const old = files.get(name);
-    if (old && sameBytes(old, bytes)) return;
-    const copy = new Uint8Array(bytes);
-    files.set(name, copy);
-    persist((s) => s.put({ bytes: copy }, name), { name, bytes: copy });
-    show();
-  }
-
-  function remove(name) {
-    if (!files.has(name)) return;
-    files.delete(name);
-    persist((s) => s.delete(name), { name, bytes: null });
-    show();
-  }
-
-  function clearAll() {
-    files.clear();
-    persist((s) => s.clear(), { name: null, bytes: null });
-    // The running program's folder loses them too, so its next report
-    // starts a fresh printer file.
-    if (attached && attached.run.active && attached.run.state !== 'ended') {
-      for (const name of attached.FS.readdir(attached.home)) {
-        if (isKept(name)) {
-          try { attached.unlink(attached.home + '/' + name); } catch (e) { /* gone already */ }
+  // The change into the transaction's stores, with the rules that keep it
+  // from undoing what another tab stored: nothing made before the last
+  // clear, a report or a file once (by the change's id), a whole file never
+  // over one written later, a new picture under a free number.
+  function write(t, c, renamed) {
+    const fileStore = t.objectStore(FILES);
+    const reportStore = t.objectStore(REPORTS);
+    const meta = t.objectStore(META);
+    meta.get('cleared').onsuccess = (e) => {
+      const cleared = typeof e.target.result === 'number' ? e.target.result : -Infinity;
+      if (c.op === 'clear') {
+        if (c.time > cleared) meta.put(c.time, 'cleared');
+        for (const store of [fileStore, reportStore]) {
+          store.openCursor().onsuccess = (ev) => {
+            const cursor = ev.target.result;
+            if (!cursor) return;
+            const v = cursor.value;
+            if (!(v && typeof v.time === 'number' && v.time > c.time)) cursor.delete();
+            cursor.continue();
+          };
         }
+        return;
+      }
+      if (c.time <= cleared) return;
+      if (c.op === 'append' || c.op === 'replace') {
+        reportStore.index('change').getKey(c.id).onsuccess = (ev) => {
+          if (ev.target.result !== undefined) return;
+          if (c.op === 'replace') reportStore.clear();
+          reportStore.add({ bytes: c.bytes, time: c.time, change: c.id });
+        };
+      } else if (c.op === 'remove' && c.name === PRINTER) {
+        reportStore.clear();
+      } else {
+        fileStore.get(c.name).onsuccess = (ev) => {
+          const old = ev.target.result;
+          if (old && old.change === c.id) return;
+          const later = old && typeof old.time === 'number' && old.time > c.time;
+          if (c.op === 'remove') {
+            if (old && !later) fileStore.delete(c.name);
+          } else if (c.fresh && old) {
+            // Another tab took the picture's name since this run started.
+            fileStore.getAllKeys().onsuccess = (k) => {
+              const taken = new Set(k.target.result);
+              const [, stem, number] = PICTURE.exec(c.name);
+              let n = Number(number);
+              while (taken.has(`${stem}-${n}.png`)) n++;
+              const name = `${stem}-${n}.png`;
+              fileStore.put({ bytes: c.bytes, time: c.time, change: c.id }, name);
+              renamed(name);
+            };
+          } else if (!later) {
+            fileStore.put({ bytes: c.bytes, time: c.time, change: c.id }, c.name);
+          }
+        };
+      }
+    };
+    return c.name;
+  }
+
+  // The other tabs of the address hear of every change stored here.
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB_NAME) : null;
+  function announce() {
+    if (!channel) return;
+    try {
+      channel.postMessage('stored');
+    } catch (e) {
+      console.warn('looplab: the other tabs could not be told of a change:', e);
+    }
+  }
+
+  function change(op, name, bytes, fresh) {
+    const c = { id: TAB + '.' + (++sequence), time: Date.now(), op, name, bytes, fresh: !!fresh };
+    applyToView(c);
+    show();
+    return c;
+  }
+
+  // ---- Loading -------------------------------------------------------------
+
+  // A storage that does not answer must not keep the programs from starting.
+  function withinTime(promise) {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('no answer')), 20000);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+  }
+
+  // The view anew: what is stored, this page's changes on their way over it.
+  async function reload() {
+    if (!db) return;
+    const state = await withinTime(readStored(db));
+    reports = state.reports;
+    files = state.files;
+    for (const c of unstored) applyToView(c);
+    show();
+  }
+
+  const ready = (async () => {
+    // Once the whole of this file has run: the changes below are declared after.
+    await null;
+    try {
+      if (!window.indexedDB) throw new Error('no IndexedDB');
+      db = await withinTime(openDb());
+      await reload();
+    } catch (e) {
+      unusable(e);
+    }
+    // What earlier pages left on its way: into storage when there is one;
+    // kept for this page's life at least (and left for the next page).
+    for (const [key, changes] of leftChanges()) {
+      if (!changes.length) {
+        forget(key);
+        continue;
+      }
+      let left = changes.length;
+      replaying++;
+      for (const c of changes) {
+        applyToView(c);
+        persist(c, () => {
+          if (--left === 0) {
+            replaying--;
+            forget(key);
+          }
+        });
       }
     }
     show();
+  })();
+
+  function forget(key) {
+    try {
+      localStorage.removeItem(key);
+    } catch (e) {
+      console.warn('looplab: local storage:', e);
+    }
   }
 
-  function sameBytes(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
+  let loading = null;
+  function load() {
+    if (!loading) {
+      loading = ready.then(reload).catch((e) => unusable(e)).finally(() => { loading = null; });
+    }
+    return loading;
   }
+
+  if (channel) channel.onmessage = () => { load(); };
 
   // ---- A run's folder --------------------------------------------------------
 
-  let attached = null;   // {run, FS, home, unlink}: the run the page shows
+  let attached = null;   // {run, FS, home, unlink, known, alias, ours}: the run the page shows
 
   // The instance's FS calls these through its own object, so wrapping them
   // there sees every close, rename and removal the program makes.
   function attach(run, FS, home) {
-    for (const [name, bytes] of files) FS.writeFile(home + '/' + name, bytes);
+    const known = folderFiles();                   // the folder's kept files as last seen
+    const ours = new Set(known.keys());            // found at the start or written by the run
+    const alias = new Map();                       // a picture's name here -> its stored name
+    for (const [name, bytes] of known) FS.writeFile(home + '/' + name, bytes);
     const keptPath = (path) => {
       const slash = path.lastIndexOf('/');
       const dir = slash < 0 ? FS.cwd() : (path.slice(0, slash) || '/');
@@ -260,11 +498,36 @@
       try {
         const st = FS.stat(path);
         if (!FS.isFile(st.mode)) return;
-        bytes = FS.readFile(path);
+        bytes = new Uint8Array(FS.readFile(path));
       } catch (e) {
+        return;  // gone again at once: the removal says so
+      }
+      written(name, bytes);
+    };
+    const written = (name, bytes) => {
+      const before = known.get(name) || new Uint8Array(0);
+      const had = known.has(name);
+      known.set(name, bytes);
+      if (name === PRINTER) {
+        // The printer appends: only the new report goes to storage.
+        if (bytes.length >= before.length && sameBytes(before, bytes, before.length)) {
+          if (bytes.length > before.length) persist(change('append', PRINTER, bytes.slice(before.length)));
+        } else {
+          persist(change('replace', PRINTER, bytes));
+        }
         return;
       }
-      put(name, bytes);
+      if (had && before.length === bytes.length && sameBytes(before, bytes, bytes.length)) return;
+      const stored = alias.get(name) || name;
+      const fresh = PICTURE.test(name) && !ours.has(name);
+      ours.add(name);
+      const c = change('put', stored, bytes, fresh);
+      persist(c, (ok, where) => {
+        if (!ok || where === stored) return;
+        alias.set(name, where);
+        // Shown as stored: the other tab's picture and this one renumbered.
+        load();
+      });
     };
     const { close, rename, unlink } = FS;
     FS.close = function (stream) {
@@ -280,10 +543,13 @@
     FS.unlink = function (path) {
       const r = unlink.apply(this, arguments);
       const name = keptPath(path);
-      if (name && run.active) remove(name);
+      if (name && run.active && known.has(name)) {
+        known.delete(name);
+        persist(change('remove', alias.get(name) || name, null));
+      }
       return r;
     };
-    attached = { run, FS, home, unlink: (p) => unlink.call(FS, p) };
+    attached = { run, FS, home, unlink: (p) => unlink.call(FS, p), known, alias, ours };
     // The PrtSc button goes with the end of the run.
     const ended = run.ended;
     run.ended = function () {
@@ -294,14 +560,40 @@
     show();
   }
 
+  function clearAll() {
+    clears++;
+    persist(change('clear', null, null));
+    // The running program's folder loses them too, so its next report
+    // starts a fresh printer file and its next picture is a new one.
+    const a = attached;
+    if (a && a.run.active && a.run.state !== 'ended') {
+      for (const name of a.FS.readdir(a.home)) {
+        if (isKept(name)) {
+          try {
+            a.unlink(a.home + '/' + name);
+          } catch (e) {
+            console.warn('looplab: the run\'s copy of a kept file could not be removed:', name, e);
+          }
+        }
+      }
+      a.known.clear();
+      a.alias.clear();
+      a.ours.clear();
+    }
+  }
+
+  function sameBytes(a, b, length) {
+    if (a.length < length || b.length < length) return false;
+    for (let i = 0; i < length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
   // ---- The page's own files ----------------------------------------------------
 
   function pageFetch(name) {
     const embedded = window.looplabEmbedded;
     if (embedded && Object.prototype.hasOwnProperty.call(embedded, name)) {
-      const text = atob(embedded[name]);
-      const bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      const bytes = fromBase64(embedded[name]);
       const type = name.endsWith('.wasm') ? 'application/wasm' : 'application/octet-stream';
       return Promise.resolve(new Response(bytes, { headers: { 'Content-Type': type } }));
     }
@@ -311,7 +603,6 @@
   // ---- The panel -------------------------------------------------------------
 
   const $ = (id) => document.getElementById(id);
-  let urls = [];
   const cp866 = new TextDecoder('ibm866');
 
   function panel() {
@@ -350,29 +641,43 @@
     return section;
   }
 
-  // What the printer file says, as text to read on the page: the report's
-  // own lines, a page break as a rule.
-  function readable(bytes) {
-    return cp866.decode(bytes).replace(/\r\n/g, '\n').replace(/\f/g, '\n' + '─'.repeat(40) + '\n');
+  // A report as text to read on the page: its own lines, a page break as a
+  // rule; decoded once (CP866 is one byte a character, so the reports
+  // decode one by one as the whole file would).
+  const texts = new WeakMap();   // a report's bytes -> [utf8 text, text shown]
+  function reportTexts(r) {
+    let t = texts.get(r.bytes);
+    if (!t) {
+      const text = cp866.decode(r.bytes);
+      t = [text, text.replace(/\r\n/g, '\n').replace(/\f/g, '\n' + '─'.repeat(40) + '\n')];
+      texts.set(r.bytes, t);
+    }
+    return t;
   }
 
   // The offered files in a steady order: the printer's two, out.prn, then
-  // the pictures by name and number.
+  // the pictures by name and number: [name, parts, type, size].
   function offeredList() {
     const list = [];
-    if (files.has(PRINTER)) {
-      const bytes = files.get(PRINTER);
-      list.push([PRINTER, bytes, 'text/plain']);
-      list.push([PRINTER_UTF8, new TextEncoder().encode(cp866.decode(bytes)), 'text/plain;charset=utf-8']);
+    if (reports.length) {
+      const size = reports.reduce((n, r) => n + r.bytes.length, 0);
+      list.push([PRINTER, reports.map((r) => r.bytes), 'text/plain', size]);
+      list.push([PRINTER_UTF8, reports.map((r) => reportTexts(r)[0]), 'text/plain;charset=utf-8', size]);
     }
-    if (files.has(LATEST_PRINT)) list.push([LATEST_PRINT, files.get(LATEST_PRINT), 'text/plain']);
+    if (files.has(LATEST_PRINT)) {
+      const b = files.get(LATEST_PRINT).bytes;
+      list.push([LATEST_PRINT, [b], 'text/plain', b.length]);
+    }
     const pictures = [...files.keys()].filter((n) => PICTURE.test(n) && isOffered(n));
-    const key = (n) => { const m = /^(.*)-([0-9]+)\.png$/.exec(n); return [m[1], Number(m[2])]; };
+    const key = (n) => { const m = PICTURE.exec(n); return [m[1], Number(m[2])]; };
     pictures.sort((a, b) => {
       const [sa, na] = key(a), [sb, nb] = key(b);
       return sa < sb ? -1 : sa > sb ? 1 : na - nb;
     });
-    for (const n of pictures) list.push([n, files.get(n), 'image/png']);
+    for (const n of pictures) {
+      const b = files.get(n).bytes;
+      list.push([n, [b], 'image/png', b.length]);
+    }
     return list;
   }
 
@@ -387,41 +692,67 @@
     });
   }
 
+  // The links stay while their file stays the same; the printer's text
+  // grows by the reports added at its end.
+  let links = new Map();   // name -> {parts, url, li}
+  let shownReports = [];   // the reports #printer shows, in order
+
+  const sameParts = (a, b) => a.length === b.length && a.every((p, i) => p === b[i]);
+
   function draw() {
     if (!document.body) return;
     panel();
-    for (const u of urls) URL.revokeObjectURL(u);
-    urls = [];
     const ul = $('downloads');
-    ul.textContent = '';
-    for (const [name, bytes, type] of offeredList()) {
-      const li = document.createElement('li');
-      const a = document.createElement('a');
-      const url = URL.createObjectURL(new Blob([bytes], { type }));
-      urls.push(url);
-      a.href = url;
-      a.download = name;
-      a.textContent = name;
-      li.appendChild(a);
-      li.appendChild(document.createTextNode(' ' + describe(name, bytes)));
-      ul.appendChild(li);
+    const next = new Map();
+    const items = [];
+    for (const [name, parts, type, size] of offeredList()) {
+      let link = links.get(name);
+      if (!link || !sameParts(link.parts, parts)) {
+        const li = document.createElement('li');
+        const a = document.createElement('a');
+        const url = URL.createObjectURL(new Blob(parts, { type }));
+        a.href = url;
+        a.download = name;
+        a.textContent = name;
+        li.appendChild(a);
+        li.appendChild(document.createTextNode(' ' + describe(name, size)));
+        link = { parts, url, li };
+      }
+      next.set(name, link);
+      items.push(link.li);
     }
+    for (const [name, link] of links) if (next.get(name) !== link) URL.revokeObjectURL(link.url);
+    links = next;
+    if (ul.children.length !== items.length || items.some((li, i) => ul.children[i] !== li)) ul.replaceChildren(...items);
+
     const printer = $('printer');
-    if (files.has(PRINTER)) {
-      const text = readable(files.get(PRINTER));
+    if (reports.length) {
       printer.hidden = false;
-      // The latest report in view.
-      if (printer.textContent !== text) {
-        printer.textContent = text;
+      const grows = shownReports.length <= reports.length &&
+        shownReports.every((r, i) => r.bytes === reports[i].bytes);
+      if (!grows) {
+        printer.textContent = '';
+        shownReports = [];
+      }
+      if (shownReports.length < reports.length) {
+        // A block each: a report added lays out only itself.
+        for (const r of reports.slice(shownReports.length)) {
+          const block = document.createElement('div');
+          block.textContent = reportTexts(r)[1];
+          printer.appendChild(block);
+        }
+        shownReports = reports.slice();
+        // The latest report in view.
         printer.scrollTop = printer.scrollHeight;
       }
     } else {
       printer.textContent = '';
       printer.hidden = true;
+      shownReports = [];
     }
     const note = $('kept-note');
     if (storageProblem) note.textContent = storageProblem;
-    else if (!files.size) note.textContent = 'Пока ничего не напечатано и не сохранено.';
+    else if (!reports.length && !files.size) note.textContent = 'Пока ничего не напечатано и не сохранено.';
     else note.textContent = 'Файлы хранятся в браузере для адреса этой страницы.';
     const run = attached && attached.run;
     $('prtsc').hidden = !(run && run.active && run.info && run.info.screen && run.state !== 'ended');
@@ -429,8 +760,8 @@
     document.dispatchEvent(new CustomEvent('looplab-kept', { detail: { get: (name) => files.get(name) } }));
   }
 
-  function describe(name, bytes) {
-    const size = bytes.length < 1024 ? bytes.length + ' байт' : Math.round(bytes.length / 1024) + ' КБ';
+  function describe(name, length) {
+    const size = length < 1024 ? length + ' байт' : Math.round(length / 1024) + ' КБ';
     if (name === PRINTER) return '— все отчеты, напечатанные до сих пор, в кодировке CP866 (' + size + ')';
     if (name === PRINTER_UTF8) return '— то же в UTF-8';
     if (name === LATEST_PRINT) return '— последняя распечатка (' + size + ')';
@@ -442,8 +773,12 @@
 
   window.looplabKeep = {
     ready,
+    load,
     attach,
+    isKept,
+    get clears() { return clears; },
     fetch: pageFetch,
-    get stored() { return pending === 0; },
+    get stored() { return unstored.length === 0 && replaying === 0; },
+    storage: { database: DB_NAME, stores: STORES },
   };
 })();

@@ -231,12 +231,25 @@
     async runProgram(name, FS) {
       const program = byName.get(name);
       if (!program) throw new Error('No such file or directory');
-      const child = new Run(program, null, this, cwdFiles(FS));
+      const handed = new Map(cwdFiles(FS));
+      const clears = keep ? keep.clears : 0;
+      const child = new Run(program, null, this, [...handed]);
       const status = await child.start();
-      // The child's folder as it left it becomes ours.
+      // What the child changed in its folder becomes ours: the files it
+      // wrote or made, the files it removed.  A file it left as it got it is
+      // ours already, or was removed meanwhile by the page's clear; and
+      // after a clear no kept file comes back from a run started before it.
+      const cleared = keep && keep.clears !== clears;
+      const back = (n) => !(cleared && keep.isKept(n));
       const after = new Map(child.left);
-      for (const [n] of cwdFiles(FS)) if (!after.has(n)) FS.unlink(n);
-      for (const [n, bytes] of after) FS.writeFile(n, bytes);
+      for (const [n] of handed) {
+        if (!after.has(n) && back(n) && FS.analyzePath(n).exists) FS.unlink(n);
+      }
+      for (const [n, bytes] of after) {
+        const was = handed.get(n);
+        if (was && sameBytes(was, bytes)) continue;
+        if (back(n)) FS.writeFile(n, bytes);
+      }
       return status;
     }
 
@@ -278,7 +291,9 @@
     async start() {
       try {
         const module = await compileSuite();
-        if (keep) await keep.ready;
+        // A program shown on the page starts on what is stored now, also
+        // what another tab stored since this page was opened.
+        if (keep) await (this.parent ? keep.ready : keep.load());
         if (this.info.screen) this.fonts = await loadFonts();
         const run = this;
         await LooplabSuite({
@@ -295,6 +310,12 @@
       }
       return this.finished;
     }
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
   }
 
   // The regular files of the current folder, as [name, bytes].
