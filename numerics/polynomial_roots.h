@@ -26,7 +26,7 @@ inline constexpr int32_t kIerArraysTooSmall = 6;
 // 6 (kIerArraysTooSmall) a span shorter than the degree needs (nothing read
 // or written).  A degree outside 0..36 is refused without touching the spans.
 // The routine writes nothing: a caller that shows the failure writes the
-// code with report_ier (numerics/ier_message.h).
+// code in its own console line.
 // *left_range (when given) tells whether a value of the search left the
 // double range or a deflated coefficient the float range: where the
 // processor traps, its overflow flag is raised there, and a caller that

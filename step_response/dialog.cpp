@@ -1,10 +1,10 @@
 #include "step_response/dialog.h"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "numerics/ier_message.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -170,7 +170,8 @@ Outcome compute_and_show(Program& p) {
     StepData& d = p.data;
     const StepResult result = step_response(d);
     if (!result.ok()) {
-        if (result.kind == StepStatus::RootsNotFound) numerics::report_ier(result.ier);
+        // The finder's code in a line of its own: " IER=n".
+        if (result.kind == StepStatus::RootsNotFound) console::write_list({"IER=" + std::to_string(result.ier)});
         say(result.line);
         return result.kind == StepStatus::OutOfRange ? Outcome::NewCalculationData : Outcome::NewObject;
     }

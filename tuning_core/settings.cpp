@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 
-#include "numerics/ier_message.h"
 #include "numerics/polynomial_roots.h"
 #include "platform/dos/numeric_fault.h"
 #include "platform/console/console.h"
@@ -22,6 +22,10 @@ namespace {
 // would catch it: a platform without them ends or refuses at the same place.
 using dos::checked;
 using namespace dos::checked_ops;
+
+// The finder's failure in a line of its own, " IER=n", before the core's
+// own line with the code.
+void say_ier(int32_t ier) { console::write_list({"IER=" + std::to_string(ier)}); }
 
 // The roots are checked too: a search that ran beyond the float range
 // leaves a root that is not a number, or tells that it left the range on
@@ -46,7 +50,7 @@ void quartic_candidates(OscCore& core, const std::array<float, 5>& q_in, float l
     std::array<float, 5> q = q_in;
     const int32_t ier = roots(core, q, 4);
     if (ier != 0) {
-        numerics::report_ier(ier);
+        say_ier(ier);
         console::write("(/' КОД ОШИБКИ IER=',I2)"_cp, {ier});
     }
     core.cand_count = 0;
@@ -219,7 +223,7 @@ void candidates_pid(OscCore& core) {
     while (degree >= 0 && p[degree] == 0) --degree;
     const int32_t ier = roots(core, p, degree);
     if (ier != 0) {
-        numerics::report_ier(ier);
+        say_ier(ier);
         console::write("(/' КОД ОШИбКИ IER=',I2)"_cp, {ier});
     }
 

@@ -1,5 +1,4 @@
 #include "numerics/polynomial_roots.h"
-#include "numerics/ier_message.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +119,6 @@ TEST(PolynomialRoots, ShortArraysAreIer6) {
         for (float v : re) EXPECT_EQ(v, kUnset);
         for (float v : im) EXPECT_EQ(v, kUnset);
     }
-}
-
-// The line a console program shows for a failed search.
-TEST(PolynomialRoots, ReportIerWritesOneFreeFormatLine) {
-    testing::internal::CaptureStdout();
-    looplab::numerics::report_ier(3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " IER=3\n");
 }
 
 TEST(PolynomialRoots, PairSharesItsRealPart) {

@@ -439,7 +439,7 @@ TEST(LawSettings, RootFinderFailureLine) {
         prepare_run(core, second_order(kPID, 1, 1.5f));
         core.tc = TangencyCoefficients{};
         const std::string out = console_output(candidates_pid, core);
-        EXPECT_NE(out.find(std::string("\n") + " КОД ОШИбКИ IER= 1\n"_cp.data()), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string(" IER=1\n\n") + " КОД ОШИбКИ IER= 1\n"_cp.data()), std::string::npos) << out;
         EXPECT_EQ(core.cand_count, 0);
     }
     {
@@ -452,7 +452,7 @@ TEST(LawSettings, RootFinderFailureLine) {
         const dos::FaultGuard guard;
         const std::string out = console_output(candidates_pi, core);
         EXPECT_TRUE(guard.faulted());
-        EXPECT_NE(out.find(std::string("\n") + " КОД ОШИБКИ IER= 3\n"_cp.data()), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string(" IER=3\n\n") + " КОД ОШИБКИ IER= 3\n"_cp.data()), std::string::npos) << out;
         EXPECT_EQ(core.cand_count, 4);
     }
 }

@@ -442,7 +442,7 @@
         continue;
       }
       let left = changes.length;
-      replaying++;
+      if (db) replaying++;
       for (const c of changes) {
         applyToView(c);
         persist(c, () => {
@@ -452,6 +452,9 @@
           }
         });
       }
+      // Without storage this page carries them on (its own leaving keeps
+      // them again), so they are not left twice.
+      if (!db) forget(key);
     }
     show();
   })();
@@ -464,10 +467,14 @@
     }
   }
 
+  // A storage that does not answer now keeps the view as it is: the
+  // program starts on what this page has, and the page stores on.
   let loading = null;
   function load() {
     if (!loading) {
-      loading = ready.then(reload).catch((e) => unusable(e)).finally(() => { loading = null; });
+      loading = ready.then(reload).catch((e) => {
+        console.warn('looplab: what other tabs stored could not be read:', e);
+      }).finally(() => { loading = null; });
     }
     return loading;
   }
