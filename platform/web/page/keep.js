@@ -764,7 +764,10 @@
     const run = attached && attached.run;
     $('prtsc').hidden = !(run && run.active && run.info && run.info.screen && run.state !== 'ended');
     // The suite's object and settings (loop.js) are drawn from the same files.
-    document.dispatchEvent(new CustomEvent('looplab-kept', { detail: { get: (name) => files.get(name) } }));
+    document.dispatchEvent(new CustomEvent('looplab-kept', { detail: { get: (name) => {
+      const f = files.get(name);
+      return f ? f.bytes : undefined;
+    } } }));
   }
 
   function describe(name, length) {
