@@ -634,4 +634,10 @@ GraphAnswer GraphWindow(const std::function<GraphScene()>& scene, std::string_vi
     return {{}, yes};
 }
 
+void DrawGraph(const GraphScene& scene, std::string_view x_caption, std::string_view y_caption) {
+    scr::cleardevice();
+    DrawScene(scene.curves, x_caption, y_caption, scene.style, true);
+    WriteQuestion(scene.style);
+}
+
 }  // namespace looplab::graph_shared

@@ -180,6 +180,9 @@ struct GraphScene {
 // buttons as they stood.  scene() gives the first drawing too.
 GraphAnswer GraphWindow(const std::function<GraphScene()>& scene, std::string_view x_caption,
                         std::string_view y_caption, const std::function<bool(int ch, int ext)>& keys);
+// One drawing of a scene without the question, graphics on (what a key of
+// the program's own costs, for the benchmarks).
+void DrawGraph(const GraphScene& scene, std::string_view x_caption, std::string_view y_caption);
 
 // ---- the pieces, for the programs' own variants and for tests ----------------
 // The power of ten with step < range <= 10 * step.

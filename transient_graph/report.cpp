@@ -1,5 +1,9 @@
 #include "transient_graph/report.h"
 
+#include <algorithm>
+
+#include "transient_graph/tuning.h"
+
 #include "platform/text/cp866.h"
 
 namespace looplab::transient_graph {
@@ -76,6 +80,36 @@ std::string SharedPromptRow(const std::string& line) {
     return full.size() <= 77 ? full : line + "  <Enter>";
 }
 
+namespace {
+
+// The figures of both responses beside those of the exact ones, after the
+// table of a calculation whose graphs showed the exact responses.
+template <class Line>
+void QualityLines(const TransGr& st, Controller c, Line& line) {
+    const ExactCurves e = ExactFor(st, c);
+    line("");
+    line(S("                 ПОКАЗАТЕЛИ ПЕРЕХОДНЫХ ПРОЦЕССОВ"_cp));
+    line(S("                      перерегулирование, %   время регулирования (5 %)"_cp));
+    for (const bool setpoint : {true, false}) {
+        const CurveFigures f = FiguresOf(st, c, setpoint, e);
+        const std::string channel = setpoint ? S("  по заданию     "_cp) : S("  по возмущению  "_cp);
+        const auto figures = [](const transient_shared::StepFigures& g) {
+            return FigureText(g.has_overshoot, g.overshoot, 18, 1) + FigureText(g.has_settling, g.settling, 28, 2);
+        };
+        line(channel + S("метод  "_cp) + figures(f.method));
+        if (!f.has_exact) {
+            line(S("                 точного процесса нет: отклик содержит импульсы"_cp));
+            continue;
+        }
+        line(S("                 точный "_cp) + figures(f.exact));
+        // Beyond what a Real holds (a loop that runs away): stars.
+        const std::string x = f.deviation < 1e30 ? format_fixed(Real(f.deviation), 0, 2) : std::string("**********");
+        line(S(" Отклонение метода: "_cp) + x + " %");
+    }
+}
+
+}  // namespace
+
 std::string ReportText(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
@@ -133,6 +167,10 @@ std::string ReportText(const TransGr& st, Controller c) {
         line(S("  Процесс по заданию растет неограниченно (нет установившегося значения): столбец не рассчитан"_cp));
     if (r.disturbance_unbounded)
         line(S("  Процесс по возмущению растет неограниченно (нет установившегося значения): столбец не рассчитан"_cp));
+    if (st.exact_seen) {
+        const std::vector<Controller> drawn = DrawnControllers(st);
+        if (std::find(drawn.begin(), drawn.end(), c) != drawn.end()) QualityLines(st, c, line);
+    }
     line("");
     line("");
     return out;

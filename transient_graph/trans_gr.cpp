@@ -320,6 +320,9 @@ After ResultsMenu() {
 
 }  // namespace
 
+gs::GraphScene TuningScene(bool setpoint) { return Scene(setpoint); }
+bool TuningKey(int ch, int ext) { return GraphKey(ch, ext); }
+
 // ---- input screens -----------------------------------------------------------------
 
 void EditControllerSettings(Controller kind, ControllerSettings& s) {

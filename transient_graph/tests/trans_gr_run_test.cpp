@@ -652,5 +652,27 @@ TEST_F(TransGr, EveryKeyOfTheGraph) {
     EXPECT_NE(screen("pi_d").find("0.22720"), std::string::npos) << screen("pi_d");
 }
 
+// Once the exact responses were shown, the report adds the figures of both
+// responses and of the exact ones, and the method's deviation, after its
+// table; the report of the next calculation, which did not show them, has
+// none.
+TEST_F(TransGr, TheReportAddsTheFiguresOfTheExactResponses) {
+    ASSERT_EQ(run(kRun + "F2\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nEnter\nDown Enter\n"), 1)
+        << err();
+    const std::string printed = to_utf8(file("printer.txt"));
+    const std::size_t pid = printed.find("В СИСТЕМЕ С ПИД"), pi_d = printed.find("В СИСТЕМЕ С ПИ-Д");
+    ASSERT_NE(pi_d, std::string::npos) << printed;
+    const std::string first = printed.substr(pid, pi_d - pid), second = printed.substr(pi_d);
+    static const std::regex deviation("\n Отклонение метода: [0-9]+\\.[0-9]{2} %\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(first.begin(), first.end(), deviation), std::sregex_iterator()), 2)
+        << first;
+    const std::size_t table_end = first.rfind("**************************************************");
+    const std::size_t heading = first.find("ПОКАЗАТЕЛИ ПЕРЕХОДНЫХ ПРОЦЕССОВ");
+    ASSERT_NE(heading, std::string::npos) << first;
+    EXPECT_LT(table_end, heading) << "after the table";
+    EXPECT_NE(first.find("                 точный "), std::string::npos) << first;
+    EXPECT_EQ(second.find("Отклонение"), std::string::npos) << second;
+}
+
 }  // namespace
 }  // namespace trans_gr_test

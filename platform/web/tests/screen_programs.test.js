@@ -17,6 +17,12 @@ const PATHS = [
   { program: 'trans_gr', name: 'trans_gr, a run beyond the range',
     script: 'Enter\nDown Down "4" Enter Down*4 "1" Enter\n@dump object\n' +
       'Esc Down Enter "9999999999" Enter Esc Down*4 Enter\n@dump refused\nDown Enter\n' },
+  // The keys of trans_gr's graphs: the page reaches each one as the window
+  // does, and draws the tuned curves and the exact responses alike.
+  { program: 'trans_gr', name: 'trans_gr, tuning on the graph',
+    script: 'Down*2 Space Down Space Down*2 Enter\n@dump graph_z\nF2\n@dump exact\nUp\n@dump up\n' +
+      'Tab "2" PgDn\n@dump pgdn\nTab "3" PgUp Tab "0" Down\n@dump keys\nEnter\n@dump graph_v\nF2\n@dump exact_v\n' +
+      'Enter\nEnter Enter\n@dump results\nEsc\n' },
   { program: 'afc_m', script: '@dump start\nDown*3 Enter Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
   { program: 'afc_a', script: '@dump start\nDown*3 Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
 ];
