@@ -69,6 +69,9 @@
   function section() {
     let s = document.getElementById('suite-loop');
     if (s) return s;
+    const style = document.createElement('style');
+    style.textContent = '#suite-loop h2 { font-size: 18px; margin: 8px 0; }';
+    document.head.appendChild(style);
     s = document.createElement('section');
     s.id = 'suite-loop';
     s.hidden = true;
