@@ -17,10 +17,12 @@ namespace looplab::control_loop {
 // Room for the largest degree any program takes (trans_tx's 9) and one more.
 inline constexpr std::size_t kCoefficients = 11;
 
-template <class Number>
+// Capacity: a program whose degrees go higher (step_tf's 15) gives its own;
+// Degree: the programs of 32-bit integers (step_tf) keep theirs.
+template <class Number, std::size_t Capacity = kCoefficients, class Degree = int16_t>
 struct TransferFunction {
-    int16_t M = 0, N = 0;
-    std::array<Number, kCoefficients> b{}, a{};
+    Degree M = 0, N = 0;
+    std::array<Number, Capacity> b{}, a{};
     Number K{}, TAU{};
 };
 

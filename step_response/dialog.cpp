@@ -109,7 +109,7 @@ void enter_transfer_function(Program& p) {
                                   return i == 0 ? kZeroFreeTerm : i == n ? kZeroLeading : std::string_view{};
                               });
         }
-        d.KY = ask_real([] { console::write("(10x,A\\)"_cp, {"  Коэффициент усиления "_cp}); },
+        d.K = ask_real([] { console::write("(10x,A\\)"_cp, {"  Коэффициент усиления "_cp}); },
                         [](float v) { return v == 0.0f ? kZeroGain : std::string_view{}; });
         d.TAU = ask_real([] { console::write("(10x,A,8x\\)"_cp, {"  Запаздывание "_cp}); });
 
@@ -210,7 +210,7 @@ std::string parameter_display(const StepData& d) {
     // "TAY" for the delay TAU: the listing has always named it so.
     out += console::format(
         "(/10x,' Коэффициент усиления  KY=',F15.6/                    10x,' Запаздывание         TAY=',F15.6)"_cp,
-        {d.KY, d.TAU});
+        {d.K, d.TAU});
     return out;
 }
 

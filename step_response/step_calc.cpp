@@ -387,7 +387,7 @@ struct Table {
 // The residue at s = 0, KX*b'0/a0: the final value.  Its product is sized
 // first, since an overflow of a float ends the program.
 std::optional<float> final_value(const StepData& d) {
-    const float kx = d.KY * d.X0;
+    const float kx = d.K * d.X0;
     const double product = double(kx) * double(d.b_work[0]);
     if (!(std::fabs(product) < kRange &&
           std::fabs(product / double(d.a[0])) < kRange / (double(d.N) + 2.0)))
@@ -425,7 +425,7 @@ std::vector<Term> terms_of(const StepData& d, const Reading& reading) {
     std::array<cd, kCoefficients> a{}, bw{};
     for (int32_t i = 0; i <= n; ++i) a[i] = d.a[i];
     for (int32_t i = 0; i <= m; ++i) bw[i] = d.b_work[i];
-    const double kx = d.KY * d.X0;
+    const double kx = d.K * d.X0;
     std::vector<Term> terms;
     for (const PoleGroup& g : reading) {
         if (g.members.size() == 1) {
@@ -447,7 +447,7 @@ std::vector<Term> terms_of(const StepData& d, const Reading& reading) {
 // coefficient i*ai of D beyond the float range): such objects take their
 // residues in double.
 bool single_precision_residues(const StepData& d, std::vector<Term>& terms) {
-    const float kx = d.KY * d.X0;
+    const float kx = d.K * d.X0;
     for (int32_t i = 0; i <= d.N; ++i)
         if (!(std::fabs(double(i) * double(d.a[i])) < double(FLT_MAX))) return false;
     for (const Term& t : terms)
@@ -467,7 +467,7 @@ bool single_precision_residues(const StepData& d, std::vector<Term>& terms) {
 // The double path: each simple root refined on A(s), and its residue taken
 // there, beyond single precision.  False when one cannot be taken.
 bool double_precision_residues(const StepData& d, std::vector<Term>& terms) {
-    const double kx = d.KY * d.X0;
+    const double kx = d.K * d.X0;
     for (Term& t : terms) {
         if (!t.simple()) continue;
         t.p = refined_root(d, t.slots[0]);
@@ -487,7 +487,7 @@ bool reproduces_initial_derivatives(const StepData& d, const Expansion& e) {
         pole.push_back(t.p);
         coefficients.push_back(t.c);
     }
-    return expansion_matches(d, d.KY * d.X0, e.precise ? e.h0_precise : double(e.h0), pole,
+    return expansion_matches(d, d.K * d.X0, e.precise ? e.h0_precise : double(e.h0), pole,
                              coefficients);
 }
 
@@ -665,7 +665,7 @@ constexpr double kPrintedResolution = 5e-7;
 // table's own scale.
 bool starts_at_initial_value(const StepData& d, const Expansion& e,
                              const std::vector<FloatPole>& poles, const Table& table) {
-    const double expected = scaled_initial_derivatives(d, d.KY * d.X0, 1.0, 1)[0];
+    const double expected = scaled_initial_derivatives(d, d.K * d.X0, 1.0, 1)[0];
     double scale = std::fabs(expected);
     for (int32_t i = 0; i < d.NT; ++i) scale = std::max(scale, std::fabs(double(table.H[i])));
     const double error = std::fabs(double(response_at(e, poles, 0.0f)) - expected);
@@ -744,7 +744,7 @@ void store(StepData& d, const Expansion& e, const Table& table) {
 }  // namespace
 
 void form_working_numerator(StepData& d) {
-    const float kx = d.KY * d.X0;
+    const float kx = d.K * d.X0;
     d.b_work = Coefficients{};
     d.b_work[0] = d.b[0];
     for (int32_t j = 1; j <= d.N; ++j) {
@@ -757,7 +757,7 @@ void form_working_numerator(StepData& d) {
 }
 
 NumeratorFit working_numerator_fits(const StepData& d) {
-    const double kx = double(d.KY) * double(d.X0);
+    const double kx = double(d.K) * double(d.X0);
     if (!(std::fabs(kx) >= double(FLT_MIN) && std::fabs(kx) < kRange))
         return NumeratorFit::GainTimesAmplitude;
     for (int32_t j = 1; j <= d.N; ++j) {
@@ -807,7 +807,7 @@ StepResult step_response(StepData& d) {
     d.multiplicity = {};
     const std::optional<float> h0 = final_value(d);
     if (!h0) return StepResult::of(StepStatus::OutOfRange);
-    Expansion e{*h0, double(d.KY * d.X0) * double(d.b_work[0]) / double(d.a[0]), {}, false};
+    Expansion e{*h0, double(d.K * d.X0) * double(d.b_work[0]) / double(d.a[0]), {}, false};
     Table table;
     if (d.N == 0) {
         if (!table_fits(d, e)) return StepResult::of(StepStatus::OutOfRange);

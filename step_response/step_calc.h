@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "control_loop/loop.h"
 #include "platform/dos/status.h"
 
 namespace looplab::step_tf {
@@ -18,15 +19,10 @@ inline constexpr int32_t kMaxPoints = 500;
 
 using Coefficients = std::array<float, kCoefficients>;
 
-// Everything the program keeps for one object and one calculation.
-struct StepData {
-    // The object as typed, free term first.
-    int32_t M = 0;
-    Coefficients b{};
-    int32_t N = 0;
-    Coefficients a{};
-    float KY = 0, TAU = 0;
-
+// Everything the program keeps for one object and one calculation: the
+// object as typed (the suite's record: M, b, N, a free term first, the gain
+// K, typed as KY, and TAU), and what the calculation adds.
+struct StepData : control_loop::TransferFunction<float, kCoefficients, int32_t> {
     // Initial values y(0), y'(0), ... y^(N-1)(0) and whether any were entered.
     Coefficients y0{};
     bool initial_values = false;

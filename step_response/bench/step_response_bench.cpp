@@ -35,7 +35,7 @@ StepData object15() {
     d.b[0] = 1;
     d.b[1] = 0.5f;
     d.b[2] = 0.1f;
-    d.KY = 2;
+    d.K = 2;
     d.X0 = 1;
     d.TAU = 0.5f;
     d.NT = 500;
@@ -71,7 +71,7 @@ void BM_StepResponseThirdOrder(benchmark::State& state) {
     d.M = 1;
     d.b[0] = 3;
     d.b[1] = 2;
-    d.KY = 1.5f;
+    d.K = 1.5f;
     d.X0 = 2;
     d.NT = 500;
     d.T0 = 0;

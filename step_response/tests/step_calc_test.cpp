@@ -43,7 +43,7 @@ StepData make(const Object& o) {
     d.N = int32_t(o.a.size()) - 1;
     for (std::size_t i = 0; i < o.b.size(); ++i) d.b[i] = o.b[i];
     for (std::size_t i = 0; i < o.a.size(); ++i) d.a[i] = o.a[i];
-    d.KY = o.KY;
+    d.K = o.KY;
     d.TAU = o.TAU;
     d.X0 = o.X0;
     d.NT = o.NT;
@@ -539,7 +539,7 @@ TEST(WorkingNumeratorFits, RefusesWhatFormingItWouldOverflow) {
         std::copy(c.object.a.begin(), c.object.a.end(), d.a.begin());
         std::copy(c.object.y0.begin(), c.object.y0.end(), d.y0.begin());
         d.initial_values = !c.object.y0.empty();
-        d.KY = c.object.KY;
+        d.K = c.object.KY;
         d.X0 = c.object.X0;
         EXPECT_EQ(working_numerator_fits(d), c.fit);
         if (c.fit == NumeratorFit::Fits) {
