@@ -24,14 +24,14 @@ TaskStatus read_task(std::istream& stream, Task& task) {
     console::FreeReader in(stream);
     Task t;
     if (TaskStatus s = read_value(in, t.VIBR, "the criterion"); !s.ok()) return s;
-    if (TaskStatus s = read_value(in, t.m, "the numerator degree"); !s.ok()) return s;
+    if (TaskStatus s = read_value(in, t.M, "the numerator degree"); !s.ok()) return s;
     // The degree sizes the next read, so it is judged before that read.
-    if (t.m < 0 || t.m >= kCoefficients) return {kBadDegree, "the numerator degree is outside 0..19"};
-    if (!in.read(std::span<float>(t.b.data(), t.m + 1)))
+    if (t.M < 0 || t.M >= kCoefficients) return {kBadDegree, "the numerator degree is outside 0..19"};
+    if (!in.read(std::span<float>(t.b.data(), t.M + 1)))
         return {kBadTask, in.at_end() ? "the task ends inside the numerator" : "the task has a bad numerator coefficient"};
-    if (TaskStatus s = read_value(in, t.n, "the denominator degree"); !s.ok()) return s;
-    if (t.n < 0 || t.n >= kCoefficients) return {kBadDegree, "the denominator degree is outside 0..19"};
-    if (!in.read(std::span<float>(t.a.data(), t.n + 1)))
+    if (TaskStatus s = read_value(in, t.N, "the denominator degree"); !s.ok()) return s;
+    if (t.N < 0 || t.N >= kCoefficients) return {kBadDegree, "the denominator degree is outside 0..19"};
+    if (!in.read(std::span<float>(t.a.data(), t.N + 1)))
         return {kBadTask, in.at_end() ? "the task ends inside the denominator" : "the task has a bad denominator coefficient"};
     if (TaskStatus s = read_value(in, t.K, "the gain K"); !s.ok()) return s;
     if (TaskStatus s = read_value(in, t.TAU, "the delay TAU"); !s.ok()) return s;
@@ -47,7 +47,7 @@ TaskStatus read_task(std::istream& stream, Task& task) {
 }
 
 TaskStatus check_task(const Task& t) {
-    if (t.m < 0 || t.m >= kCoefficients || t.n < 0 || t.n >= kCoefficients)
+    if (t.M < 0 || t.M >= kCoefficients || t.N < 0 || t.N >= kCoefficients)
         return {kBadDegree, "a degree is outside 0..19"};
     if (t.N_W < 1 || t.N_W > kMaxRowCount) return {kBadRowCount, "the row count N_W is outside 1..499"};
     if (!control_law::valid(t.CONTR)) return {kBadLaw, "the controller law is outside 1..5"};

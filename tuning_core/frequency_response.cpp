@@ -62,11 +62,11 @@ TaskStatus frequency_response(OscCore& core, float w) {
     auto zero = [] { return TaskStatus{kZeroOnGrid, "the object's response is zero at a grid frequency"}; };
 
     bool den_zero = false;
-    core.W = transfer_value(t.n + 1, t.m + 1, w, t.TAU, t.K, t.a, t.b, &den_zero);
+    core.W = transfer_value(t.N + 1, t.M + 1, w, t.TAU, t.K, t.a, t.b, &den_zero);
     if (den_zero) return pole();
-    const Complex dB = transfer_value(t.m + 1, t.m, w, 0, 1, t.b, core.DB, &den_zero);
+    const Complex dB = transfer_value(t.M + 1, t.M, w, 0, 1, t.b, core.DB, &den_zero);
     if (den_zero) return zero();
-    const Complex dA = transfer_value(t.n + 1, t.n, w, 0, 1, t.a, core.DA, &den_zero);
+    const Complex dA = transfer_value(t.N + 1, t.N, w, 0, 1, t.a, core.DA, &den_zero);
     if (den_zero) return pole();
 
     const float U = core.W.Re;

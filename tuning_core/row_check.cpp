@@ -34,13 +34,13 @@ struct Response {
 
 Response response(const Task& t, double w) {
     const cd s(0, w);
-    const cd A = value(t.a, t.n, s), B = value(t.b, t.m, s);
+    const cd A = value(t.a, t.N, s), B = value(t.b, t.M, s);
     const cd delay = numerics::exp(-double(t.TAU) * s);
     Response r;
     r.W = numerics::quotient(double(t.K) * B, A) * delay;
     const cd inv = numerics::quotient(1.0, r.W);
     // d/dw = j d/ds on the axis; d(1/W)/ds = (1/W)(A'/A - B'/B + tau).
-    const cd dinv = cd(0, 1) * inv * (numerics::quotient(slope(t.a, t.n, s), A) - numerics::quotient(slope(t.b, t.m, s), B) + double(t.TAU));
+    const cd dinv = cd(0, 1) * inv * (numerics::quotient(slope(t.a, t.N, s), A) - numerics::quotient(slope(t.b, t.M, s), B) + double(t.TAU));
     r.dW = -dinv * r.W * r.W;
     r.P = inv.real();
     r.Q = inv.imag();

@@ -39,8 +39,8 @@ void prepare_run(OscCore& core, const Task& task) {
         default: core.G = 0; break;
     }
 
-    derivative(task.n + 1, 1.0f, task.a, core.DA);
-    derivative(task.m + 1, 1.0f, task.b, core.DB);
+    derivative(task.N + 1, 1.0f, task.a, core.DA);
+    derivative(task.M + 1, 1.0f, task.b, core.DB);
 }
 
 namespace {

@@ -21,10 +21,10 @@ std::string write_task(const Task& t) {
         out += buf;
     };
     i(t.VIBR);
-    i(t.m);
-    for (int32_t k = 0; k <= t.m && k < kCoefficients; ++k) g(t.b[k]);
-    i(t.n);
-    for (int32_t k = 0; k <= t.n && k < kCoefficients; ++k) g(t.a[k]);
+    i(t.M);
+    for (int32_t k = 0; k <= t.M && k < kCoefficients; ++k) g(t.b[k]);
+    i(t.N);
+    for (int32_t k = 0; k <= t.N && k < kCoefficients; ++k) g(t.a[k]);
     g(t.K);
     g(t.TAU);
     g(t.exponent_vibr);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "control_law/control_law.h"
+#include "control_loop/loop.h"
 #include "tuning_exchange/exit_status.h"
 
 namespace looplab::tuning_exchange {
@@ -29,21 +30,19 @@ inline constexpr int32_t kRowValues = 5;      // w, K0, K1, K2, marker
 
 using Polynomial = std::array<float, kCoefficients>;
 
-// The task, in the file's order.
-struct Task {
+// The task, in the file's order: the criterion, the object (the suite's
+// record, with the file's own room of coefficients and 32-bit degrees), the
+// index, the law and the frequency grid.
+struct Task : control_loop::TransferFunction<float, kCoefficients, int32_t> {
     int32_t VIBR = 1;          // 1 index M, 2 index Me
-    int32_t m = 0;             // numerator degree
-    Polynomial b{};            // numerator, free term first
-    int32_t n = 0;             // denominator degree
-    Polynomial a{};            // denominator, free term first
-    float K = 1;
-    float TAU = 0;
     float exponent_vibr = 1.5f;
     int32_t CONTR = control_law::kPI;
     float ALFA = 0;            // in the file for laws 3 and above only
     float W0 = 0;
     float DELTA_W = 0.1f;
     int32_t N_W = 100;
+
+    Task() { K = 1; }
 };
 
 // Whether the file carries ALFA after the law: for PID, PI-D and I-PD, and

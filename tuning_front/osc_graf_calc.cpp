@@ -55,10 +55,10 @@ int degree(int16_t d, int limit) { return d < 0 ? 0 : d > limit ? limit : d; }
 tuning_exchange::Task exchange_task(const OscState& s) {
     tuning_exchange::Task t;
     t.VIBR = s.VIBR;
-    t.m = degree(s.M, kMaxM);
-    for (int i = 0; i <= t.m; ++i) t.b[i] = s.b[i];
-    t.n = degree(s.N, kMaxN);
-    for (int i = 0; i <= t.n; ++i) t.a[i] = s.a[i];
+    t.M = degree(s.M, kMaxM);
+    for (int i = 0; i <= t.M; ++i) t.b[i] = s.b[i];
+    t.N = degree(s.N, kMaxN);
+    for (int i = 0; i <= t.N; ++i) t.a[i] = s.a[i];
     t.K = s.K;
     t.TAU = s.TAU;
     t.exponent_vibr = s.exponent_vibr;

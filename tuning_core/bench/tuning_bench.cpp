@@ -12,9 +12,9 @@ using namespace looplab::tuning_core;
 void BM_PidRunHundredRows(benchmark::State& state) {
     Task t;
     t.VIBR = 1;
-    t.m = 0;
+    t.M = 0;
     t.b = {1};
-    t.n = 3;
+    t.N = 3;
     t.a = {1, 3, 3, 1};
     t.K = 1;
     t.TAU = 1;

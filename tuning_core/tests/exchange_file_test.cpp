@@ -25,9 +25,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 Task sample_task(int32_t law) {
     Task t;
     t.VIBR = 1;
-    t.m = 2;
+    t.M = 2;
     t.b = {1, 0.5f, 0.25f};
-    t.n = 3;
+    t.N = 3;
     t.a = {1, 3, 3, 1};
     t.K = 2.5f;
     t.TAU = 0.3f;
@@ -58,9 +58,9 @@ TEST(ExchangeFile, TaskLinesAndRoundTrip) {
         Task r;
         TaskStatus got;
         ASSERT_EQ((got = read_task(in, r)).kind, kFinished) << got.line;
-        EXPECT_EQ(r.m, 2);
+        EXPECT_EQ(r.M, 2);
         EXPECT_EQ(r.b, t.b);
-        EXPECT_EQ(r.n, 3);
+        EXPECT_EQ(r.N, 3);
         EXPECT_EQ(r.a, t.a);
         EXPECT_EQ(r.K, t.K);
         EXPECT_EQ(r.TAU, t.TAU);
@@ -84,7 +84,7 @@ TEST(ExchangeFile, HandWrittenTask) {
     TaskStatus got;
     ASSERT_EQ((got = read_task(in, t)).kind, kFinished) << got.line;
     EXPECT_EQ(t.VIBR, 2);
-    EXPECT_EQ(t.n, 2);
+    EXPECT_EQ(t.N, 2);
     EXPECT_EQ(t.a[0], 1);
     EXPECT_EQ(t.a[1], 2);
     EXPECT_EQ(t.a[2], 1);

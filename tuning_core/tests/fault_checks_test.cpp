@@ -71,10 +71,10 @@ float extreme(std::mt19937& g) {
 Task random_task(std::mt19937& g) {
     Task t;
     t.VIBR = 1 + int(g() % 2);
-    t.m = int(g() % 4);
-    t.n = int(g() % 6);
-    for (int k = 0; k <= t.m; ++k) t.b[std::size_t(k)] = extreme(g);
-    for (int k = 0; k <= t.n; ++k) t.a[std::size_t(k)] = extreme(g);
+    t.M = int(g() % 4);
+    t.N = int(g() % 6);
+    for (int k = 0; k <= t.M; ++k) t.b[std::size_t(k)] = extreme(g);
+    for (int k = 0; k <= t.N; ++k) t.a[std::size_t(k)] = extreme(g);
     t.K = extreme(g);
     t.TAU = std::fabs(extreme(g));
     t.exponent_vibr = g() % 3 ? 1 + std::fabs(extreme(g)) : extreme(g);
@@ -90,9 +90,9 @@ Task random_task(std::mt19937& g) {
 // it: the object W = 1 under PI control.
 Task constant_object(float w0, float step) {
     Task t;
-    t.m = 0;
+    t.M = 0;
     t.b = {1};
-    t.n = 0;
+    t.N = 0;
     t.a = {1};
     t.exponent_vibr = 1.5f;
     t.CONTR = 1;

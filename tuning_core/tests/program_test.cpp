@@ -88,9 +88,9 @@ TEST_F(OscF1Run, FinishedRunLeavesTheTable) {
     ASSERT_EQ(v.size(), 500u);
 
     Task t;
-    t.m = 0;
+    t.M = 0;
     t.b = {1};
-    t.n = 3;
+    t.N = 3;
     t.a = {1, 3, 3, 1};
     t.K = 1;
     t.TAU = 1;

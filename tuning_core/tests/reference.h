@@ -13,8 +13,8 @@ using Cd = std::complex<double>;
 inline Cd object_response(const Task& t, double w) {
     const Cd s(0, w);
     Cd B = 0, A = 0;
-    for (int i = t.m; i >= 0; --i) B = B * s + double(t.b[i]);
-    for (int i = t.n; i >= 0; --i) A = A * s + double(t.a[i]);
+    for (int i = t.M; i >= 0; --i) B = B * s + double(t.b[i]);
+    for (int i = t.N; i >= 0; --i) A = A * s + double(t.a[i]);
     return double(t.K) * B / A * std::exp(-double(t.TAU) * s);
 }
 

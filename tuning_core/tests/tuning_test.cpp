@@ -23,9 +23,9 @@ using ref::Cd;
 Task second_order(int32_t law, int32_t vibr, float index) {
     Task t;
     t.VIBR = vibr;
-    t.m = 0;
+    t.M = 0;
     t.b = {1};
-    t.n = 2;
+    t.N = 2;
     t.a = {1, 2, 1};
     t.K = 1;
     t.TAU = 0;
@@ -102,15 +102,15 @@ TEST(FrequencyResponse, DerivativePolynomial) {
 TEST(FrequencyResponse, MatchesDoubleReference) {
     Task lag = second_order(kPI, 1, 1.5f);
     Task delayed;
-    delayed.m = 1;
+    delayed.M = 1;
     delayed.b = {1, 0.5f};
-    delayed.n = 3;
+    delayed.N = 3;
     delayed.a = {1, 3.2f, 2.6f, 0.4f};
     delayed.K = 2;
     delayed.TAU = 0.3f;
     for (const Task& t : {lag, delayed})
         for (float w : {0.1f, 0.9f, 3.0f, -0.7f}) {
-            SCOPED_TRACE(::testing::Message() << "n " << t.n << " w " << w);
+            SCOPED_TRACE(::testing::Message() << "n " << t.N << " w " << w);
             OscCore core;
             prepare_run(core, t);
             ASSERT_EQ(frequency_response(core, w).kind, kFinished);
@@ -228,9 +228,9 @@ TEST(LawSettings, ClosedLoopHoldsIndexAtEveryRow) {
                 SCOPED_TRACE(::testing::Message() << o.what << ", VIBR " << vibr << ", law " << law);
                 Task t;
                 t.VIBR = vibr;
-                t.m = o.m;
+                t.M = o.m;
                 t.b = o.b;
-                t.n = o.n;
+                t.N = o.n;
                 t.a = o.a;
                 t.K = o.K;
                 t.TAU = o.TAU;
@@ -532,9 +532,9 @@ TEST(FrequencyLoop, Refusals) {
     };
     const Case cases[] = {
         {"pole j1 on the grid", [](Task& t) { t.a = {1, 0, 1}; t.W0 = 0.5f; t.DELTA_W = 0.5f; }, kPoleOnGrid},
-        {"zero j1 on the grid", [](Task& t) { t.m = 2; t.b = {1, 0, 1}; t.W0 = 0.5f; t.DELTA_W = 0.5f; }, kZeroOnGrid},
+        {"zero j1 on the grid", [](Task& t) { t.M = 2; t.b = {1, 0, 1}; t.W0 = 0.5f; t.DELTA_W = 0.5f; }, kZeroOnGrid},
         {"gain 0", [](Task& t) { t.K = 0; t.W0 = 0.5f; }, kZeroOnGrid},
-        {"b0 = 0 at w = 0", [](Task& t) { t.m = 1; t.b = {0, 1}; t.W0 = 0; }, kZeroStaticGain},
+        {"b0 = 0 at w = 0", [](Task& t) { t.M = 1; t.b = {0, 1}; t.W0 = 0; }, kZeroStaticGain},
         {"index M of 1", [](Task& t) { t.exponent_vibr = 1; }, kBadIndex},
         {"index M of -1", [](Task& t) { t.exponent_vibr = -1; }, kBadIndex},
         {"index Me of 0", [](Task& t) { t.VIBR = 2; t.exponent_vibr = 0; }, kBadIndex},
@@ -542,7 +542,7 @@ TEST(FrequencyLoop, Refusals) {
         {"N_W of 500", [](Task& t) { t.N_W = 500; }, kBadRowCount},
         {"law 0", [](Task& t) { t.CONTR = 0; }, kBadLaw},
         {"law 6", [](Task& t) { t.CONTR = 6; }, kBadLaw},
-        {"degree 20", [](Task& t) { t.n = 20; }, kBadDegree},
+        {"degree 20", [](Task& t) { t.N = 20; }, kBadDegree},
     };
     for (const Case& c : cases) {
         Task t = second_order(kPI, 1, 1.5f);
