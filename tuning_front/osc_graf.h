@@ -45,14 +45,18 @@ struct Scaling {
     std::vector<screen::TextBox> tick_labels;
 };
 
-struct OscState {
+// The task's object is the suite's record (ten coefficients, 16-bit
+// degrees); the rest of the task, the results and the screens' state follow.
+struct OscState : control_loop::TransferFunction<float, 10> {
+    OscState() {
+        N = 2;
+        K = 1.0f;
+        TAU = 0.5f;
+        b.fill(1);
+        a.fill(1);
+    }
+
     // The task.
-    int16_t M = 0;
-    int16_t N = 2;
-    float K = 1.0f;
-    float TAU = 0.5f;
-    float b[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    float a[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int16_t CONTR = 1;
     float W0 = 0.0f;
     float DELTA_W = 0.1f;
