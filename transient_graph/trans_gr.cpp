@@ -200,7 +200,8 @@ gs::GraphScene Scene(bool setpoint) {
         }
         // The exact response, dashed; one that runs away is clipped to the
         // plot and leaves the axes to the method's curves.
-        if (tuning.exact_shown && i < exact.size() && exact[i].defined && !unbounded) {
+        if (tuning.exact_shown && i < exact.size() && exact[i].defined && !unbounded &&
+            HasExactBeside(st, c, setpoint)) {
             gs::GraphStyle::Overlay o;
             o.x = exact[i].t;
             o.y = setpoint ? exact[i].setpoint : exact[i].disturbance;

@@ -162,6 +162,11 @@ ExactCurves ExactFor(const TransGr& st, Controller c) {
     return e;
 }
 
+bool HasExactBeside(const TransGr& st, Controller c, bool setpoint) {
+    const ControllerSettings& s = st.settings[std::size_t(c)];
+    return setpoint || s.K0 != Real() || s.K1 != Real() || s.K2 != Real();
+}
+
 CurveFigures FiguresOf(const TransGr& st, Controller c, bool setpoint, const ExactCurves& e) {
     CurveFigures f;
     const TransientResult& r = st.results[std::size_t(c)];
@@ -180,12 +185,13 @@ CurveFigures FiguresOf(const TransGr& st, Controller c, bool setpoint, const Exa
     // The band and the deviation: of the final value, or where that is 0
     // (a disturbance taken back) of the largest value of the exact response
     // (of the method's curve without one).
+    const bool beside = e.defined && HasExactBeside(st, c, setpoint);
     double largest = 0;
-    for (double v : (e.defined ? (setpoint ? e.setpoint_dense : e.disturbance_dense) : y))
+    for (double v : (beside ? (setpoint ? e.setpoint_dense : e.disturbance_dense) : y))
         largest = std::max(largest, std::abs(v));
     const double base = setpoint && final.value != 0 ? std::abs(final.value) : largest;
     f.method = ts::step_figures(t, y, final, base);
-    if (!e.defined) return f;
+    if (!beside) return f;
     f.has_exact = true;
     f.exact = ts::step_figures(e.dense_t, setpoint ? e.setpoint_dense : e.disturbance_dense, final, base);
     f.deviation = base > 0 ? ts::largest_difference(y, setpoint ? e.setpoint_at : e.disturbance_at, base) : 0;

@@ -57,6 +57,11 @@ struct ExactCurves {
 };
 ExactCurves ExactFor(const TransGr& st, Controller c);
 
+// Whether the graph compares this curve with its exact response: not the
+// disturbance curve of a controller with all gains 0, which the method does
+// not compute (it shows what an earlier run left).
+bool HasExactBeside(const TransGr& st, Controller c, bool setpoint);
+
 // What the panel and the report say of one curve and its exact response.
 struct CurveFigures {
     transient_shared::StepFigures method, exact;

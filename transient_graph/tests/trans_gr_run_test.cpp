@@ -674,5 +674,22 @@ TEST_F(TransGr, TheReportAddsTheFiguresOfTheExactResponses) {
     EXPECT_EQ(second.find("Отклонение"), std::string::npos) << second;
 }
 
+// No controller at all: the setpoint curve is the object's own response,
+// which has its exact one beside it; the disturbance is not computed by the
+// method (its curve is what an earlier run left), so nothing is set beside it.
+TEST_F(TransGr, NoExactResponseBesideACurveTheMethodDidNotCompute) {
+    write("PID.dat", "2.8\n0\n0\n0\n");
+    ASSERT_EQ(run(kRun + "@dump z\nF2\n@dump z_exact\nEnter\n@dump v\nF2\n@dump v_exact\nEnter\n"), 3);
+    const auto plot_differs = [&](const std::string& a, const std::string& b) {
+        const Picture p = picture(a), q = picture(b);
+        int n = 0;
+        for (int y = 11; y < 470; ++y)
+            for (int x = 156; x < 615; ++x) n += p.color(x, y) != q.color(x, y);
+        return n;
+    };
+    EXPECT_GT(plot_differs("z", "z_exact"), 30);
+    EXPECT_EQ(plot_differs("v", "v_exact"), 0);
+}
+
 }  // namespace
 }  // namespace trans_gr_test
