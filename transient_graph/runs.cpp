@@ -16,20 +16,20 @@ using namespace looplab::text::literals;
 
 namespace {
 
-// The object's coefficients in the room a run's polynomials need.
-Coefficients Widened(const std::array<Real, control_loop::kCoefficients>& c) {
-    Coefficients out{};
-    std::copy(c.begin(), c.end(), out.begin());
+// The object in the room a run's polynomials need.
+Channel Widened(const TransferFunction& w) {
+    Channel out;
+    out.M = w.M, out.N = w.N, out.K = w.K, out.TAU = w.TAU;
+    std::copy(w.b.begin(), w.b.end(), out.b.begin());
+    std::copy(w.a.begin(), w.a.end(), out.a.begin());
     return out;
 }
 
 TransientInputs Base(const TransGr& st, Controller c) {
-    const TransferFunction& w = st.object;
-    const ControllerSettings& s = st.settings[std::size_t(c)];
     TransientInputs in;
     in.np = st.params.nt;
-    in.m = w.M, in.n = w.N, in.a = Widened(w.a), in.b = Widened(w.b), in.Ky = w.K, in.tau = w.TAU;
-    in.wp = s.WorkingFrequency, in.K0 = s.K0, in.K1 = s.K1, in.K2 = s.K2;
+    in.object = Widened(st.object);
+    in.settings = st.settings[std::size_t(c)];
     in.d1 = st.params.d1, in.d2 = st.params.d1;
     return in;
 }
@@ -37,8 +37,7 @@ TransientInputs Base(const TransGr& st, Controller c) {
 // The disturbance channel is the object itself.
 TransientInputs DisturbanceRun(const TransGr& st, Controller c) {
     TransientInputs in = Base(st, c);
-    const TransferFunction& v = st.disturbance;
-    in.mv = v.M, in.nv = v.N, in.av = Widened(v.a), in.bv = Widened(v.b), in.Kv = v.K, in.tauv = v.TAU;
+    in.disturbance = Widened(st.disturbance);
     return in;
 }
 
@@ -48,22 +47,22 @@ TransientInputs DisturbanceRun(const TransGr& st, Controller c) {
 TransientInputs SetpointRun(const TransGr& st, Controller c) {
     TransientInputs in = Base(st, c);
     const TransferFunction& w = st.object;
-    in.nv = int16_t(w.N + 1);
-    in.av = {};
-    for (int k = 0; k <= w.N; ++k) in.av[std::size_t(k + 1)] = w.a[std::size_t(k)];
-    in.tauv = w.TAU;
+    const ControllerSettings& s = in.settings;
+    Channel& v = in.disturbance;
+    v.N = int16_t(w.N + 1);
+    for (int k = 0; k <= w.N; ++k) v.a[std::size_t(k + 1)] = w.a[std::size_t(k)];
+    v.TAU = w.TAU;
     if (c == kPI_D) {
-        in.mv = int16_t(w.M + 1);
-        in.bv = {};
-        in.bv[0] = in.K0 * w.b[0];
+        v.M = int16_t(w.M + 1);
+        v.b[0] = s.K0 * w.b[0];
         for (int k = 1; k <= w.M; ++k)
-            in.bv[std::size_t(k)] = in.K1 * w.b[std::size_t(k - 1)] + in.K0 * w.b[std::size_t(k)];
-        in.bv[std::size_t(w.M + 1)] = in.K1 * w.b[std::size_t(w.M)];
-        in.Kv = w.K;
+            v.b[std::size_t(k)] = s.K1 * w.b[std::size_t(k - 1)] + s.K0 * w.b[std::size_t(k)];
+        v.b[std::size_t(w.M + 1)] = s.K1 * w.b[std::size_t(w.M)];
+        v.K = w.K;
     } else {
-        in.mv = w.M;
-        in.bv = Widened(w.b);
-        in.Kv = w.K * in.K0;
+        v.M = w.M;
+        std::copy(w.b.begin(), w.b.end(), v.b.begin());
+        v.K = w.K * s.K0;
     }
     return in;
 }

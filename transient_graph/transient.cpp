@@ -26,11 +26,12 @@ constexpr double kPoleRatio = 1e-9;
 // the recommended interval with the full pi.
 ts::SquareWaveInputs<Real> MethodInputs(const TransientInputs& in) {
     ts::SquareWaveInputs<Real> m;
-    m.A = in.a, m.B = in.b, m.AV = in.av, m.BV = in.bv;
-    m.N = in.n, m.M = in.m, m.NV = in.nv, m.MV = in.mv;
-    m.KY = in.Ky, m.KV = in.Kv, m.TAU = in.tau, m.TAUV = in.tauv;
-    m.K0 = in.K0, m.K1 = in.K1, m.K2 = in.K2;
-    m.FR = in.wp, m.points = in.np;
+    const Channel &w = in.object, &v = in.disturbance;
+    m.A = w.a, m.B = w.b, m.AV = v.a, m.BV = v.b;
+    m.N = w.N, m.M = w.M, m.NV = v.N, m.MV = v.M;
+    m.KY = w.K, m.KV = v.K, m.TAU = w.TAU, m.TAUV = v.TAU;
+    m.K0 = in.settings.K0, m.K1 = in.settings.K1, m.K2 = in.settings.K2;
+    m.FR = in.settings.WorkingFrequency, m.points = in.np;
     m.step_pi = looplab::numerics::kPi;
     m.rounding = kPoleRatio;
     m.largest = Real::max().value();
@@ -44,7 +45,7 @@ TransientFinals Run(const TransientInputs& in, Points& Hz, Points& Hv, Real& DT,
         r.problem.kind = TransientProblem::kPoints;
         return r;
     }
-    if (in.wp <= Real()) {
+    if (in.settings.WorkingFrequency <= Real()) {
         r.problem.kind = TransientProblem::kFrequency;
         return r;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "control_loop/loop.h"
 #include "platform/real/real.h"
 
 namespace looplab::transient_graph {
@@ -20,14 +21,17 @@ inline constexpr int kCapacity = 30;  // coefficients of a polynomial, one degre
 using Coefficients = std::array<Real, kCapacity>;  // c[k] multiplies s^k
 using Points = std::array<Real, kMaxPoints>;       // point i (1..np) in element i - 1
 
-// What a run takes, by value.  W = Ky*B/A*e^(-tau s) on the setpoint channel,
-// Wv = Kv*Bv/Av*e^(-tauv s) on the disturbance channel, the controller
-// (K0 + K1 s + K2 s^2)/s, or K1 + K2 s when K0 = 0.
+// A channel of a run: the suite's record in the room a run's polynomials need.
+using Channel = control_loop::TransferFunction<Real, std::size_t(kCapacity)>;
+
+// What a run takes, by value.  W = K*B/A*e^(-TAU s) on the setpoint channel
+// (object), Wv on the disturbance channel, the controller's settings
+// (K0 + K1 s + K2 s^2)/s, or K1 + K2 s when K0 = 0, at its working frequency.
 struct TransientInputs {
     int16_t np = 0;
-    int16_t m = 0, n = 0, mv = 0, nv = 0;
-    Real wp, K0, K1, K2, Ky, Kv, tau, tauv, d1, d2;
-    Coefficients a{}, b{}, av{}, bv{};
+    Channel object, disturbance;
+    control_loop::ControllerSettings<Real> settings;
+    Real d1, d2;
 };
 
 // Where a run tells its progress: the two lines of the time step and the

@@ -55,13 +55,15 @@ inline TransientInputs InputsFor(const Object& o, double wp, double K0, double K
                                  int np) {
     TransientInputs in;
     in.np = int16_t(np);
-    in.m = in.mv = int16_t(o.b.size() - 1);
-    in.n = in.nv = int16_t(o.a.size() - 1);
-    for (std::size_t k = 0; k < o.a.size(); ++k) in.a[k] = in.av[k] = o.a[k];
-    for (std::size_t k = 0; k < o.b.size(); ++k) in.b[k] = in.bv[k] = o.b[k];
-    in.Ky = in.Kv = o.Ky;
-    in.tau = in.tauv = o.tau;
-    in.wp = wp, in.K0 = K0, in.K1 = K1, in.K2 = K2;
+    Channel& w = in.object;
+    w.M = int16_t(o.b.size() - 1);
+    w.N = int16_t(o.a.size() - 1);
+    for (std::size_t k = 0; k < o.a.size(); ++k) w.a[k] = o.a[k];
+    for (std::size_t k = 0; k < o.b.size(); ++k) w.b[k] = o.b[k];
+    w.K = o.Ky;
+    w.TAU = o.tau;
+    in.disturbance = w;
+    in.settings = {wp, K0, K1, K2};
     in.d1 = in.d2 = 1;
     return in;
 }

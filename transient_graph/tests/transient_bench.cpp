@@ -20,13 +20,15 @@ struct Quiet final : tg::TransientOutput {
 
 void BM_ComputeTransient(benchmark::State& state) {
     tg::TransientInputs in;
-    in.np = 100, in.m = in.mv = 0, in.n = in.nv = 3;
-    in.a = {}, in.a[0] = 1, in.a[1] = 3, in.a[2] = 3, in.a[3] = 1;
-    in.av = in.a;
-    in.b = {}, in.b[0] = 1;
-    in.bv = in.b;
-    in.wp = 0.6, in.K0 = 0.3, in.K1 = 0.8, in.K2 = 0.6;
-    in.Ky = in.Kv = 1.5, in.tau = in.tauv = 1.0, in.d1 = in.d2 = 1;
+    in.np = 100;
+    tg::Channel& w = in.object;
+    w.M = 0, w.N = 3;
+    w.a[0] = 1, w.a[1] = 3, w.a[2] = 3, w.a[3] = 1;
+    w.b[0] = 1;
+    w.K = 1.5, w.TAU = 1.0;
+    in.disturbance = w;
+    in.settings = {0.6, 0.3, 0.8, 0.6};
+    in.d1 = in.d2 = 1;
     tg::Points Hz{}, Hv{};
     Quiet out;
     for (auto _ : state) {
