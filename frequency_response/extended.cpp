@@ -18,6 +18,7 @@ int PlotMenu() {
     const auto& menu = screens::kPlotMenu;
     gs::Open(menu.frame);
     gs::SetMenuItems(menu.items);
+    const gs::HelpScope help(screens::kPlotHelp);
     const int choice = gs::Menu(int(menu.items.size()), 1, menu.colors.normal, menu.colors.highlighted);
     return choice == 0 ? 1 : choice;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "frequency_response/screen_tables.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::freq {
@@ -15,6 +16,7 @@ gs::GraphStyle FrequencyGraphStyle(int plot_kind, std::span<const real::Real> om
     s.question = {std::string("Желаете"_cp), std::string("изменить"_cp), std::string("параметры"_cp),
                   std::string("цикла?"_cp)};
     s.question_y = {200, 210, 220, 230};
+    s.help = &screens::kGraphHelp;
     if (plot_kind == 1) {
         s.omega = omega;
         s.equal_scales = true;

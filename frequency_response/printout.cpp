@@ -38,6 +38,8 @@ void Tell(std::string_view cp866) {
     gs::SetColors(n.said_background, n.said_foreground);
     scr::gotoxy(int(80 - cp866.size()) / 2 + 1, n.said_row);
     scr::cputs(cp866);
+    const gs::HelpScope help(screens::kNotPrintedHelp);
+    const gs::KeysScope keys(gs::kAnyKey);
     if (scr::getch() == 0) scr::getch();  // an extended key comes as 0 and its scan code
 }
 

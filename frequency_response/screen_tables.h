@@ -9,6 +9,7 @@
 #include <array>
 #include <string_view>
 
+#include "graph_shared/help.h"
 #include "graph_shared/screen_data.h"
 #include "platform/text/cp866.h"
 
@@ -154,5 +155,30 @@ inline constexpr PrintingNotice kPrintingNotice = {
     scr::RED, scr::WHITE,
     " Файл out.prn в текущей папке не записан."_cp,
 };
+
+
+// ---- help on F1: the programs, and what each screen does ----------------------------
+// The keys come from the routine that reads them (graph_shared/help.h).
+
+inline constexpr std::string_view kAfcMHelp =
+    "afc_m: расширенные частотные характеристики на луче s = -mw + jw"_cp;
+inline constexpr std::string_view kAfcAHelp =
+    "afc_a: АФХ на луче s = -mw + jw, плавная кривая"_cp;
+inline constexpr gs::ScreenHelp kInputHelp = {
+    "Введите объект, степень колебательности m и сетку частот, затем РАСЧЕТ (или Esc)"_cp};
+inline constexpr gs::ScreenHelp kDegreeHelp = {
+    "Степень колебательности m: 0 - обычная частотная характеристика W(jw)"_cp};
+inline constexpr gs::ScreenHelp kGridHelp = {
+    "Сетка частот: начальная частота fo, число точек n (от 1 до 100) и шаг h"_cp};
+inline constexpr gs::ScreenHelp kPlotHelp = {
+    "Выберите график: АФХ (Re и Im), ЛАЧХ (|W| от w) или ЛФЧХ (фаза от w)"_cp};
+inline constexpr gs::ScreenHelp kGraphHelp = {
+    "График частотной характеристики. ДА: вернуться к сетке частот, НЕТ: таблица Re и Im"_cp};
+inline constexpr gs::ScreenHelp kTableHelp = {
+    "Таблица частотной характеристики: частота, Re и Im, 15 строк на странице"_cp};
+inline constexpr gs::ScreenHelp kWorkHelp = {
+    "Печать исходных данных или результатов (out.prn и принтер), новый объект или сетка, выход"_cp};
+inline constexpr gs::ScreenHelp kNotPrintedHelp = {
+    "Отчет или файл out.prn не удалось записать; работа продолжается"_cp};
 
 }  // namespace looplab::freq::screens

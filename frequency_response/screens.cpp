@@ -97,6 +97,7 @@ int InputMenu(int choice) {
     const auto& menu = screens::kInputScreen.menu;
     gs::Open(menu.frame);
     gs::SetMenuItems(menu.items);
+    const gs::HelpScope help(screens::kInputHelp);
     return gs::Menu(int(menu.items.size()), choice, menu.colors.normal, menu.colors.highlighted);
 }
 
@@ -111,6 +112,7 @@ void EscHint() {
 void DegreeOfOscillationField(FrequencyProgram& p) {
     scr::window(1, 1, 80, 25);
     const screens::InputScreen& s = screens::kInputScreen;
+    const gs::HelpScope help(screens::kDegreeHelp);
     p.Parameters.OscillationDegree = gs::ReadReal(s.m_field_x, s.m_field_y, s.m_field_width, screens::kFieldColors, 0,
                                                   p.Parameters.OscillationDegree);
 }
@@ -118,6 +120,7 @@ void DegreeOfOscillationField(FrequencyProgram& p) {
 void CalculationParameterForm(FrequencyProgram& p) {
     CalculationParameters& c = p.Parameters;
     const screens::ParameterForm& f = screens::kParameterForm;
+    const gs::HelpScope help(screens::kGridHelp);
     gs::OpenParameterForm(f.x1, f.y1, f.x2, f.y2, f.title, {f.labels[0], f.labels[1], f.labels[2]});
     int field = 0;
     bool refused = false;
@@ -186,6 +189,7 @@ void InputPart(FrequencyProgram& p) {
 }
 
 void ResultTable(const FrequencyResponse& r, int count) {
+    const gs::HelpScope help(screens::kTableHelp);
     gs::Open(kTable.screen);
     gs::Open(kTable.table);
     for (std::size_t i = 0; i < kTable.header.size(); ++i)
@@ -213,6 +217,7 @@ int WorkMenu(int choice) {
     gs::Open(w.screen);
     gs::Open(w.menu.frame);
     gs::SetMenuItems(w.menu.items);
+    const gs::HelpScope help(screens::kWorkHelp);
     return gs::Menu(int(w.menu.items.size()), choice, w.menu.colors.normal, w.menu.colors.highlighted);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "graph_shared/help.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
@@ -14,6 +15,7 @@ namespace scr = looplab::screen;
 char LastFieldKey = 0;
 
 int FieldChooser(int count, int initial, ColorPair normal, ColorPair highlighted, char& key) {
+    const KeysScope keys(kFieldChooserKeys);
     CursorOff();
     int current = initial;
     for (;;) {
@@ -117,6 +119,7 @@ void EditTransferFunction(const TransferFunctionRef& tf) {
     tf.M = LimitDegree(tf.M, tf.b);
     tf.N = LimitDegree(tf.N, tf.a);
     const form_screens::TransferFunctionScreen& f = form_screens::kTransferFunctionScreen;
+    const HelpScope help(form_screens::kTransferFunctionHelp);
     Open(f.form);
     int field = 0;
     do {

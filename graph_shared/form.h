@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "graph_shared/help.h"
 #include "graph_shared/kit.h"
 #include "graph_shared/screen_data.h"
 #include "platform/text/cp866.h"
@@ -85,6 +86,11 @@ struct TransferFunctionScreen {
     std::string_view m_label, b0_label, n_label, a0_label, k_label, tau_label;
     int index_indent;
 };
+
+// What the form is for, for F1.
+inline constexpr ScreenHelp kTransferFunctionHelp = {
+    "Объект W(s) = Ку*B(s)/A(s)*exp(-tau*s): степени m и n, коэффициенты полиномов "
+    "от свободного члена, усиление Ку и запаздывание tau"_cp};
 
 inline constexpr TransferFunctionScreen kTransferFunctionScreen = {
     {3, 3, 46, 24, scr::LIGHTGRAY, scr::BLACK, kNoFill, kDoubleHorizontalFrame, " ПАРАМЕТРЫ ПЕРЕДАТОЧНОЙ ФУНКЦИИ "_cp},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "platform/dos/exit_status.h"
@@ -386,6 +387,9 @@ bool AskQuestion(const GraphStyle& first_style, const std::function<bool(int ch,
                  const std::function<const GraphStyle&()>& redraw = {}) {
     WriteQuestion(first_style);
     const ButtonImages b = MakeButtons();  // leaves "НЕТ" selected, "ДА" not
+    const KeysScope question_keys(kQuestionKeys);
+    std::optional<HelpScope> screen;
+    if (first_style.help) screen.emplace(*first_style.help);
     bool yes = false;
     const auto own_key = [&](int ch, int ext) {
         if (!keys || !keys(ch, ext)) return;

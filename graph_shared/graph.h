@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph_shared/help.h"
 #include "platform/dos/status.h"
 #include "platform/real/real.h"
 #include "platform/screen/graphics.h"
@@ -133,6 +134,8 @@ struct GraphStyle {
         bool in_ranges = true;
     };
     std::vector<Overlay> overlays;
+    // What the graph shows and its keys beside the question's, for F1.
+    const ScreenHelp* help = nullptr;
     // Called with the answer while the graph is still shown, before text
     // mode comes back (to save the picture, say).
     std::function<void(bool yes)> on_answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graph_shared/help.h"
 #include "platform/screen/textscreen.h"
 #include "platform/text/cp866.h"
 
@@ -97,6 +98,7 @@ char ReadKeyExt(int& extended) {
 }
 
 void WaitForEnter() {
+    const KeysScope keys(kEnterKeys);
     for (;;) {
         const int ch = scr::getch();
         if (ch == 0) scr::getch();
@@ -106,6 +108,7 @@ void WaitForEnter() {
 
 void EditField(std::string& result, std::string_view initial, std::string_view allowed, int width,
                int pos, int x, int y) {
+    const KeysScope keys(kEditFieldKeys);
     CursorOn();
     const int saved_attr = scr::gettextattr();
     scr::textattr(kFieldAttr);
@@ -215,6 +218,7 @@ namespace {
 
 int RunMenu(int count, int initial, ColorPair normal, ColorPair highlighted, bool with_space,
             bool& space_pressed) {
+    const KeysScope keys(with_space ? KeyTable(kMenuWithSpaceKeys) : KeyTable(kMenuKeys));
     CursorOff();
     int current = initial;
     space_pressed = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <string_view>
 
+#include "graph_shared/help.h"
 #include "graph_shared/screen_data.h"
 #include "platform/text/cp866.h"
 
@@ -171,5 +172,26 @@ inline constexpr ResultsScreen kResultsScreen = {
       " Напечатать результаты расчета (И-ПД) "_cp, " Изменить параметры объекта           "_cp,
       " Изменить параметры расчета           "_cp, " Выход из программы                   "_cp}},
 };
+
+
+// ---- help on F1: the program, and what each screen does ----------------------------
+// The keys come from the routine that reads them (graph_shared/help.h).
+
+inline constexpr std::string_view kProgramHelp =
+    "trans_gr: переходные процессы с ПИД-, ПИ-Д- и И-ПД-регуляторами"_cp;
+inline constexpr gs::ScreenHelp kWorkOrderHelp = {
+    "Введите объект, настройки регуляторов и параметры расчета, затем РАСЧЕТ. "
+    "Пробел на ПИ-Д или И-ПД: этот регулятор считается рядом с ПИД"_cp};
+inline constexpr gs::ScreenHelp kControllerHelp = {
+    "Настройки регулятора: рабочая частота fр и коэффициенты K0, K1, K2"_cp};
+inline constexpr gs::ScreenHelp kParametersHelp = {
+    "Параметры расчета: число точек nt (1..100) и высота ступеньки d1"_cp};
+inline constexpr gs::ScreenHelp kGraphHelp = {
+    "График переходных процессов, каждый регулятор своим цветом. "
+    "ДА: сохранить график в файл trans_gr-Hz-N.png или trans_gr-Hv-N.png"_cp};
+inline constexpr gs::ScreenHelp kTableHelp = {
+    "Таблица переходных процессов, 15 строк на странице"_cp};
+inline constexpr gs::ScreenHelp kResultsHelp = {
+    "Результаты: отчет регулятора на принтер, изменить объект или параметры, выход"_cp};
 
 }  // namespace looplab::transient_graph::screens

@@ -212,6 +212,7 @@ gs::GraphScene Scene(bool setpoint) {
     }
     if (tuning.exact_shown) style.notes = DeviationPanel(st, setpoint, exact), style.notes.insert(style.notes.begin(), {});
     style.top = TuningPanel(st, tuning, setpoint, exact);
+    style.help = &screens::kGraphHelp;
     style.on_answer = [setpoint](bool yes) {
         if (yes) SavePicture(setpoint ? "Hz" : "Hv");
     };
@@ -303,6 +304,7 @@ After ResultsMenu() {
     }
     gs::Open(r.menu.frame);
     gs::SetMenuItems(r.menu.items);
+    const gs::HelpScope help(screens::kResultsHelp);
     const int choice = gs::Menu(int(r.menu.items.size()), st.result_item, r.menu.colors.normal, r.menu.colors.highlighted);
     auto print = [](Controller c) {
         looplab::dos::print_report(ReportText(st, c), [](std::string_view line) {
@@ -327,6 +329,7 @@ bool TuningKey(int ch, int ext) { return GraphKey(ch, ext); }
 // ---- input screens -----------------------------------------------------------------
 
 void EditControllerSettings(Controller kind, ControllerSettings& s) {
+    const gs::HelpScope help(screens::kControllerHelp);
     const screens::ControllerForm& c = screens::kControllerForm;
     const auto& f = c.form;
     gs::OpenParameterForm(f.x1, f.y1, f.x2, f.y2, c.titles[std::size_t(kind)],
@@ -347,6 +350,7 @@ void EditControllerSettings(Controller kind, ControllerSettings& s) {
 }
 
 void EditTransientParameters() {
+    const gs::HelpScope help(screens::kParametersHelp);
     TransientParameters& p = st.params;
     const screens::CalculationForm& c = screens::kCalculationForm;
     const auto& f = c.form;
@@ -380,6 +384,7 @@ void EditTransientParameters() {
 // ---- result table ----------------------------------------------------------------
 
 void ShowResultTable(Controller second) {
+    const gs::HelpScope help(screens::kTableHelp);
     const screens::ResultTable& t = screens::kResultTable;
     gs::Open(t.screen);
     gs::Open(t.table);
@@ -434,6 +439,7 @@ void ShowResultTable(Controller second) {
 
 int RunTransGr() {
     scr::open_display();
+    gs::EnableHelp(screens::kProgramHelp);
     scr::clrscr();
     st = FreshState();
     pending = LoadFiles(st);
@@ -447,6 +453,7 @@ int RunTransGr() {
         }
         FillWorkItems();
         bool space = false;
+        const gs::HelpScope help(screens::kWorkOrderHelp);
         const int item = gs::MenuWithSpace(int(kWork.items.size()), st.work_item, kWork.colors.normal, kWork.colors.highlighted, space);
         st.work_item = item;
         if (space) {

@@ -23,6 +23,7 @@ namespace {
 // The field editor shared by the integer and real fields: returns the text
 // typed; sets `move` from the key that ended it.
 std::string edit_field(int left, int top, int x0, int y, int width, int key, bool real) {
+    const gs::KeysScope keys(screens::kFieldKeys);
     fill(left, top, 365, top + 10, sc::RED);
     sc::setcolor(sc::LIGHTGRAY);
     std::string typed;

@@ -36,6 +36,7 @@ bool starts_edit(int key) { return key >= '.' && key <= '9'; }
 // allows.  draw(item, edit, key) redraws the items; an edit may move item.
 template <class Draw, class Last, class Typed>
 void run_form(Draw draw, Last last_item, Typed typed) {
+    const gs::KeysScope keys(screens::kFormKeys);
     int item = 0;
     draw(item, false, -1);
     for (;;) {
@@ -180,6 +181,7 @@ void output_menu_W_ob(int item, bool edit, int key) {
 }  // namespace
 
 void programm_in_Wob() {
+    const gs::HelpScope help(screens::kObjectHelp);
     const auto& form = screens::kObjectForm;
     open_form(form.frame, form.size, form.heading);
     const Formula f = object_formula();
@@ -243,6 +245,7 @@ void output_menu_contr(int& item, bool edit, int key) {
 }  // namespace
 
 void programm_in_contr() {
+    const gs::HelpScope help(screens::kControllerHelp);
     const auto& form = screens::kControllerForm;
     open_form(form.frame, form.heading_size, form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_contr(item, edit, key); }, contr_last,
@@ -293,6 +296,7 @@ void output_menu_in_crit(int& item, bool edit, int key) {
 }  // namespace
 
 void programm_in_crit() {
+    const gs::HelpScope help(screens::kCriterionHelp);
     const auto& form = screens::kCriterionForm;
     open_form(form.frame, form.size, form.heading);
     // Its values are read at once by their own editors: no typed starts.
@@ -356,6 +360,7 @@ void output_menu_in_calcul(int item, bool edit, int key) {
 }  // namespace
 
 void programm_in_calcul() {
+    const gs::HelpScope help(screens::kParametersHelp);
     const auto& form = screens::kParametersForm;
     open_form(form.frame, form.size, form.heading);
     run_form([](int& item, bool edit, int key) { output_menu_in_calcul(item, edit, key); },

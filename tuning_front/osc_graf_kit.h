@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph_shared/help.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
 #include "tuning_front/osc_graf.h"
@@ -15,6 +16,7 @@
 namespace looplab::osc {
 
 namespace sc = looplab::screen;
+namespace gs = looplab::graph_shared;  // its help on F1
 
 inline constexpr int kFont = sc::CYRILLIC_FONT;
 

@@ -18,6 +18,7 @@ void tell_not_printed(std::string_view cp866) {
     fill(menu.area, sc::LIGHTGRAY);
     sc::setcolor(sc::RED);
     gprintf(menu.notice_x, menu.notice_y, "%s", std::string(cp866).c_str());
+    const gs::KeysScope keys(gs::kAnyKey);
     if (sc::getch() == 0) sc::getch();  // an extended key comes as 0 and its scan code
     sub_menu(osc.sub_punkt);
 }

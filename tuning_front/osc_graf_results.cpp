@@ -70,6 +70,8 @@ void sub_menu(int16_t item) {
 }
 
 void serch_sub_menu() {
+    const gs::HelpScope help(screens::kResultsHelp);
+    const gs::KeysScope keys(screens::kResultsKeys);
     osc.esc_sub_menu = 0;
     osc.table_first = osc.table_marked = 0;
     while (!osc.esc_sub_menu) {

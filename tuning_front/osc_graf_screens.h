@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "graph_shared/help.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::osc::screens {
@@ -359,5 +360,45 @@ inline constexpr ResultsTable kResultsTable = {
     20,
     "Вверх/Вниз - выбор строки, Пробел - передать ее настройки в trans_gr"_cp,
 };
+
+
+// ---- help on F1: the program, each screen, and the keys its loop reads -------------
+
+namespace gs = looplab::graph_shared;
+
+inline constexpr std::string_view kProgramHelp =
+    "osc_main: настройка регулятора по показателю колебательности"_cp;
+inline constexpr gs::KeyHelp kMenuKeys[] = {
+    {"\x18 \x19"_cp, "выбрать пункт меню"_cp, "Up Down"},
+    {"Enter"_cp, "открыть пункт"_cp, "Enter"},
+};
+inline constexpr gs::KeyHelp kFormKeys[] = {
+    {"\x18 \x19"_cp, "выбрать поле"_cp, "Up Down"},
+    {"цифра, Enter"_cp, "изменить значение поля"_cp, "\"5\" Enter"},
+    {"Esc"_cp, "закрыть форму, значения сохраняются"_cp, "Esc"},
+};
+inline constexpr gs::KeyHelp kFieldKeys[] = {
+    {"цифры . + -"_cp, "набрать число"_cp, "\"5\" \".\" \"-\""},
+    {"Backspace"_cp, "стереть знак"_cp, "Backspace"},
+    {"Enter \x19 \x18"_cp, "принять значение и перейти к полю"_cp, "Enter Down Up"},
+};
+inline constexpr gs::KeyHelp kResultsKeys[] = {
+    {"\x1B \x1A"_cp, "выбрать действие"_cp, "Left Right"},
+    {"Enter"_cp, "выполнить выбранное"_cp, "Enter"},
+};
+inline constexpr gs::ScreenHelp kMainMenuHelp = {
+    "Введите объект, тип регулятора, критерий и параметры расчета, затем Расчет"_cp};
+inline constexpr gs::ScreenHelp kObjectHelp = {
+    "Объект W(s): степени и коэффициенты полиномов от свободного члена, K и TAU"_cp};
+inline constexpr gs::ScreenHelp kControllerHelp = {
+    "Тип регулятора: ПИ, ПД, ПИД, ПИ-Д или И-ПД (и ALFA для трех последних)"_cp};
+inline constexpr gs::ScreenHelp kCriterionHelp = {
+    "Критерий качества: показатель колебательности M или Me и его значение"_cp};
+inline constexpr gs::ScreenHelp kParametersHelp = {
+    "Параметры расчета: начальная частота, шаг и число точек кривой настроек"_cp};
+inline constexpr gs::ScreenHelp kResultsHelp = {
+    "Кривая настроек регулятора; таблица, печать результатов и исходных данных"_cp};
+inline constexpr gs::ScreenHelp kTableHelp = {
+    "Таблица настроек регулятора: следующая страница по любой клавише"_cp};
 
 }  // namespace looplab::osc::screens

@@ -97,6 +97,8 @@ void table_line(const std::string& cp866, int color) {
 }  // namespace
 
 void show_hide_frec() {
+    const gs::HelpScope help(screens::kTableHelp);
+    const gs::KeysScope keys(gs::kAnyKey);
     const auto& t = screens::kResultsTable;
     const bool pid = control_law::has_alfa(osc.CONTR);
     const screens::TableColumns& cols = pid ? t.pid : osc.CONTR == control_law::kPD ? t.pd : t.pi;

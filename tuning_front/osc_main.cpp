@@ -6,8 +6,10 @@
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
+#include "graph_shared/help.h"
 #include "tuning_front/osc_graf.h"
 #include "tuning_front/osc_graf_kit.h"
+#include "tuning_front/osc_graf_screens.h"
 
 int main() {
     using namespace looplab::osc;
@@ -28,6 +30,9 @@ int main() {
     // The object another program of the suite left in w.dat, where the
     // forms can take it.
     const std::string object_line = load_suite_object(osc);
+    looplab::graph_shared::EnableHelp(screens::kProgramHelp);
+    const looplab::graph_shared::HelpScope help(screens::kMainMenuHelp);
+    const looplab::graph_shared::KeysScope keys(screens::kMenuKeys);
     back_main();
     main_menu(osc.CURRENT_PUNKT);
     if (!object_line.empty()) show_message(object_line);

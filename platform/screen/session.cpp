@@ -105,12 +105,59 @@ void keys_exhausted() {
 
 void open_display() { detail::display(); }
 
+namespace {
+
+struct ExtendedKeyHandler {
+    int scan = -1;
+    KeyHandler handler = nullptr;
+    bool running = false;
+};
+ExtendedKeyHandler g_key_handler;
+
+}  // namespace
+
+void set_extended_key_handler(int scan_code, KeyHandler handler) {
+    g_key_handler = {scan_code, handler, false};
+}
+
 int getch() {
     auto& d = detail::display();
-    while (d.keys.empty()) d.presenter->fetch_keys(d, true);
-    const int k = d.keys.front();
-    d.keys.pop_front();
-    return k & 0xFF;
+    for (;;) {
+        while (d.keys.empty()) d.presenter->fetch_keys(d, true);
+        const int k = d.keys.front();
+        // Both codes of an extended key come into the queue together.
+        if (k == 0 && g_key_handler.handler && !g_key_handler.running && d.keys.size() >= 2 &&
+            d.keys[1] == g_key_handler.scan) {
+            d.keys.pop_front();
+            d.keys.pop_front();
+            // Cleared however the handler ends (a test's exhausted keys throw).
+            struct Running {
+                Running() { g_key_handler.running = true; }
+                ~Running() { g_key_handler.running = false; }
+            } running;
+            g_key_handler.handler();
+            continue;
+        }
+        d.keys.pop_front();
+        return k & 0xFF;
+    }
+}
+
+struct SavedDisplay {
+    detail::TextState text;
+    detail::GraphState gfx;
+};
+
+std::shared_ptr<const SavedDisplay> save_display() {
+    const auto& d = detail::display();
+    return std::make_shared<const SavedDisplay>(SavedDisplay{d.text, d.gfx});
+}
+
+void restore_display(const SavedDisplay& saved) {
+    auto& d = detail::display();
+    d.text = saved.text;
+    d.gfx = saved.gfx;
+    detail::touched(d);
 }
 
 bool kbhit() {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,20 @@ inline constexpr int kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9, kSpace = 
 
 int getch();   // blocking; 0..255
 bool kbhit();  // true when a key is waiting
+
+// An extended key the programs never read (F1) can be given a handler: getch
+// then takes the key's two codes from the queue, runs the handler, and reads
+// on, so the program never sees it.  The handler may read keys itself; the
+// key pressed again while it runs reaches it as a key.  nullptr: no handler.
+using KeyHandler = void (*)();
+void set_extended_key_handler(int scan_code, KeyHandler handler);
+
+// The whole display as it stands, text screen and graphics with every
+// setting (window, cursor, colours, fonts, the framebuffer), for an overlay
+// that must give the screen back exactly.
+struct SavedDisplay;
+std::shared_ptr<const SavedDisplay> save_display();
+void restore_display(const SavedDisplay& saved);
 
 // ---- clock and sound ----------------------------------------------------
 void delay(unsigned ms);
