@@ -14,6 +14,7 @@ namespace scr = looplab::screen;
 namespace {
 
 struct HelpState {
+    HelpText shown;
     std::string program_line;
     std::vector<const ScreenHelp*> screens;
     std::vector<KeyTable> keys;
@@ -67,28 +68,39 @@ void ShowOnTextScreen(const HelpText& h) {
     }
 }
 
-// The box over graphics: white 8x8 letters on blue, framed, in the middle.
 void ShowOnGraphics(const HelpText& h) {
+    const HelpPlace p = GraphicsHelpPlace(h);
+    scr::setfillstyle(scr::SOLID_FILL, kHelpBoxColor);
+    scr::bar(p.x1, p.y1, p.x2, p.y2);
+    scr::setcolor(kHelpTextColor);
+    scr::rectangle(p.x1 + 2, p.y1 + 2, p.x2 - 2, p.y2 - 2);
+    scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
+    scr::settextjustify(scr::CENTER_TEXT, scr::TOP_TEXT);
+    scr::setcolor(kHelpTitleColor);
+    scr::outtextxy(p.title_x, p.title_y, h.title);
+    scr::settextjustify(scr::LEFT_TEXT, scr::TOP_TEXT);
+    scr::setcolor(kHelpTextColor);
+    for (std::size_t i = 0; i < h.lines.size(); ++i) scr::outtextxy(p.text_x, p.line_y[i], h.lines[i]);
+}
+
+}  // namespace
+
+HelpPlace GraphicsHelpPlace(const HelpText& h) {
     constexpr int kLine = 11, kMargin = 8;
     std::size_t width = h.title.size();
     for (const std::string& l : h.lines) width = std::max(width, l.size());
     const int w = int(width) * 8 + 2 * kMargin, ht = int(h.lines.size() + 1) * kLine + 2 * kMargin + 3;
-    const int x1 = (scr::getmaxx() + 1 - w) / 2, y1 = std::max(0, (scr::getmaxy() + 1 - ht) / 2);
-    scr::setfillstyle(scr::SOLID_FILL, scr::BLUE);
-    scr::bar(x1, y1, x1 + w - 1, y1 + ht - 1);
-    scr::setcolor(scr::WHITE);
-    scr::rectangle(x1 + 2, y1 + 2, x1 + w - 3, y1 + ht - 3);
-    scr::settextstyle(scr::DEFAULT_FONT, scr::HORIZ_DIR, 1);
-    scr::settextjustify(scr::CENTER_TEXT, scr::TOP_TEXT);
-    scr::setcolor(scr::YELLOW);
-    scr::outtextxy(x1 + w / 2, y1 + kMargin, h.title);
-    scr::settextjustify(scr::LEFT_TEXT, scr::TOP_TEXT);
-    scr::setcolor(scr::WHITE);
-    for (std::size_t i = 0; i < h.lines.size(); ++i)
-        scr::outtextxy(x1 + kMargin, y1 + kMargin + int(i + 1) * kLine, h.lines[i]);
+    HelpPlace p;
+    p.x1 = std::max(0, (scr::getmaxx() + 1 - w) / 2);
+    p.y1 = std::max(0, (scr::getmaxy() + 1 - ht) / 2);
+    p.x2 = p.x1 + w - 1;
+    p.y2 = p.y1 + ht - 1;
+    p.title_x = p.x1 + w / 2;
+    p.title_y = p.y1 + kMargin;
+    p.text_x = p.x1 + kMargin;
+    for (std::size_t i = 0; i < h.lines.size(); ++i) p.line_y.push_back(p.y1 + kMargin + int(i + 1) * kLine);
+    return p;
 }
-
-}  // namespace
 
 void EnableHelp(std::string_view program_line) {
     help().program_line = std::string(program_line);
@@ -105,6 +117,8 @@ std::string KeyLine(const KeyHelp& k) {
     keys.resize(std::max(kKeysWidth, keys.size() + 1), ' ');
     return keys + std::string(k.action);
 }
+
+const HelpText& LastShownHelp() { return help().shown; }
 
 HelpText CurrentHelp() {
     const HelpState& s = help();
@@ -127,6 +141,7 @@ HelpText CurrentHelp() {
 void ShowHelp() {
     const std::shared_ptr<const scr::SavedDisplay> saved = scr::save_display();
     const HelpText h = CurrentHelp();
+    help().shown = h;
     if (scr::in_graphics_mode()) ShowOnGraphics(h);
     else ShowOnTextScreen(h);
     if (scr::getch() == 0) scr::getch();  // an extended key comes as 0 and its scan code

@@ -65,8 +65,20 @@ struct HelpText {
     std::vector<std::string> lines;
 };
 HelpText CurrentHelp();
+// The help the overlay showed last (empty before the first F1).
+const HelpText& LastShownHelp();
 // A key line as the box writes it: the keys in a column of their own.
 std::string KeyLine(const KeyHelp& k);
+// Where the box stands over graphics: white 8x8 letters on blue, framed, in
+// the middle; the title centred at (title_x, title_y), line i from
+// (text_x, line_y[i]), both with their tops there.  Graphics must be on.
+inline constexpr int kHelpBoxColor = 1, kHelpTextColor = 15, kHelpTitleColor = 14;
+struct HelpPlace {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int title_x = 0, title_y = 0, text_x = 0;
+    std::vector<int> line_y;
+};
+HelpPlace GraphicsHelpPlace(const HelpText& h);
 // Shows the current help over the screen (text screen or graphics), waits
 // for a key and gives the screen back.
 void ShowHelp();
@@ -86,11 +98,12 @@ inline constexpr KeyHelp kMenuWithSpaceKeys[] = {
 };
 inline constexpr KeyHelp kFieldChooserKeys[] = {
     {"\x18 \x19"_cp, "выбрать поле"_cp, "Up Down"},
-    {"цифра, Enter"_cp, "изменить значение поля"_cp, "\"5\" Enter"},
+    // Any character key opens the field (a digit starts a new value).
+    {"цифра, Enter"_cp, "изменить значение поля"_cp, "\"5\" Enter Space Backspace"},
     {"Esc"_cp, "закрыть форму, значения сохраняются"_cp, "Esc"},
 };
 inline constexpr KeyHelp kEditFieldKeys[] = {
-    {"цифры . -"_cp, "набрать число"_cp, "\"5\" \".\" \"-\""},
+    {"цифры . - пробел"_cp, "набрать число"_cp, "\"5\" \".\" \"-\" Space"},
     {"\x1B \x1A Home End"_cp, "двигать курсор в поле"_cp, "Left Right Home End"},
     {"Backspace Del"_cp, "стереть знак"_cp, "Backspace Del"},
     {"Enter Esc"_cp, "принять значение"_cp, "Enter Esc"},
