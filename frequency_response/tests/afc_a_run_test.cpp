@@ -8,6 +8,9 @@
 #include <regex>
 
 #include "platform/screen/tests/support/program_run.h"
+#include "frequency_response/screen_tables.h"
+#include "graph_shared/form.h"
+#include "graph_shared/tests/support/help_check.h"
 
 namespace afc_test {
 namespace {
@@ -93,6 +96,24 @@ TEST_F(AfcA, APoleOnTheRayAndAHugeDelayEnd) {
                   c.marked)
             << screen("table");
         EXPECT_GT(picture("graph").count(1, 156, 11, 614, 470), 30) << c.h;
+    }
+}
+
+// F1 on its screens as in afc_m, with its own line: the input menu, the
+// graph that "РАСЧЕТ" opens at once, the table.
+TEST_F(AfcA, HelpOnEveryScreen) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::freq::screens;
+    const gs::help_test::HelpCase cases[] = {
+        {"input menu", "", &sc::kInputHelp, gs::kMenuKeys},
+        {"graph", "Down*3 Enter\n", &sc::kGraphHelp, gs::kQuestionKeys},
+        {"table", "Down*3 Enter Enter\n", &sc::kTableHelp, gs::kEnterKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(gs::help_test::HelpScript(c)), 3) << err();
+        gs::help_test::ExpectHelpShownAndGone(dir_ / "dumps", gs::help_test::ExpectedHelp(sc::kAfcAHelp, c),
+                                              std::string(c.what) == "graph" ? looplab::screen::VGAHI : -1);
     }
 }
 

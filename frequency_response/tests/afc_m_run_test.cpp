@@ -6,6 +6,9 @@
 #include <regex>
 
 #include "platform/screen/tests/support/program_run.h"
+#include "frequency_response/screen_tables.h"
+#include "graph_shared/form.h"
+#include "graph_shared/tests/support/help_check.h"
 #include "platform/text/cp866.h"
 
 namespace afc_test {
@@ -258,6 +261,31 @@ TEST_F(AfcM, AnOutPrnThatCannotBeWrittenIsSaid) {
 TEST_F(AfcM, AGraphicsStartThatFailsEndsTheProgram) {
     ASSERT_EQ(run(std::string(kCompute) + "Enter\n", {{"LOOPLAB_FONTS", (dir_ / "none").string()}}), 1) << err();
     EXPECT_EQ(err().rfind("Graphics not initialized (call initgraph first)\n", 0), 0u) << err();
+}
+
+// F1 on every screen: over it, what the screen does and the keys of the
+// routine reading them, from their tables; the next key gives the screen
+// back as it was.
+TEST_F(AfcM, HelpOnEveryScreen) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::freq::screens;
+    const std::string compute = kCompute;
+    const gs::help_test::HelpCase cases[] = {
+        {"input menu", "", &sc::kInputHelp, gs::kMenuKeys},
+        {"object form", "Enter\n", &gs::form_screens::kTransferFunctionHelp, gs::kFieldChooserKeys},
+        {"degree of oscillation", "Down Enter\n", &sc::kDegreeHelp, gs::kEditFieldKeys},
+        {"frequency grid", "Down*2 Enter\n", &sc::kGridHelp, gs::kFieldChooserKeys},
+        {"plot menu", compute, &sc::kPlotHelp, gs::kMenuKeys},
+        {"graph", compute + "Enter\n", &sc::kGraphHelp, gs::kQuestionKeys},
+        {"table", compute + "Enter Enter\n", &sc::kTableHelp, gs::kEnterKeys},
+        {"work menu", compute + "Enter Enter Enter\n", &sc::kWorkHelp, gs::kMenuKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(gs::help_test::HelpScript(c)), 3) << err();
+        gs::help_test::ExpectHelpShownAndGone(dir_ / "dumps", gs::help_test::ExpectedHelp(sc::kAfcMHelp, c),
+                                              std::string(c.what) == "graph" ? looplab::screen::VGAHI : -1);
+    }
 }
 
 }  // namespace

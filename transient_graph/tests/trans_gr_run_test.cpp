@@ -7,10 +7,11 @@
 #include <regex>
 
 #include "graph_shared/graph.h"
+#include "graph_shared/tests/support/help_check.h"
 #include "graph_shared/tests/support/panel_ink.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/textscreen.h"
-#include "graph_shared/graph.h"
+#include "graph_shared/form.h"
 #include "platform/text/cp866.h"
 #include "platform/screen/tests/support/program_run.h"
 #include "transient_graph/screen_tables.h"
@@ -204,6 +205,32 @@ TEST_F(TransGr, PointCirclesInTheirCurvesColours) {
         EXPECT_GE(green, 10) << g;
         EXPECT_GE(blue, 3) << g << ": the PID's curve, under the others where they meet";
         EXPECT_LE(blue, 20) << g << ": no more blue rings than the PID's points";
+    }
+}
+
+// F1 on every screen: over it, what the screen does and the keys of the
+// routine reading them, from their tables; the next key gives the screen
+// back as it was.
+TEST_F(TransGr, HelpOnEveryScreen) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::transient_graph::screens;
+    const gs::help_test::HelpCase cases[] = {
+        {"work order", "", &sc::kWorkOrderHelp, gs::kMenuWithSpaceKeys},
+        {"object form", "Enter\n", &gs::form_screens::kTransferFunctionHelp, gs::kFieldChooserKeys},
+        {"a field of the object", "Enter Down Enter\n", &gs::form_screens::kTransferFunctionHelp, gs::kEditFieldKeys},
+        {"PID settings", "Down Enter\n", &sc::kControllerHelp, gs::kFieldChooserKeys},
+        {"calculation parameters", "Down*4 Enter\n", &sc::kParametersHelp, gs::kFieldChooserKeys},
+        {"setpoint graph", kRun, &sc::kGraphHelp, gs::kQuestionKeys},
+        {"disturbance graph", kRun + "Enter\n", &sc::kGraphHelp, gs::kQuestionKeys},
+        {"table", kRun + "Enter Enter\n", &sc::kTableHelp, gs::kEnterKeys},
+        {"results menu", kRun + "Enter Enter Enter Enter\n", &sc::kResultsHelp, gs::kMenuKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(gs::help_test::HelpScript(c)), 3) << err();
+        const bool graph = std::string(c.what).find("graph") != std::string::npos;
+        gs::help_test::ExpectHelpShownAndGone(dir_ / "dumps", gs::help_test::ExpectedHelp(sc::kProgramHelp, c),
+                                              graph ? looplab::screen::VGAHI : -1);
     }
 }
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "graph_shared/tests/support/help_check.h"
 #include "platform/screen/tests/support/program_run.h"
+#include "tuning_front/osc_graf_screens.h"
 
 namespace fs = std::filesystem;
 using namespace looplab::screen::testing;
@@ -33,6 +35,30 @@ protected:
         return found < 0 ? -1 : found;
     }
 };
+
+// F1 on every screen: over it, what the screen does and the keys its loop
+// reads, from the screens' tables; the next key gives the screen back as it
+// was.
+TEST_F(OscMain, HelpOnEveryScreen) {
+    namespace gs = looplab::graph_shared;
+    namespace sc = looplab::osc::screens;
+    const gs::help_test::HelpCase cases[] = {
+        {"main menu", "", &sc::kMainMenuHelp, sc::kMenuKeys},
+        {"object form", "Enter\n", &sc::kObjectHelp, sc::kFormKeys},
+        {"a field of the object", "Enter Enter\n", &sc::kObjectHelp, sc::kFieldKeys},
+        {"controller", "Down Enter\n", &sc::kControllerHelp, sc::kFormKeys},
+        {"criterion", "Down*2 Enter\n", &sc::kCriterionHelp, sc::kFormKeys},
+        {"parameters", "Down*3 Enter\n", &sc::kParametersHelp, sc::kFormKeys},
+        {"results", "Down*4 Enter\n", &sc::kResultsHelp, sc::kResultsKeys},
+        {"results with the table shown", "Down*4 Enter Right Enter\n", &sc::kResultsHelp, sc::kResultsKeys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(gs::help_test::HelpScript(c)), 3) << err();
+        gs::help_test::ExpectHelpShownAndGone(dir_ / "dumps", gs::help_test::ExpectedHelp(sc::kProgramHelp, c),
+                                              looplab::screen::VGAMED);
+    }
+}
 
 }  // namespace
 
