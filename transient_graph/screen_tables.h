@@ -186,9 +186,18 @@ inline constexpr gs::ScreenHelp kControllerHelp = {
     "Настройки регулятора: рабочая частота fр и коэффициенты K0, K1, K2"_cp};
 inline constexpr gs::ScreenHelp kParametersHelp = {
     "Параметры расчета: число точек nt (1..100) и высота ступеньки d1"_cp};
+// The graphs' own keys, as the program's graph key handler reads them.
+inline constexpr gs::KeyHelp kGraphKeys[] = {
+    {"Tab"_cp, "следующий регулятор для настройки"_cp, "Tab"},
+    {"0 1 2 3"_cp, "настройка: K0, K1, K2 или частота fр"_cp, "\"0\" \"1\" \"2\" \"3\""},
+    {"\x18 \x19"_cp, "настройку больше или меньше на 10 %"_cp, "Up Down"},
+    {"PgUp PgDn"_cp, "настройку больше или меньше на 1 %"_cp, "PgUp PgDn"},
+    {"F2"_cp, "точный переходный процесс рядом (пунктир)"_cp, "F2"},
+};
 inline constexpr gs::ScreenHelp kGraphHelp = {
     "График переходных процессов, каждый регулятор своим цветом. "
-    "ДА: сохранить график в файл trans_gr-Hz-N.png или trans_gr-Hv-N.png"_cp};
+    "ДА: сохранить график в файл trans_gr-Hz-N.png или trans_gr-Hv-N.png"_cp,
+    kGraphKeys};
 inline constexpr gs::ScreenHelp kTableHelp = {
     "Таблица переходных процессов, 15 строк на странице"_cp};
 inline constexpr gs::ScreenHelp kResultsHelp = {

@@ -234,6 +234,25 @@ TEST_F(TransGr, HelpOnEveryScreen) {
     }
 }
 
+// The graphs' own keys as their help names them: each changes the graph.
+TEST_F(TransGr, EachKeyOfTheGraphsHelpActs) {
+    namespace sc = looplab::transient_graph::screens;
+    for (const auto& k : sc::kGraphHelp.more) {
+        std::string key;
+        for (const char c : std::string(k.press) + " ") {
+            if (c != ' ' || (key.size() == 1 && key[0] == '"')) {
+                key.push_back(c);
+                continue;
+            }
+            if (key.empty()) continue;
+            SCOPED_TRACE(key);
+            EXPECT_EQ(run(kRun + "@dump shown\n" + key + "\n@dump pressed\n"), 3) << err();
+            EXPECT_NE(file("dumps/shown.png"), file("dumps/pressed.png")) << to_utf8(k.keys);
+            key.clear();
+        }
+    }
+}
+
 // The work-order screen, the results menu and the forms stand where their
 // tables put them, in their colours, and the tables hold the program's words
 // (a misspelt item fails here).
