@@ -107,10 +107,41 @@ void EnableHelp(std::string_view program_line) {
     scr::set_extended_key_handler(scr::scan::F1, HelpKeyHandler);
 }
 
-HelpScope::HelpScope(const ScreenHelp& screen) { help().screens.push_back(&screen); }
-HelpScope::~HelpScope() { help().screens.pop_back(); }
-KeysScope::KeysScope(KeyTable keys) { help().keys.push_back(keys); }
-KeysScope::~KeysScope() { help().keys.pop_back(); }
+namespace {
+
+// The keys of the innermost scopes, for the page's buttons.
+void PublishKeys() { scr::set_screen_keys(CurrentKeyNames()); }
+
+}  // namespace
+
+HelpScope::HelpScope(const ScreenHelp& screen) {
+    help().screens.push_back(&screen);
+    PublishKeys();
+}
+HelpScope::~HelpScope() {
+    help().screens.pop_back();
+    PublishKeys();
+}
+KeysScope::KeysScope(KeyTable keys) {
+    help().keys.push_back(keys);
+    PublishKeys();
+}
+KeysScope::~KeysScope() {
+    help().keys.pop_back();
+    PublishKeys();
+}
+
+std::string CurrentKeyNames() {
+    const HelpState& s = help();
+    std::string out;
+    auto add = [&](KeyTable t) {
+        for (const KeyHelp& k : t) out += (out.empty() ? "" : " ") + std::string(k.press);
+    };
+    if (!s.keys.empty()) add(s.keys.back());
+    if (!s.screens.empty()) add(s.screens.back()->more);
+    if (!s.program_line.empty()) add(kEveryScreenKeys);
+    return out;
+}
 
 std::string KeyLine(const KeyHelp& k) {
     std::string keys(k.keys);

@@ -67,6 +67,9 @@ struct HelpText {
 HelpText CurrentHelp();
 // The help the overlay showed last (empty before the first F1).
 const HelpText& LastShownHelp();
+// The keys the help names now, as a key script names them, in its order
+// (for the page's buttons: the platform hands them on, screen_keys()).
+std::string CurrentKeyNames();
 // A key line as the box writes it: the keys in a column of their own.
 std::string KeyLine(const KeyHelp& k);
 // Where the box stands over graphics: white 8x8 letters on blue, framed, in

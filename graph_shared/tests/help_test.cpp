@@ -105,6 +105,30 @@ std::vector<Routine> Routines() {
     };
 }
 
+// The screen's keys as the platform has them when the routine waits.
+std::string g_keys_while_waiting;
+void RecordKeysAndStop() {
+    g_keys_while_waiting = scr::screen_keys();
+    testing::throw_exhausted();
+}
+
+// While a routine waits, the platform holds its keys for the page's
+// buttons: those of its table, then F1 and PrtSc.
+TEST_F(Help, TheKeysOfTheRoutineWaitingGoToThePlatform) {
+    EnableHelp("Программа"_cp);
+    for (const Routine& r : Routines()) {
+        SCOPED_TRACE(r.name);
+        reset();
+        scr::set_exhausted_handler(RecordKeysAndStop);
+        g_keys_while_waiting.clear();
+        ASSERT_FALSE(run(r.run));
+        std::string wanted;
+        for (const KeyHelp& k : r.keys) wanted += std::string(k.press) + " ";
+        EXPECT_EQ(g_keys_while_waiting, wanted + "F1 PrtSc");
+    }
+    scr::set_extended_key_handler(scr::scan::F1, nullptr);
+}
+
 // A key reacts when the routine returns on it or the screen changes.  Of
 // the keys a student reaches for, those the table does not name must not.
 TEST_F(Help, EachRoutineTakesTheKeysItsTableNamesAndNoOthers) {

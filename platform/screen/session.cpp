@@ -143,6 +143,9 @@ int getch() {
     }
 }
 
+void set_screen_keys(std::string_view press_names) { detail::raw_display().screen_keys = std::string(press_names); }
+std::string screen_keys() { return detail::raw_display().screen_keys; }
+
 struct SavedDisplay {
     detail::TextState text;
     detail::GraphState gfx;

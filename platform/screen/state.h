@@ -45,6 +45,7 @@ struct Display {
     GraphState gfx;
     uint64_t version = 1;       // bumped on every change; presenters redraw when it moves
     std::deque<int> keys;
+    std::string screen_keys;    // the keys the screen waiting now takes, key-script names
     std::unique_ptr<Presenter> presenter;
     ExhaustedHandler exhausted = nullptr;
 };

@@ -107,6 +107,12 @@ bool kbhit();  // true when a key is waiting
 using KeyHandler = void (*)();
 void set_extended_key_handler(int scan_code, KeyHandler handler);
 
+// The keys the screen on show takes, as a key script names them ("Up Down
+// Enter Esc F1"), set by the screen kit's help for a page's buttons (the
+// canvas presenter hands them to the page at each wait for a key).
+void set_screen_keys(std::string_view press_names);
+std::string screen_keys();
+
 // The whole display as it stands, text screen and graphics with every
 // setting (window, cursor, colours, fonts, the framebuffer), for an overlay
 // that must give the screen back exactly.

@@ -143,7 +143,12 @@ EM_JS(int, looplab_canvas_take, (int* out, int max), {
 
 EM_JS(int, looplab_canvas_waiting, (), { return Module.looplabKeys.length; });
 
-EM_JS(void, looplab_canvas_wait_begin, (), { Module.looplabPage.waitBegin(); });
+// The keys of the screen waiting (key-script names) go to the page as
+// Module.looplabScreenKeys, for buttons of those keys.
+EM_JS(void, looplab_canvas_wait_begin, (const char* screen_keys), {
+    Module.looplabScreenKeys = UTF8ToString(screen_keys);
+    Module.looplabPage.waitBegin();
+});
 EM_JS(void, looplab_canvas_wait_end, (), { Module.looplabPage.waitEnd(); });
 
 // Until a key comes or ms pass (a blinking screen is drawn again meanwhile).
@@ -218,7 +223,7 @@ public:
             return;
         }
         // Nothing to take: a real wait, counted once, until a key comes.
-        looplab_canvas_wait_begin();
+        looplab_canvas_wait_begin(d.screen_keys.c_str());
         while (d.keys.empty()) {
             looplab_canvas_await_key(needs_blink(d) ? next_blink_in() : 0);
             present(d);

@@ -57,7 +57,7 @@
   const PROGRAMS = [
     { name: 'osc_main', screen: true,
       text: 'Настройка регулятора по показателю колебательности: ввод объекта и закона, расчет, кривые настроек, таблица, печать' },
-    { name: 'osc_f1', screen: false,
+    { name: 'osc_f1', screen: false, core: true,
       text: 'Ядро настройки: читает задание из файла обмена d_#@$.dat и записывает в него таблицу настроек' },
     { name: 'trans_tx', screen: false,
       text: 'Переходные процессы замкнутой системы методом Акульшина: диалог, таблица, отчет' },
@@ -76,6 +76,12 @@
   const FONTS = '/usr/share/looplab-fonts';
   // A crash of the module (a trap, memory exhausted) ends it as an abort does.
   const CRASH_STATUS = 134;
+  // osc_f1's status when its folder holds no task, and what the page says
+  // then in place of its English line: started from the list, the core has
+  // nothing to do.
+  const NO_TASK_STATUS = 20;
+  const NO_TASK_LINE = 'osc_f1 — ядро расчета osc_main: задания (файла d_#@$.dat) нет; ' +
+    'запустите osc_main и выберите «Расчет».';
 
   const $ = (id) => document.getElementById(id);
   // The files the student keeps, and the page's own files (keep.js).
@@ -160,6 +166,8 @@
       this.exitStatus = null;
       this.stdout = new ByteLog();
       this.stderr = new ByteLog();
+      // osc_f1 started from the list: its stderr held until its end.
+      this.coreErr = program.core && !parent ? [] : null;
       this.lines = [];          // typed ahead, not read yet
       this.lineWaiter = null;
       this.keyInput = null;
@@ -177,6 +185,8 @@
 
     output(fd, byte) {
       if (this.parent) { this.parent.output(fd, byte); return; }
+      // The core's own lines wait for its end (see ended).
+      if (fd === 2 && this.coreErr) { this.coreErr.push(byte); return; }
       (fd === 2 ? this.stderr : this.stdout).push(byte);
       if (this.view) this.view.changed(fd, byte);
     }
@@ -257,6 +267,15 @@
       if (this.exitStatus !== null) return;
       // The folder as the program left it, for a parent that waits.
       if (this.FS) { try { this.left = cwdFiles(this.FS); } catch (e) { this.left = []; } }
+      if (this.coreErr) {
+        const held = this.coreErr;
+        this.coreErr = null;
+        if (status === NO_TASK_STATUS) {
+          for (const b of new TextEncoder().encode(NO_TASK_LINE + '\n')) this.output(1, b);
+        } else {
+          for (const b of held) this.output(2, b);
+        }
+      }
       this.exitStatus = status;
       this.state = 'ended';
       this.lineWaiter = null;
@@ -440,6 +459,7 @@
     $('run').hidden = true;
     const list = $('programs');
     list.textContent = '';
+    $('core').textContent = '';
     for (const p of PROGRAMS) {
       const li = document.createElement('li');
       const a = document.createElement('a');
@@ -447,7 +467,7 @@
       a.textContent = p.name;
       li.appendChild(a);
       li.appendChild(document.createTextNode(p.text));
-      list.appendChild(li);
+      (p.core ? $('core') : list).appendChild(li);
     }
   }
 

@@ -106,16 +106,22 @@ describe('console programs in the page', () => {
   }
 
   // osc_f1 started on its own in the page finds no task in its folder, as
-  // natively in an empty folder: the same line and status.
+  // natively in an empty folder, and ends with the same status; where the
+  // native core writes one English line on stderr for osc_main's log, the
+  // page tells the student in one Russian line that the core is osc_main's.
   it('osc_f1 without a task', async () => {
     const native = runNative('osc_f1', null);
     await openProgram(web.page, web.serving.base, 'osc_f1');
     const got = await web.page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
-      stdout: looplab.terminalText(), stderr: looplab.stderrText() }));
+      stdout: looplab.terminalText(), stderr: looplab.stderrText(),
+      red: document.getElementById('stderr').hidden }));
     assert.equal(got.state, 'ended');
     assert.notEqual(native.status, 0);
+    assert.notEqual(native.stderr, '');
     assert.equal(got.exitStatus, native.status);
-    assert.equal(got.stderr, native.stderr);
-    assert.equal(got.stdout, native.stdout);
+    assert.equal(got.stderr, '', 'no red English line');
+    assert.equal(got.red, true);
+    assert.equal(got.stdout.split('\n').length, 2, 'one line');
+    assert.match(got.stdout, /^osc_f1 .*[А-Яа-я]{4,}.*osc_main.*d_#@\$\.dat.*\n$/);
   });
 });

@@ -12,11 +12,15 @@ const SUITE = ['osc_main', 'osc_f1', 'trans_tx', 'trans_gr', 'step_tf', 'afc_m',
 describe('the page', () => {
   const web = useBrowser();
 
-  it('lists every program with a line in Russian, each starting it', async () => {
+  it('lists every program with a line in Russian, each starting it, the core apart', async () => {
     await web.page.goto(web.serving.base);
-    const items = await web.page.$$eval('#programs li', (lis) => lis.map((li) => ({
+    const list = (selector) => web.page.$$eval(selector, (lis) => lis.map((li) => ({
       name: li.querySelector('a').textContent, href: li.querySelector('a').getAttribute('href'),
       text: li.textContent })));
+    const students = await list('#programs li');
+    const core = await list('#core li');
+    assert.deepEqual(core.map((i) => i.name), ['osc_f1']);
+    const items = [...students, ...core];
     assert.deepEqual(items.map((i) => i.name).sort(), [...SUITE].sort());
     for (const i of items) {
       assert.equal(i.href, `?program=${i.name}`);
@@ -25,6 +29,21 @@ describe('the page', () => {
     await Promise.all([web.page.waitForNavigation(), web.page.click('#programs a[href="?program=step_tf"]')]);
     await web.page.waitForFunction(() => window.looplab.state === 'waiting');
     assert.match(await web.page.evaluate(() => looplab.terminalText()), /РАСЧЕТ ПЕРЕХОДНОЙ КРИВОЙ/);
+  });
+
+  // What a new student needs before the list: the order of a typical task,
+  // the keys (F1 among them), where reports and pictures go, and that the
+  // core is osc_main's to start.
+  it('says the order of work, the keys and where files go', async () => {
+    await web.page.goto(web.serving.base);
+    const text = (id) => web.page.$eval(id, (e) => e.textContent.replace(/\s+/g, ' '));
+    assert.match(await text('#order'), /osc_main .*→ trans_gr .*→ afc_m/);
+    const keys = await text('#keys');
+    for (const k of ['стрелки', 'Enter', 'Esc', 'F1']) assert.ok(keys.includes(k), k);
+    assert.match(await text('#files'), /Печать и сохраненные файлы/);
+    assert.match(await text('#files'), /Снимок экрана \(PrtSc\)/);
+    const start = await text('#start');
+    assert.ok(start.indexOf('osc_main запускает') < start.indexOf('osc_f1'), 'the core said apart, after the list');
   });
 
   it('says so for a program that is not there', async () => {
@@ -48,13 +67,13 @@ describe('the page', () => {
     assert.equal(ended.state, 'ended');
     assert.notEqual(ended.status, null);
     assert.ok((await web.page.$eval('#ended', (e) => !e.hidden && e.textContent)).includes(`код завершения ${ended.status}`));
-    const stderr = await web.page.evaluate(() => looplab.stderrText());
-    assert.notEqual(stderr, '');
+    const said = await web.page.evaluate(() => looplab.terminalText());
+    assert.notEqual(said, '');
 
     await web.page.click('#again');
     await web.page.waitForFunction(() => window.looplab.state === 'ended');
     // The same run once more, nothing of the last one kept.
-    assert.equal(await web.page.evaluate(() => looplab.stderrText()), stderr);
+    assert.equal(await web.page.evaluate(() => looplab.terminalText()), said);
     assert.equal(await web.page.evaluate(() => looplab.exitStatus), ended.status);
 
     await Promise.all([web.page.waitForNavigation(), web.page.click('#back')]);

@@ -24,6 +24,13 @@ const PATHS = [
       'Tab "2" PgDn\n@dump pgdn\nTab "3" PgUp Tab "0" Down\n@dump keys\nEnter\n@dump graph_v\nF2\n@dump exact_v\n' +
       'Enter\nEnter Enter\n@dump results\nEsc\n' },
   { program: 'afc_m', script: '@dump start\nDown*3 Enter Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
+  // Help on F1 in the page: over the menu and over a graph, then the screen back.
+  { program: 'trans_gr', name: 'trans_gr, help on F1',
+    script: '@dump start\nF1\n@dump help\nSpace\n@dump back\nDown*5 Enter\n@dump graph_z\nF1\n@dump graph_help\n' +
+      'Enter\n@dump graph_back\nEnter\n@dump graph_v\nEnter Enter Enter\n@dump results\nEsc\n' },
+  { program: 'afc_m', name: 'afc_m, help on F1',
+    script: '@dump start\nF1\n@dump help\nEsc\nDown*3 Enter Enter\n@dump graph\nF1\n@dump graph_help\nLeft\n' +
+      '@dump graph_back\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
   { program: 'afc_a', script: '@dump start\nDown*3 Enter\n@dump graph\nEnter\n@dump table\nEnter\n@dump work\nEsc\n' },
 ];
 
