@@ -73,19 +73,12 @@ EM_JS(void, looplab_canvas_attach, (int room_w, int room_h), {
         Module._free(at);
         return url;
     };
+    // The page scales the canvas to the room it has (looplab.js).
     const canvas = page.canvas;
     if (canvas) {
         canvas.width = room_w;
         canvas.height = room_h;
-        // The largest whole factor at which the room fits the window.
-        const fit = function() {
-            const k = Math.max(1, Math.floor(Math.min((window.innerWidth - 16) / room_w,
-                                                      (window.innerHeight - 96) / room_h)));
-            canvas.style.width = (room_w * k) + 'px';
-            canvas.style.height = (room_h * k) + 'px';
-        };
-        fit();
-        window.addEventListener('resize', function() { if (page.active) fit(); });
+        if (page.fitCanvas) page.fitCanvas();
     }
 });
 

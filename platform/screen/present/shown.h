@@ -2,6 +2,8 @@
 // the web page's canvas): the room they keep, the blink and its period.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/screen/state.h"
 
 namespace looplab::screen::detail {
@@ -11,6 +13,15 @@ namespace looplab::screen::detail {
 // between text and graphics; a smaller screen is shown in its middle on
 // black.
 inline constexpr int kRoomWidth = 640, kRoomHeight = 480;
+
+// The window's scale: the largest whole factor at which the room fits the
+// usable area of the screen (without the panels and bars of the desktop),
+// at least 1; no larger than wanted when that is set (not 0).
+inline int window_scale(int usable_w, int usable_h, int wanted) {
+    int fit = std::min(usable_w / kRoomWidth, usable_h / kRoomHeight);
+    if (fit < 1) fit = 1;
+    return wanted > 0 && wanted < fit ? wanted : fit;
+}
 
 // Half a blink period of the VGA text mode (16 frames at 70 Hz, rounded).
 inline constexpr unsigned kBlinkHalfMs = 267;

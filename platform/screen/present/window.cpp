@@ -202,12 +202,9 @@ public:
             return false;
         }
         // The largest factor at which the room fits.
-        int fit = 1;
-        SDL_Rect usable;
-        if (sdl.SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            fit = std::max(1, std::min(usable.w / kRoomWidth, usable.h / kRoomHeight));
-        const int wanted = env_scale();
-        scale = wanted ? std::min(wanted, fit) : fit;
+        SDL_Rect usable{0, 0, kRoomWidth, kRoomHeight};
+        if (sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kRoomWidth, kRoomHeight};
+        scale = window_scale(usable.w, usable.h, env_scale());
         // One size for the whole run: the room of the largest mode, so a
         // switch between the text screen and graphics never moves the window.
         window = sdl.SDL_CreateWindow(looplab::dos::program_name().c_str(), SDL_WINDOWPOS_CENTERED,

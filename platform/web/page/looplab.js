@@ -27,6 +27,8 @@
 //   screenPNG               null, or set by a screen presenter to a function
 //                           giving the screen at 1x as a PNG data URL
 //   canvas                  the page's canvas#screen
+//   fitCanvas()             scales the canvas to the room the page has, once
+//                           the presenter has given it its size
 //   paintPending, painted() a screen presenter has asked for a paint at the
 //                           next animation frame / that paint is done (or
 //                           no longer due)
@@ -176,6 +178,7 @@
       this.paintPending = false;
       this.paintWaiters = [];
       this.shownBlink = true;
+      this.fitCanvas = fitCanvas;
       this.active = true;
       this.FS = null;
       this.finished = new Promise((resolve) => { this.finish = resolve; });
@@ -440,7 +443,9 @@
       $('ended-text').textContent = 'Программа ' + run.program + ' завершилась, код завершения ' +
         run.exitStatus + '.';
       $('ended').hidden = false;
-      $('again').focus();
+      // The focus goes to none of the buttons: a key typed ahead into the
+      // ended program must not start it again.
+      if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
     }
   }
 
@@ -488,8 +493,52 @@
     input.classList.toggle('offscreen', program.screen);
     const view = new View(program);
     current = new Run(program, view, null, []);
-    input.focus();
+    fitCanvas();
+    keepFocus();
     current.start();
+  }
+
+  // The focus back in the input field, never scrolling the page to it.
+  function keepFocus() {
+    const input = $('input');
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  // The canvas as large as the viewport lets the room be (the room's
+  // width and the height from the canvas's top down to the viewport's
+  // bottom, less what stands under it on the run's line: the key bar).
+  // From two device pixels a pixel up the factor is whole, so that every
+  // pixel of the room is as wide as the next; below that it is fractional,
+  // drawn nearest-neighbour (the CSS of #screen), since a whole factor
+  // would leave up to half the room unused.
+  function fitCanvas() {
+    const canvas = $('screen');
+    if (canvas.hidden) return;
+    const roomW = canvas.width, roomH = canvas.height;
+    const main = document.querySelector('main');
+    const style = getComputedStyle(main);
+    const width = document.documentElement.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const top = canvas.getBoundingClientRect().top + window.scrollY;
+    const below = canvasBelow();
+    const height = window.innerHeight - top - below;
+    const dpr = window.devicePixelRatio || 1;
+    let k = Math.min(width / roomW, height / roomH) * dpr;
+    if (k >= 2) k = Math.floor(k);
+    k = Math.max(k, 0.25);
+    const w = Math.floor(roomW * k / dpr);
+    canvas.style.width = w + 'px';
+    canvas.style.height = Math.floor(w * roomH / roomW) + 'px';
+  }
+
+  // The height of what stands under the canvas and should stay in view.
+  function canvasBelow() {
+    let h = 8;
+    const bar = $('keybar');
+    if (bar && !bar.hidden) {
+      const st = getComputedStyle(bar);
+      h += bar.getBoundingClientRect().height + parseFloat(st.marginTop) + parseFloat(st.marginBottom);
+    }
+    return h;
   }
 
   // The input field keeps the focus while a program runs, so that every key
@@ -524,16 +573,29 @@
       input.value = '';
       if (text) run.keyInput.text(text);
     });
+    // A running program keeps the focus in the field: no click takes it (a
+    // button's or link's click still comes, as mousedown's default is only
+    // the focus and the selection), and a focus lost otherwise comes back
+    // without scrolling the page.
     input.addEventListener('blur', () => {
-      if (current && current.state !== 'ended') setTimeout(() => input.focus(), 0);
+      if (current && current.state !== 'ended') setTimeout(() => { if (current && current.state !== 'ended') keepFocus(); }, 0);
     });
     document.addEventListener('mousedown', (ev) => {
-      if (current && current.state !== 'ended' && ev.target.tagName !== 'A' &&
-          ev.target.tagName !== 'BUTTON') {
+      if (current && current.state !== 'ended' && ev.target !== input) {
         ev.preventDefault();
-        input.focus();
+        keepFocus();
+      }
+    }, true);
+    // Leaving the page (closing the tab, a reload, another address) while a
+    // program runs asks first: its input would be lost.
+    window.addEventListener('beforeunload', (ev) => {
+      if (current && current.view && current.state !== 'ended') {
+        ev.preventDefault();
+        ev.returnValue = '';
       }
     });
+    for (const what of ['resize', 'orientationchange']) window.addEventListener(what, fitCanvas);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', fitCanvas);
     $('again').addEventListener('click', () => startRun(current.info));
     $('back').addEventListener('click', () => { location.search = ''; });
   }

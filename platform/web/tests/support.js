@@ -63,6 +63,17 @@ async function launchBrowser() {
   // headless: false only keeps puppeteer from adding a headless flag of its
   // own: the browser runs headless by --headless above.
   const browser = await puppeteer.launch({ executablePath: findChromium(), headless: false, args });
+  // The page asks before it is left while a program runs; the tests leave
+  // such pages all the time, and say yes, unless a test of its own answers
+  // the page's questions.
+  browser.on('targetcreated', async (target) => {
+    if (target.type() !== 'page') return;
+    const tab = await target.page().catch(() => null);
+    if (!tab) return;
+    tab.on('dialog', (d) => {
+      if (d.type() === 'beforeunload' && tab.listenerCount('dialog') === 1) d.accept().catch(() => {});
+    });
+  });
   // Closes the browser, then removes its profile.
   browser.closeAll = async () => {
     await browser.close();
