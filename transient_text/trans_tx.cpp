@@ -161,22 +161,22 @@ void read_open_object(TransTx& st) {
                    ? ""
                    : " Время переходного процесса слишком мало или велико для расчета"_cp;
     });
-    st.FR = 2 * kPi / (3 * TP);
+    st.settings.WorkingFrequency = 2 * kPi / (3 * TP);
     st.NT = ask_integer("(A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
-    st.M = ask_integer("(A\\)", " Порядок полинома числителя передаточной функции"_cp,
+    st.object.M = ask_integer("(A\\)", " Порядок полинома числителя передаточной функции"_cp,
                        check_degree);
     console::write_list({" Полином числителя, начиная с нулевого члена"_cp});
-    read_coefficients(" B", st.M + 1, st.B);
+    read_coefficients(" B", st.object.M + 1, st.object.b);
     for (;;) {
-        st.N = ask_integer("(A\\)", " Порядок полинома знаменателя передаточной функци и"_cp,
+        st.object.N = ask_integer("(A\\)", " Порядок полинома знаменателя передаточной функци и"_cp,
                            check_degree);
         console::write_list({" Полином знаменателя, начиная с нулевого члена"_cp});
-        read_coefficients(" A", st.N + 1, st.A);
-        if (!all_zero(std::span(st.A).first(std::size_t(st.N + 1)))) break;
+        read_coefficients(" A", st.object.N + 1, st.object.a);
+        if (!all_zero(std::span(st.object.a).first(std::size_t(st.object.N + 1)))) break;
         refuse(kZeroDenominator);
     }
-    st.KY = ask_real("(A\\)", " Коэффициент усиления "_cp);
-    st.TAU = ask_real("(A\\)", " Запаздывание "_cp);
+    st.object.K = ask_real("(A\\)", " Коэффициент усиления "_cp);
+    st.object.TAU = ask_real("(A\\)", " Запаздывание "_cp);
 }
 
 void read_control_channel(TransTx& st) {
@@ -185,25 +185,25 @@ void read_control_channel(TransTx& st) {
     st.NT = ask_integer("(//A\\)", " Число точек рассчитываемой кривой "_cp, check_points);
     for (;;) {
         // "П.Ф.канала" without the blank the other prompts have: shown so.
-        st.M = ask_integer("(A\\)", " Порядок полинома числителя П.Ф.канала управления "_cp,
+        st.object.M = ask_integer("(A\\)", " Порядок полинома числителя П.Ф.канала управления "_cp,
                            check_degree);
         console::write_list({" Полином числителя П.Ф. канала управления "_cp});
-        read_coefficients(" B", st.M + 1, st.B);
+        read_coefficients(" B", st.object.M + 1, st.object.b);
         for (;;) {
-            st.N = ask_integer("(A\\)",
+            st.object.N = ask_integer("(A\\)",
                                " Порядок полинома знаменателя П.Ф. канала управления "_cp,
                                check_degree);
             console::write_list({" Полином знаменателя П.Ф. канала управления "_cp});
-            read_coefficients(" A", st.N + 1, st.A);
-            if (!all_zero(std::span(st.A).first(std::size_t(st.N + 1)))) break;
+            read_coefficients(" A", st.object.N + 1, st.object.a);
+            if (!all_zero(std::span(st.object.a).first(std::size_t(st.object.N + 1)))) break;
             refuse(kZeroDenominator);
         }
-        st.KY = ask_real("(A\\)", " Коэффициент усиления канала управления "_cp);
-        st.TAU = ask_real("(A\\)", " Запаздывание канала управления "_cp);
+        st.object.K = ask_real("(A\\)", " Коэффициент усиления канала управления "_cp);
+        st.object.TAU = ask_real("(A\\)", " Запаздывание канала управления "_cp);
         st.D = ask_real("(A\\)", " Амплитуда входного сигнала канала управления "_cp);
         clear_screen();
         console::write("(A//)", {" ПРОВЕРЬТЕ ДАННЫЕ ОБЪЕКТА ПО КАНАЛУ УПРАВЛЕНИЯ"_cp});
-        list_channel(put_console, st, st.M, st.B, st.N, st.A, st.KY, st.TAU, st.D);
+        list_channel(put_console, st, st.object.M, st.object.b, st.object.N, st.object.a, st.object.K, st.object.TAU, st.D);
         st.answer = answer_to("(//A\\)", {" Правильно ли введены данные ? "_cp});
         if (console::is_yes(st.answer)) return;
     }
@@ -214,38 +214,38 @@ void read_disturbance_channel(TransTx& st) {
                                       " возмущения от параметров канала управления "_cp});
     bool copied = !console::is_yes(st.answer);
     if (copied) {
-        st.MV = st.M;
-        st.BV = st.B;
-        st.NV = st.N;
-        st.AV = st.A;
-        st.KV = st.KY;
-        st.TAUV = st.TAU;
+        st.disturbance.M = st.object.M;
+        st.disturbance.b = st.object.b;
+        st.disturbance.N = st.object.N;
+        st.disturbance.a = st.object.a;
+        st.disturbance.K = st.object.K;
+        st.disturbance.TAU = st.object.TAU;
     }
     for (;;) {
         if (!copied) {
             clear_screen();
-            st.MV = ask_integer("(//A\\)",
+            st.disturbance.M = ask_integer("(//A\\)",
                                 " Порядок полинома числителя П.Ф. канала возмущения "_cp,
                                 check_degree);
-            read_coefficient_list(" Полином числителя П.Ф. канала возмущения"_cp, st.MV + 1,
-                                  st.BV);
+            read_coefficient_list(" Полином числителя П.Ф. канала возмущения"_cp, st.disturbance.M + 1,
+                                  st.disturbance.b);
             for (;;) {
-                st.NV = ask_integer("(A\\)",
+                st.disturbance.N = ask_integer("(A\\)",
                                     " Порядок полинома знаменателя П.Ф. канала возмущения "_cp,
                                     check_degree);
                 read_coefficient_list(" Полином знаменателя П.Ф. канала возмущения"_cp,
-                                      st.NV + 1, st.AV);
-                if (!all_zero(std::span(st.AV).first(std::size_t(st.NV + 1)))) break;
+                                      st.disturbance.N + 1, st.disturbance.a);
+                if (!all_zero(std::span(st.disturbance.a).first(std::size_t(st.disturbance.N + 1)))) break;
                 refuse(kZeroDenominator);
             }
-            st.KV = ask_real("(A\\)", " Коэффициент усиления канала возмущения "_cp);
-            st.TAUV = ask_real("(A\\)", " Запаздывание канала возмущения "_cp);
+            st.disturbance.K = ask_real("(A\\)", " Коэффициент усиления канала возмущения "_cp);
+            st.disturbance.TAU = ask_real("(A\\)", " Запаздывание канала возмущения "_cp);
         }
         copied = false;  // a failed check enters the whole channel
         st.DV = ask_real("(A\\)", " Амплитуда входного сигнала канала возмущения "_cp);
         clear_screen();
         console::write("(A//)", {" ПРОВЕРЬТЕ ПАРАМЕТРЫ ОБЪЕКТА ПО КАНАЛУ ВОЗМУЩЕНИЯ"_cp});
-        list_channel(put_console, st, st.MV, st.BV, st.NV, st.AV, st.KV, st.TAUV, st.DV);
+        list_channel(put_console, st, st.disturbance.M, st.disturbance.b, st.disturbance.N, st.disturbance.a, st.disturbance.K, st.disturbance.TAU, st.DV);
         st.answer = answer_to("(//A\\)", {" Правильно ли введены данные ? "_cp});
         if (console::is_yes(st.answer)) return;
     }
@@ -266,12 +266,12 @@ void read_controller(TransTx& st) {
         refuse(" Код регулятора должен быть от 1 до 5"_cp);
     }
     console::write_list({" Настройки регулятора - K0,K1,K2"_cp});
-    st.K0 = ask_real("(A\\)", " K0= ");
-    st.K1 = ask_real("(A\\)", " K1= ");
-    st.K2 = ask_real("(A\\)", " K2= ");
+    st.settings.K0 = ask_real("(A\\)", " K0= ");
+    st.settings.K1 = ask_real("(A\\)", " K1= ");
+    st.settings.K2 = ask_real("(A\\)", " K2= ");
 
     st.differentiator_code = 1;
-    if (st.controller_code != control_law::kPI && st.K2 != 0) {
+    if (st.controller_code != control_law::kPI && st.settings.K2 != 0) {
         for (;;) {
             console::write_list({" Введите код типа дифференциатора"_cp});
             console::write_list({" Идеальный дифференциатор       1"_cp});
@@ -283,19 +283,19 @@ void read_controller(TransTx& st) {
                 continue;
             }
             // Its lag is a fraction of K2/K1.
-            if (st.differentiator_code == 2 && st.K1 == 0) {
+            if (st.differentiator_code == 2 && st.settings.K1 == 0) {
                 refuse(" Реальный дифференциатор требует K1, не равного нулю - выберите 1"_cp);
                 continue;
             }
             break;
         }
     }
-    st.title = controller_title(st.controller_code, st.K0, st.K1, st.K2,
+    st.title = controller_title(st.controller_code, st.settings.K0, st.settings.K1, st.settings.K2,
                                 st.differentiator_code);
 }
 
 void read_frequency(TransTx& st) {
-    st.FR = ask_real("(//A\\)", " Рабочая частота "_cp, check_frequency);
+    st.settings.WorkingFrequency = ask_real("(//A\\)", " Рабочая частота "_cp, check_frequency);
 }
 
 // " Гармоника 7*FR/7 = 1.000000 попадает на полюс замкнутой системы", or
@@ -342,14 +342,14 @@ struct ConsoleExchange final : TransientExchange {
 transient_shared::Loop loop_of(const TransTx& st) {
     namespace ts = looplab::transient_shared;
     ts::Loop L;
-    L.A = ts::coefficients<float>(st.A, st.N);
-    L.B = ts::coefficients<float>(st.B, st.M);
-    L.AV = ts::coefficients<float>(st.AV, st.NV);
-    L.BV = ts::coefficients<float>(st.BV, st.MV);
-    L.K0 = st.K0, L.K1 = st.K1, L.K2 = st.K2;
-    L.KY = st.KY, L.KV = st.KV, L.TAU = st.TAU, L.TAUV = st.TAUV;
+    L.A = ts::coefficients<float>(st.object.a, st.object.N);
+    L.B = ts::coefficients<float>(st.object.b, st.object.M);
+    L.AV = ts::coefficients<float>(st.disturbance.a, st.disturbance.N);
+    L.BV = ts::coefficients<float>(st.disturbance.b, st.disturbance.M);
+    L.K0 = st.settings.K0, L.K1 = st.settings.K1, L.K2 = st.settings.K2;
+    L.KY = st.object.K, L.KV = st.disturbance.K, L.TAU = st.object.TAU, L.TAUV = st.disturbance.TAU;
     // The lag as the computation forms it, in float.
-    if (st.differentiator_code == 2 && st.K1 != 0) L.lag = double(0.125f * st.K2 / st.K1);
+    if (st.differentiator_code == 2 && st.settings.K1 != 0) L.lag = double(0.125f * st.settings.K2 / st.settings.K1);
     return L;
 }
 
@@ -360,7 +360,7 @@ transient_shared::Loop loop_of(const TransTx& st) {
 std::string_view verdict(const TransTx& st) {
     namespace ts = looplab::transient_shared;
     const ts::Loop L = loop_of(st);
-    if (st.K0 == 0 && st.K1 == 0 && st.K2 == 0)
+    if (st.settings.K0 == 0 && st.settings.K1 == 0 && st.settings.K2 == 0)
         return ts::has_right_half_plane_root(L.A) ? " Объект неустойчив: это не переходный процесс"_cp
                                                   : std::string_view();
     switch (ts::closed_loop_stability(L)) {
@@ -374,13 +374,15 @@ std::string_view verdict(const TransTx& st) {
 
 // Computes the table, or says in one line why it cannot be and returns why.
 Refusal compute(TransTx& st) {
-    ConsoleExchange exchange(st.NT, st.FR);
+    ConsoleExchange exchange(st.NT, st.settings.WorkingFrequency);
     transient_shared::SquareWaveInputs<float> in = trans_tx_inputs(st.controller_code, st.differentiator_code);
-    in.A = st.A, in.B = st.B, in.AV = st.AV, in.BV = st.BV;
-    in.N = st.N, in.M = st.M, in.NV = st.NV, in.MV = st.MV;
-    in.KY = st.KY, in.KV = st.KV, in.TAU = st.TAU, in.TAUV = st.TAUV;
-    in.K0 = st.K0, in.K1 = st.K1, in.K2 = st.K2;
-    in.FR = st.FR, in.points = st.NT;
+    // The numerators in the room the method has always been given.
+    in.A = st.object.a, in.B = std::span<const float>(st.object.b).first(kNumeratorCapacity);
+    in.AV = st.disturbance.a, in.BV = std::span<const float>(st.disturbance.b).first(kNumeratorCapacity);
+    in.N = st.object.N, in.M = st.object.M, in.NV = st.disturbance.N, in.MV = st.disturbance.M;
+    in.KY = st.object.K, in.KV = st.disturbance.K, in.TAU = st.object.TAU, in.TAUV = st.disturbance.TAU;
+    in.K0 = st.settings.K0, in.K1 = st.settings.K1, in.K2 = st.settings.K2;
+    in.FR = st.settings.WorkingFrequency, in.points = st.NT;
     const TransientRun run = akulshin_transient(in, st.D, st.DV, st.HY, st.HB, st.HE, exchange);
     if (run.DT != 0) st.DT = run.DT;  // asked, even where the run was then refused
     const Refusal& refusal = run.refusal;
@@ -392,7 +394,7 @@ Refusal compute(TransTx& st) {
     st.finals.HY = f.HY;
     st.finals.HY_unbounded = f.HY_unbounded;
     // The open object leaves HB and HE as they were, and what is known of them.
-    if (st.K0 != 0 || st.K1 != 0 || st.K2 != 0) st.finals = f;
+    if (st.settings.K0 != 0 || st.settings.K1 != 0 || st.settings.K2 != 0) st.finals = f;
     st.verdict = verdict(st);
     return refusal;
 }
@@ -453,12 +455,12 @@ void print_report(const TransTx& st) {
     print_table_title(out, st.title);
     out(console::format(
         "(/' Параметры регулятора:  K0=',F11.7,'  K1=',F11.7,'  K2=',F11.7)"_cp,
-        {st.K0, st.K1, st.K2}));
-    out(console::format("(' Рабочая частота FR=',F10.5)"_cp, {st.FR}));
+        {st.settings.K0, st.settings.K1, st.settings.K2}));
+    out(console::format("(' Рабочая частота FR=',F10.5)"_cp, {st.settings.WorkingFrequency}));
     out(console::format("(/A)", {" Параметры объекта по каналу управления"_cp}));
-    list_channel(out, st, st.M, st.B, st.N, st.A, st.KY, st.TAU, st.D);
+    list_channel(out, st, st.object.M, st.object.b, st.object.N, st.object.a, st.object.K, st.object.TAU, st.D);
     out(console::format("(A)", {" Параметры объекта по каналу возмущения"_cp}));
-    list_channel(out, st, st.MV, st.BV, st.NV, st.AV, st.KV, st.TAUV, st.DV);
+    list_channel(out, st, st.disturbance.M, st.disturbance.b, st.disturbance.N, st.disturbance.a, st.disturbance.K, st.disturbance.TAU, st.DV);
     if (!st.verdict.empty()) out(console::list_line({st.verdict}));
     explain_unbounded(out, st.finals, 4);
     out(console::format("(//' ',5X,'T',13X,'HY',13X,'HB',12X,'HE'//)"));
@@ -522,7 +524,7 @@ void compute_until_done(TransTx& st) {
             read_frequency(st);
             continue;
         }
-        const bool controller = st.mode == 1 || st.K0 != 0 || st.K1 != 0 || st.K2 != 0;
+        const bool controller = st.mode == 1 || st.settings.K0 != 0 || st.settings.K1 != 0 || st.settings.K2 != 0;
         read_object(st);
         if (controller) {
             read_controller(st);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "control_loop/loop.h"
 #include "transient_text/akulshin_transient.h"
 
 namespace looplab::transient_text {
@@ -15,27 +16,25 @@ namespace looplab::transient_text {
 inline constexpr int32_t kMaxDegree = 9;
 inline constexpr std::size_t kTitleWidth = 11;
 
+using Channel = control_loop::TransferFunction<float, std::size_t(kDenominatorCapacity), int32_t>;
+
 // Everything the dialog keeps for the whole run (texts are CP866).
 struct TransTx {
     std::string surname, group, date;
     int32_t variant = 0;
     int32_t mode = 0;  // 1 closed loop, anything else the open object
     int32_t NT = 0;
-    // control channel
-    int32_t M = 0, N = 0;
-    std::array<float, kNumeratorCapacity> B{};
-    std::array<float, kDenominatorCapacity> A{};
-    float KY = 0, TAU = 0, D = 0;
-    // disturbance channel
-    int32_t MV = 0, NV = 0;
-    std::array<float, kNumeratorCapacity> BV{};
-    std::array<float, kDenominatorCapacity> AV{};
-    float KV = 0, TAUV = 0, DV = 0;
-    // controller
+    // The control channel and the disturbance channel, each the suite's
+    // record (typed as M, N, B, A, KY, TAU and MV, NV, BV, AV, KV, TAUV) in
+    // the room of a run's polynomials, and each channel's step height.
+    Channel object;
+    float D = 0;
+    Channel disturbance;
+    float DV = 0;
+    // controller: the law's code, its settings (typed as FR, K0, K1, K2)
     int32_t controller_code = 0;
-    float K0 = 0, K1 = 0, K2 = 0;
+    control_loop::ControllerSettings<float> settings;
     int32_t differentiator_code = 1;
-    float FR = 0;
     std::string title = std::string(kTitleWidth, ' ');
     std::string answer;
     std::array<std::string, 10> prefix;
