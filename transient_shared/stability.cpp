@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -12,20 +13,21 @@
 namespace looplab::transient_shared {
 namespace {
 
+namespace nm = looplab::numerics;
+
 using cd = std::complex<double>;
 using Poly = std::vector<double>;  // free term first, no zero leading coefficient
+using Roots = std::vector<cd>;
 
 constexpr double kPi = std::numbers::pi;
-// How far left of the imaginary axis the contour runs, relative to the
-// size of the roots: far enough that a pole on the axis is passed at a
-// distance, near enough that no stable root worth the name lies between.
-constexpr double kIndent = 1e-9;
-// Samples of the line per decade of frequency before refinement, and the
-// most evaluations a count may take before it gives up.
-constexpr int kPerDecade = 32;
-constexpr long kBudget = 400000;
-// A step along the line is refined while a value turns by more than this.
-constexpr double kTurn = kPi / 4;
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+// A coefficient of the loop that sums to no more than this part of the
+// terms it is made of is the rounding of inputs that cancel exactly as
+// typed (a leading 0.3 against 0.1 times -3): it counts as zero.
+constexpr double kCancelled = 1e-6;
+// A closed loop's value on the imaginary axis this small against its terms
+// is a root on the axis.
+constexpr double kOnAxis = 1e-12;
 
 Poly trimmed(Poly p) {
     while (!p.empty() && p.back() == 0) p.pop_back();
@@ -40,44 +42,224 @@ Poly times(const Poly& a, const Poly& b) {
     return trimmed(out);
 }
 
+Poly magnitudes(Poly p) {
+    for (double& c : p) c = std::fabs(c);
+    return p;
+}
+
 int degree(const Poly& p) { return int(p.size()) - 1; }
 
-// Every root lies within this radius (Cauchy's bound).
-double root_bound(const Poly& p) {
-    double most = 0;
-    for (int k = 0; k < degree(p); ++k) most = std::max(most, std::fabs(p[std::size_t(k)] / p.back()));
-    return 1 + most;
+// e^(j angle).
+cd turned(double angle) {
+    double s, c;
+    nm::sin_cos(angle, s, c);
+    return {c, s};
 }
 
-// How far p(s)/(lead*s^d) can be from 1 on |s| = r: sum |c_k/c_d| r^(k-d).
-double tail(const Poly& p, double r) {
-    double sum = 0;
-    for (int k = 0; k < degree(p); ++k) sum += std::fabs(p[std::size_t(k)] / p.back()) * numerics::pow(r, double(k - degree(p)));
-    return sum;
-}
+// p and its derivative at z, and the size of p's terms there (the sum of
+// |c_k||z|^k), all three divided by max(1, |z|)^degree so that nothing
+// overflows however large z is.
+struct Value {
+    cd p, dp;
+    double size;
+};
 
-// p(s) divided by max(1, |s|)^d: the same phase, a size that cannot
-// overflow however large s is.
-cd unit_scaled(const Poly& p, cd s) {
-    if (p.empty()) return 0;
-    const double r = numerics::abs(s);
+Value value(const Poly& c, cd z) {
+    const int n = degree(c);
+    const double r = nm::abs(z);
+    Value v{0.0, 0.0, 0};
     if (r <= 1) {
-        cd v = p.back();
-        for (int k = degree(p) - 1; k >= 0; --k) v = v * s + p[std::size_t(k)];
-        return v;
+        cd p = c.back(), dp = 0.0;
+        double s = std::fabs(c.back());
+        for (int k = n - 1; k >= 0; --k) {
+            dp = dp * z + p;
+            p = p * z + c[std::size_t(k)];
+            s = s * r + std::fabs(c[std::size_t(k)]);
+        }
+        return {p, dp, s};
     }
-    const cd w = numerics::quotient(1.0, s);
-    cd v = p.front();
-    for (int k = 1; k <= degree(p); ++k) v = v * w + p[std::size_t(k)];
-    return v * numerics::integer_power(s / r, degree(p));
+    // z^n q(1/z) with q the reversed polynomial: p' = z^(n-1) (n q - w q').
+    const cd w = nm::quotient(1.0, z);
+    const double rw = 1 / r;
+    cd q = c.front(), dq = 0.0;
+    double s = std::fabs(c.front());
+    for (int k = 1; k <= n; ++k) {
+        dq = dq * w + q;
+        q = q * w + c[std::size_t(k)];
+        s = s * rw + std::fabs(c[std::size_t(k)]);
+    }
+    const cd unit = z / r;
+    const cd turn = nm::integer_power(unit, n);
+    v.p = q * turn;
+    v.dp = nm::quotient((double(n) * q - w * dq) * turn, unit) * rw;
+    v.size = s;
+    return v;
 }
 
-double principal(cd z) { return numerics::arg(z); }
+// The roots of p, every one: exact zeros first as 0, then the others by
+// Aberth's simultaneous iteration from starting circles fitted to the
+// sizes of the coefficients (so that roots of very different sizes are all
+// found quickly).  A root stops moving once p there is within its own
+// rounding.  Nothing when the numbers leave double's range.
+std::optional<Roots> roots_of(Poly p) {
+    p = trimmed(p);
+    Roots out;
+    std::size_t zeros = 0;
+    while (zeros + 1 < p.size() && p[zeros] == 0) ++zeros;
+    out.assign(zeros, 0.0);
+    p.erase(p.begin(), p.begin() + std::ptrdiff_t(zeros));
+    const int n = degree(p);
+    if (n < 1) return out;
+    // The upper convex hull of (k, log|p_k|): each edge from i to j holds
+    // j - i roots of about the size (|p_i|/|p_j|)^(1/(j-i)).
+    std::vector<int> hull;
+    for (int k = 0; k <= n; ++k) {
+        if (p[std::size_t(k)] == 0) continue;
+        const auto height = [&](int i) { return nm::log(std::fabs(p[std::size_t(i)])); };
+        while (hull.size() >= 2) {
+            const int a = hull[hull.size() - 2], b = hull.back();
+            if ((height(b) - height(a)) * (k - a) <= (height(k) - height(a)) * (b - a)) hull.pop_back();
+            else break;
+        }
+        hull.push_back(k);
+    }
+    Roots z;
+    for (std::size_t e = 0; e + 1 < hull.size(); ++e) {
+        const int i = hull[e], j = hull[e + 1];
+        const double radius = nm::pow(std::fabs(p[std::size_t(i)] / p[std::size_t(j)]), 1.0 / (j - i));
+        for (int m = 0; m < j - i; ++m)
+            z.push_back(radius * turned(2 * kPi * m / (j - i) + 2 * kPi * i / n + 0.4));
+    }
+    std::vector<bool> done(z.size(), false);
+    for (int it = 0; it < 200; ++it) {
+        bool moving = false;
+        for (std::size_t k = 0; k < z.size(); ++k) {
+            if (done[k]) continue;
+            const Value v = value(p, z[k]);
+            if (nm::abs(v.p) <= 4 * n * kEps * v.size) {
+                done[k] = true;
+                continue;
+            }
+            moving = true;
+            const cd newton = nm::quotient(v.p, v.dp);
+            cd sum = 0.0;
+            for (std::size_t j = 0; j < z.size(); ++j)
+                if (j != k) sum += nm::quotient(1.0, z[k] - z[j]);
+            const cd step = nm::quotient(newton, 1.0 - newton * sum);
+            if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) return std::nullopt;
+            z[k] -= step;
+            if (nm::abs(step) <= kEps * nm::abs(z[k])) done[k] = true;
+        }
+        if (!moving) break;
+    }
+    for (const cd& r : z)
+        if (!std::isfinite(r.real()) || !std::isfinite(r.imag())) return std::nullopt;
+    out.insert(out.end(), z.begin(), z.end());
+    return out;
+}
 
-// The characteristic equation as 1 + N(s)e^(-tau s)/D(s): D = A times the
-// controller's denominator, N = KY*B times its numerator.
+// How far a computed root of p may be from the true one: the rounding of
+// p's value there over the slope, and never less than a few units of its
+// own size.  A multiple root has no slope: the whole cluster is near.
+double root_error(const Poly& p, cd r) {
+    if (r == 0.0) return 0;
+    const Value v = value(p, r);
+    const double slope = nm::abs(v.dp);
+    const double rounding = 16 * (degree(p) + 1) * kEps * v.size;
+    const double by_slope = slope > 0 ? rounding / slope * std::max(1.0, nm::abs(r)) : HUGE_VAL;
+    return std::max(by_slope, 8 * kEps * nm::abs(r));
+}
+
+Poly derivative(const Poly& p) {
+    Poly d;
+    for (std::size_t k = 1; k < p.size(); ++k) d.push_back(double(k) * p[k]);
+    return d;
+}
+
+// The roots of p gathered where they are one multiple root spread by the
+// rounding: roots whose discs of Newton's inclusion radius overlap.  Each
+// cluster's centre is then the simple root of p's derivative of order
+// (count - 1) that its mean leads to: as exact as a simple root.
+struct Cluster {
+    cd centre;
+    int count = 0;
+    double error = 0;  // how far the centre may be from the true root
+};
+
+std::vector<Cluster> clusters(const Poly& p, const Roots& rs) {
+    const int n = degree(p);
+    std::vector<double> radius;
+    for (const cd& r : rs) {
+        const Value v = value(p, r);
+        const double newton = v.dp == 0.0 ? 1e-3 * std::max(1.0, nm::abs(r)) : nm::abs(nm::quotient(v.p, v.dp));
+        radius.push_back(std::max(n * newton, 4 * kEps * nm::abs(r)));
+    }
+    std::vector<std::size_t> group(rs.size());
+    for (std::size_t i = 0; i < rs.size(); ++i) group[i] = i;
+    const auto find = [&](std::size_t i) {
+        while (group[i] != i) i = group[i];
+        return i;
+    };
+    for (std::size_t i = 0; i < rs.size(); ++i)
+        for (std::size_t j = i + 1; j < rs.size(); ++j)
+            if (nm::abs(rs[i] - rs[j]) <= radius[i] + radius[j]) group[find(j)] = find(i);
+    std::vector<Cluster> out;
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        if (find(i) != i) continue;
+        Cluster c;
+        double spread = 0;
+        for (std::size_t j = 0; j < rs.size(); ++j)
+            if (find(j) == i) c.centre += rs[j], ++c.count;
+        c.centre /= double(c.count);
+        for (std::size_t j = 0; j < rs.size(); ++j)
+            if (find(j) == i) spread = std::max(spread, nm::abs(rs[j] - c.centre) + radius[j]);
+        c.error = root_error(p, c.centre);
+        if (c.count > 1) {
+            Poly q = p;
+            for (int k = 1; k < c.count; ++k) q = derivative(q);
+            cd z = c.centre;
+            for (int it = 0; it < 30; ++it) {
+                const Value v = value(q, z);
+                if (v.dp == 0.0) break;
+                const cd step = nm::quotient(v.p, v.dp);
+                z -= step;
+                if (nm::abs(step) <= 4 * kEps * nm::abs(z)) break;
+            }
+            if (std::isfinite(z.real()) && std::isfinite(z.imag()) && nm::abs(z - c.centre) <= 2 * spread) {
+                c.centre = z;
+                c.error = root_error(q, z);
+            } else {
+                c.error = spread;
+            }
+        }
+        if (std::fabs(c.centre.imag()) <= spread) c.centre.imag(0);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Where the roots of p lie: any to the right of the imaginary axis, any on
+// it (within the rounding of their computation).
+struct Sides {
+    bool right = false, on_axis = false;
+};
+
+std::optional<Sides> sides(const Poly& p) {
+    const auto rs = roots_of(p);
+    if (!rs) return std::nullopt;
+    Sides s;
+    for (const Cluster& c : clusters(trimmed(p), *rs)) {
+        if (c.centre.real() > c.error) s.right = true;
+        else if (c.centre.real() >= -c.error) s.on_axis = true;
+    }
+    return s;
+}
+
+// The characteristic equation as D(s) + N(s)e^(-tau s) = 0: D = A times the
+// controller's denominator, N = KY*B times its numerator; beside each, the
+// sizes of the terms its coefficients are summed from.
 struct OpenLoop {
-    Poly N, D;
+    Poly N, D, N_size, D_size;
     double tau = 0;
 };
 
@@ -92,257 +274,237 @@ OpenLoop open_loop(const Loop& L) {
     } else {
         den = {1};
     }
+    Poly num_size = magnitudes(num);
+    if (num.size() == 3 && L.K0 != 0 && L.lag != 0)
+        num_size = {std::fabs(L.K0), std::fabs(L.K0 * L.lag) + std::fabs(L.K1),
+                    std::fabs(L.K1 * L.lag) + std::fabs(L.K2)};
+    else if (num.size() == 2 && L.K0 == 0 && L.lag != 0)
+        num_size = {std::fabs(L.K1), std::fabs(L.K1 * L.lag) + std::fabs(L.K2)};
     Poly B = L.B;
     for (double& b : B) b *= L.KY;
     OpenLoop o;
     o.N = times(trimmed(B), trimmed(num));
     o.D = times(trimmed(L.A), trimmed(den));
-    o.tau = L.TAU;
+    o.N_size = times(magnitudes(trimmed(B)), num_size);
+    o.D_size = times(magnitudes(trimmed(L.A)), magnitudes(den));
+    o.N_size.resize(o.N.size());
+    o.D_size.resize(o.D.size());
+    o.tau = L.TAU > 0 ? L.TAU : 0;
     return o;
 }
 
-// The argument principle along the line Re s = x0, up to the frequency R,
-// closed by the half circle of radius R on the right.  f and g are
-// followed together: g a polynomial, f = 1 + open loop (or 1).  Each is
-// given on the half circle by its leading behaviour c*s^q, from which it
-// differs by less than a quarter turn there.
-struct Counted {
-    double f_turns = 0, g_turns = 0;  // the change of the argument over the closed path, in turns
-};
+// D + N, its leading and free terms set to zero where they cancel in the
+// inputs' rounding.
+Poly loop_polynomial(const OpenLoop& o) {
+    Poly sum = o.D, size = o.D_size;
+    sum.resize(std::max(o.D.size(), o.N.size()), 0.0);
+    size.resize(sum.size(), 0.0);
+    for (std::size_t k = 0; k < o.N.size(); ++k) sum[k] += o.N[k], size[k] += o.N_size[k];
+    const auto cancelled = [&](std::size_t k) { return std::fabs(sum[k]) <= kCancelled * size[k]; };
+    if (!sum.empty() && cancelled(0)) sum[0] = 0;
+    while (!sum.empty() && cancelled(sum.size() - 1)) sum.pop_back();
+    return sum;
+}
 
-struct Sample {
-    double w;
-    cd f, g;
-    double open = 0;  // |open loop|
-};
+// The argument of a real polynomial with the roots rs and leading
+// coefficient lead at s = jw, followed continuously in w: each root r adds
+// the argument of jw - r, which turns by +pi from w = -inf to +inf for a
+// root on the left and by -pi for one on the right.
+double phase(const Roots& rs, double lead, double w) {
+    double sum = lead < 0 ? kPi : 0;
+    for (const cd& r : rs) {
+        const double a = r.real(), b = r.imag();
+        if (a > 0) sum += kPi - nm::atan((w - b) / a);
+        else if (a < 0) sum += nm::atan((w - b) / -a);
+        else sum += w > b ? kPi / 2 : w < b ? -kPi / 2 : 0;
+    }
+    return sum;
+}
 
-template <class Eval>
-std::optional<Counted> turns(Eval eval, double x0, double R, double tau, double lowest,
-                             int qf, double cf, int qg, double cg) {
-    long budget = kBudget;
-    double f_sum = 0, g_sum = 0;
-    bool ok = true;
-    auto at = [&](double w) {
-        --budget;
-        Sample s = eval(cd(x0, w));
-        s.w = w;
-        if (!std::isfinite(s.f.real()) || !std::isfinite(s.f.imag()) || !std::isfinite(s.g.real()) ||
-            !std::isfinite(s.g.imag()) || s.f == 0.0 || s.g == 0.0)
-            ok = false;
-        return s;
+// The real polynomial in x = w^2 whose value is |p(jw)|^2.
+Poly squared_magnitude(const Poly& p) {
+    Poly even, odd;  // p(jw) = E(w^2) + jw O(w^2)
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        const double c = (k / 2) % 2 ? -p[k] : p[k];
+        (k % 2 ? odd : even).push_back(c);
+    }
+    Poly out = times(even, even);
+    const Poly o2 = times({0, 1}, times(odd, odd));
+    out.resize(std::max(out.size(), o2.size()), 0.0);
+    for (std::size_t k = 0; k < o2.size(); ++k) out[k] += o2[k];
+    return out;
+}
+
+cd at_axis(const Poly& p, double w) {
+    cd v = 0.0;
+    const cd s(0, w);
+    for (std::size_t k = p.size(); k-- > 0;) v = v * s + p[k];
+    return v;
+}
+
+// The roots of D + N e^(-tau s) to the right of the imaginary axis, for an
+// open loop N/D that falls below 1 in size at high frequency.  The change
+// of the equation's argument along the positive imaginary axis gives the
+// count (D's degree n: Z = (n pi/2 - change)/pi), and the argument is known
+// in closed form on each stretch between the frequencies where |N| = |D|:
+// where |N| < |D| it is arg D + Arg(1 + N e/D), where |N| > |D| it is
+// arg N - w tau + Arg(1 + D/(N e)), the principal values never wrapping.
+// So however fast the delay turns the loop, no sampling is needed.
+// Nothing when the count cannot be made; a root on the axis counts as one
+// to the right.
+std::optional<int> delayed_right_roots(const OpenLoop& o) {
+    const auto rD = roots_of(o.D), rN = roots_of(o.N);
+    if (!rD || !rN) return std::nullopt;
+    const double dl = o.D.back(), nl = o.N.back(), tau = o.tau;
+    // A root of both on the axis stays a root of the loop.
+    for (const cd& r : *rD) {
+        const double err = root_error(o.D, r);
+        if (std::fabs(r.real()) > err) continue;
+        const Value v = value(o.N, cd(0, r.imag()));
+        if (nm::abs(v.p) <= 1e-9 * v.size) return 1;
+    }
+    Poly G = squared_magnitude(o.N);
+    const Poly GD = squared_magnitude(o.D);
+    G.resize(std::max(G.size(), GD.size()), 0.0);
+    for (std::size_t k = 0; k < GD.size(); ++k) G[k] -= GD[k];
+    const auto rG = roots_of(G);
+    if (!rG) return std::nullopt;
+    std::vector<double> w{0};
+    for (const cd& x : *rG)
+        if (x.real() > 0 && std::fabs(x.imag()) <= 1e-6 * nm::abs(x)) w.push_back(std::sqrt(x.real()));
+    std::sort(w.begin(), w.end());
+    const auto ratio = [&](double at) { return nm::quotient(at_axis(o.N, at), at_axis(o.D, at)); };
+    const auto delay = [&](double at) { return turned(-tau * at); };
+    // The argument on one branch at w, and whether that branch holds there.
+    const auto on_d = [&](double at, double& arg) {
+        const cd L = ratio(at) * delay(at);
+        const cd f = 1.0 + L;
+        if (nm::abs(f) <= kOnAxis * (1 + nm::abs(L))) return false;
+        arg = phase(*rD, dl, at) + nm::arg(f);
+        return std::isfinite(arg);
     };
-    // Adds the turn from a to b, splitting the step while anything turns
-    // too fast to follow: f, g, or a delay turning an open loop of some size.
-    struct Span {
-        Sample a, b;
+    const auto on_n = [&](double at, double& arg) {
+        const cd inv = nm::quotient(1.0, ratio(at) * delay(at));
+        const cd f = 1.0 + inv;
+        if (nm::abs(f) <= kOnAxis * (1 + nm::abs(inv))) return false;
+        arg = phase(*rN, nl, at) - tau * at + nm::arg(f);
+        return std::isfinite(arg);
     };
-    std::vector<Span> stack;
-    auto follow = [&](const Sample& a, const Sample& b) {
-        stack.push_back({a, b});
-        while (!stack.empty() && ok) {
-            const Span s = stack.back();
-            stack.pop_back();
-            const double df = principal(numerics::quotient(s.b.f, s.a.f)), dg = principal(numerics::quotient(s.b.g, s.a.g));
-            const double width = s.b.w - s.a.w;
-            const bool fast = std::fabs(df) > kTurn || std::fabs(dg) > kTurn ||
-                              (tau > 0 && width * tau > kTurn && std::max(s.a.open, s.b.open) > 0.1);
-            if (fast && width > 1e-14 * std::max(s.b.w, std::fabs(x0)) && budget > 0) {
-                const Sample m = at(s.a.w + width / 2);
-                stack.push_back({m, s.b});
-                stack.push_back({s.a, m});
-                continue;
-            }
-            if (budget <= 0) ok = false;
-            f_sum += df, g_sum += dg;
+    const auto big = [&](double at) { return nm::abs(at_axis(o.N, at)) > nm::abs(at_axis(o.D, at)); };
+    double change = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const double a = w[i];
+        const bool last = i + 1 == w.size();
+        const double b = last ? HUGE_VAL : w[i + 1];
+        if (b == a) continue;
+        // The branch of the stretch, checked inside it: a crossing missed by
+        // the roots of |N|^2 - |D|^2 would show here.
+        const double mid = last ? 2 * a + 1 : (a + b) / 2;
+        const bool n_branch = big(mid);
+        if (last && n_branch) return std::nullopt;
+        if (!last && (big(a + (b - a) / 4) != n_branch || big(b - (b - a) / 4) != n_branch)) return std::nullopt;
+        double from = 0, to = 0;
+        if (a == 0 && o.D.front() + o.N.front() == 0) return 1;
+        if (!(n_branch ? on_n(a, from) : on_d(a, from))) return 1;
+        if (last) {
+            to = phase(*rD, dl, HUGE_VAL);
+        } else if (!(n_branch ? on_n(b, to) : on_d(b, to))) {
+            return 1;
         }
-    };
-    Sample prev = at(0);
-    if (!ok) return std::nullopt;
-    const double step = numerics::pow(10.0, 1.0 / kPerDecade);
-    for (double w = lowest; ok; w *= step) {
-        const Sample next = at(std::min(w, R));
-        follow(prev, next);
-        prev = next;
-        if (w >= R) break;
+        change += to - from;
     }
-    if (!ok) return std::nullopt;
-    // The half circle, clockwise from the top: c*s^q turns by q times the
-    // change of arg s, the rest by the difference of its two ends, which are
-    // conjugates.
-    const cd top(x0, R);
-    const double s_turn = -2 * numerics::arg(top);
-    const Sample t = prev;
-    const cd unit = top / numerics::abs(top);
-    const double rf = principal(numerics::quotient(t.f, cf * numerics::integer_power(unit, qf) * numerics::pow(numerics::abs(top), double(qf))));
-    const double rg = principal(numerics::quotient(t.g, cg * numerics::integer_power(unit, qg)));
-    Counted c;
-    c.f_turns = (2 * f_sum + qf * s_turn - 2 * rf) / (2 * kPi);
-    c.g_turns = (2 * g_sum + qg * s_turn - 2 * rg) / (2 * kPi);
-    return c;
-}
-
-// A whole number of turns, or nothing when the count came out between.
-std::optional<int> whole(double turns) {
-    const double r = std::round(turns);
-    if (std::fabs(turns - r) > 0.25) return std::nullopt;
-    return int(r);
-}
-
-// The roots of p with real part above x0, counted along Re s = x0.
-std::optional<int> roots_right_of(const Poly& p, double x0) {
-    if (degree(p) < 1) return 0;
-    const double R = 10 * root_bound(p) + std::fabs(x0);
-    const auto c = turns([&](cd s) { return Sample{0, 1.0, unit_scaled(p, s), 0}; }, x0, R, 0,
-                         std::max(std::fabs(x0), 1e-12) * 1e-3, 0, 1, degree(p), p.back());
-    if (!c) return std::nullopt;
-    const auto n = whole(c->g_turns);
-    if (!n) return std::nullopt;
-    return -*n;  // the path goes clockwise round the roots it encloses
-}
-
-double indent(double scale) { return kIndent * std::max(1.0, scale); }
-
-// The roots of p (degree >= 1) by Durand and Kerner's simultaneous iteration.
-std::vector<cd> roots(const Poly& p) {
-    const int d = degree(p);
-    std::vector<cd> z(static_cast<std::size_t>(d));
-    const double r = root_bound(p);
-    cd start(0.4, 0.9);
-    for (int k = 0; k < d; ++k) z[std::size_t(k)] = r * numerics::integer_power(start, k + 1) / numerics::abs(numerics::integer_power(start, k + 1)) * 0.5;
-    auto value = [&](cd x) {
-        cd v = p.back();
-        for (int k = d - 1; k >= 0; --k) v = v * x + p[std::size_t(k)];
-        return v / p.back();
-    };
-    for (int it = 0; it < 2000; ++it) {
-        double moved = 0;
-        for (int k = 0; k < d; ++k) {
-            cd den = 1;
-            for (int j = 0; j < d; ++j)
-                if (j != k) den *= z[std::size_t(k)] - z[std::size_t(j)];
-            if (den == 0.0) den = 1e-300;
-            const cd step = numerics::quotient(value(z[std::size_t(k)]), den);
-            z[std::size_t(k)] -= step;
-            moved = std::max(moved, numerics::abs(step) / std::max(1.0, numerics::abs(z[std::size_t(k)])));
-        }
-        if (moved < 1e-15) break;
-    }
-    return z;
-}
-
-// p vanishes at x to within the rounding of its own terms.
-bool vanishes(const Poly& p, cd x) {
-    cd v = 0, sk = 1;
-    double size = 0;
-    for (double c : p) {
-        v += c * sk;
-        size += std::fabs(c) * numerics::abs(sk);
-        sk *= x;
-    }
-    return numerics::abs(v) <= 1e-6 * size;
+    const double Z = (degree(o.D) * kPi / 2 - change) / kPi;
+    const double whole = std::round(Z);
+    if (!std::isfinite(Z) || std::fabs(Z - whole) > 0.1 || whole < 0) return std::nullopt;
+    return int(whole);
 }
 
 }  // namespace
 
 Stability closed_loop_stability(const Loop& loop) {
-    // The search meets extreme values on purpose (far bounds, high powers):
+    // The search meets extreme values on purpose (high gains, long delays):
     // one beyond double's range leaves the verdict undecided as the plain
     // arithmetic gives it, on every platform alike, instead of ending the
     // program (the traps are held; no flag is read).
     const dos::FaultGuard held;
     const OpenLoop o = open_loop(loop);
     if (o.D.empty()) return Stability::kUndecided;
-    if (o.N.empty()) {
-        const auto n = roots_right_of(o.D, -indent(root_bound(o.D)));
-        return !n ? Stability::kUndecided : *n > 0 ? Stability::kUnstable : Stability::kStable;
-    }
-    const int dN = degree(o.N), dD = degree(o.D);
-    const double tau = o.tau > 0 ? o.tau : 0;
-    // Delay-free, the loop is the polynomial D + N: its true degree decides
-    // how 1 + N/D behaves far out.  With a delay, an open loop that does not
-    // die away at infinite frequency gives roots without end on the right.
-    Poly sum;
-    double rho = std::max(root_bound(o.D), root_bound(o.N));
-    int qf = 0;
-    double cf = 1;
-    if (tau == 0) {
-        sum = o.D;
-        sum.resize(std::max(o.D.size(), o.N.size()), 0.0);
-        for (std::size_t k = 0; k < o.N.size(); ++k) {
-            const double size = std::fabs(sum[k]) + std::fabs(o.N[k]);
-            sum[k] += o.N[k];
-            if (std::fabs(sum[k]) <= 1e-12 * size) sum[k] = 0;
-        }
-        sum = trimmed(sum);
-        if (sum.empty()) return Stability::kUndecided;
-        rho = std::max(rho, root_bound(sum));
-        qf = degree(sum) - dD;
-        cf = sum.back() / o.D.back();
-    } else if (dN > dD || (dN == dD && std::fabs(o.N.back() / o.D.back()) >= 1)) {
-        return Stability::kUnstable;
-    }
-    const double x0 = -indent(rho);
-    double R = 10 * rho + std::fabs(x0);
-    if (tau > 0) {
-        // Far enough out that |open loop| stays below 1 on the half circle.
-        const double lead = std::fabs(o.N.back() / o.D.back());
-        const double most = dN == dD ? (1 + lead) / 2 : 0.5;
-        for (int i = 0;; ++i) {
-            const double r = R - std::fabs(x0);
-            const double bound = lead * numerics::pow(r, double(dN - dD)) * (1 + tail(o.N, r)) /
-                                 std::max(1e-300, 1 - tail(o.D, r)) * numerics::exp(tau * std::fabs(x0));
-            if (tail(o.D, r) < 0.5 && bound < most) break;
-            if (i == 200) return Stability::kUndecided;
-            R *= 2;
-        }
-    }
-    const auto eval = [&](cd s) {
-        const double m = std::max(1.0, numerics::abs(s));
-        const cd d = unit_scaled(o.D, s);
-        Sample out;
-        out.g = d;
-        if (tau == 0) {
-            out.f = numerics::quotient(unit_scaled(sum, s), d) * numerics::pow(m, double(degree(sum) - dD));
-            out.open = numerics::abs(numerics::quotient(unit_scaled(o.N, s), d)) * numerics::pow(m, double(dN - dD));
-        } else {
-            const cd L = numerics::quotient(unit_scaled(o.N, s), d) * numerics::pow(m, double(dN - dD)) * numerics::exp(-tau * s);
-            out.f = 1.0 + L;
-            out.open = numerics::abs(L);
-        }
-        return out;
+    const auto verdict = [](const Sides& s) {
+        return s.right || s.on_axis ? Stability::kUnstable : Stability::kStable;
     };
-    const auto c = turns(eval, x0, R, tau, std::fabs(x0) * 1e-3, qf, cf, dD, o.D.back());
-    if (!c) return Stability::kUndecided;
-    const auto open_turns = whole(c->g_turns), loop_turns = whole(c->f_turns);
-    if (!open_turns || !loop_turns) return Stability::kUndecided;
-    // Clockwise: the poles of the open loop inside the path less its turns
-    // round -1 are the closed loop's roots inside.
-    const int P = -*open_turns;
-    const int Z = P - *loop_turns;
-    if (Z < 0) return Stability::kUndecided;
-    return Z > 0 ? Stability::kUnstable : Stability::kStable;
+    if (o.N.empty()) {
+        const auto s = sides(o.D);
+        return s ? verdict(*s) : Stability::kUndecided;
+    }
+    if (o.tau == 0) {
+        const Poly p = loop_polynomial(o);
+        if (p.empty()) return Stability::kUndecided;
+        const auto s = sides(p);
+        return s ? verdict(*s) : Stability::kUndecided;
+    }
+    // With a delay, an open loop that keeps a gain of 1 or more at infinite
+    // frequency has roots without end on the right (at exactly 1, as typed
+    // decimals give it, they crowd towards the axis: no settling either).
+    const int dN = degree(o.N), dD = degree(o.D);
+    if (dN > dD || (dN == dD && std::fabs(o.N.back() / o.D.back()) >= 1 - kCancelled)) return Stability::kUnstable;
+    const auto Z = delayed_right_roots(o);
+    if (!Z) return Stability::kUndecided;
+    return *Z > 0 ? Stability::kUnstable : Stability::kStable;
 }
 
 bool has_right_half_plane_root(const std::vector<double>& coefficients) {
     const Poly p = trimmed(coefficients);
     if (degree(p) < 1) return false;
-    const auto n = roots_right_of(p, indent(root_bound(p)));
-    return n && *n > 0;
+    const auto s = sides(p);
+    return s && s->right;
 }
 
+namespace {
+
+// p divided by (s - r), or by (s - r)(s - conj r) for a complex r; the
+// remainder is dropped.
+Poly deflated(const Poly& p, cd r) {
+    Poly divisor = std::fabs(r.imag()) > 0 ? Poly{std::norm(r), -2 * r.real(), 1} : Poly{-r.real(), 1};
+    const int n = degree(p), m = degree(divisor);
+    if (n < m) return {};
+    Poly rest = p, q(std::size_t(n - m + 1), 0.0);
+    for (int k = n - m; k >= 0; --k) {
+        q[std::size_t(k)] = rest[std::size_t(k + m)];
+        for (int j = 0; j <= m; ++j) rest[std::size_t(k + j)] -= q[std::size_t(k)] * divisor[std::size_t(j)];
+    }
+    return q;
+}
+
+bool vanishes(const Poly& p, cd x) {
+    const Value v = value(p, x);
+    return nm::abs(v.p) <= 1e-6 * v.size;
+}
+
+}  // namespace
+
 bool disturbance_runs_away(const Loop& loop) {
+    const dos::FaultGuard held;
     Poly AV = trimmed(loop.AV);
     // Roots at 0 are integrators, which the final values deal with.
     std::size_t low = 0;
     while (low < AV.size() && AV[low] == 0) ++low;
     AV.erase(AV.begin(), AV.begin() + std::ptrdiff_t(low));
     if (degree(AV) < 1 || loop.KV == 0) return false;
-    const Poly A = trimmed(loop.A), BV = trimmed(loop.BV);
-    const double edge = indent(root_bound(AV));
-    for (const cd r : roots(AV)) {
-        if (r.real() <= edge * std::max(1.0, numerics::abs(r))) continue;
-        if (vanishes(A, r) || vanishes(BV, r)) continue;
-        return true;
+    const Poly BV = trimmed(loop.BV);
+    if (BV.empty()) return false;
+    const auto rs = roots_of(AV);
+    if (!rs) return false;
+    // Each pole on the right must be taken out by a root of its own of the
+    // object or of BV: a root of A*BV is used up by the pole it cancels, so
+    // a double pole needs a double root.
+    Poly shared = times(trimmed(loop.A), BV);
+    for (const Cluster& c : clusters(AV, *rs)) {
+        if (c.centre.imag() < 0) continue;  // its conjugate stands for it
+        if (c.centre.real() <= c.error) continue;
+        for (int k = 0; k < c.count; ++k) {
+            if (degree(shared) < 1 || !vanishes(shared, c.centre)) return true;
+            shared = deflated(shared, c.centre);
+        }
     }
     return false;
 }
