@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace ts = looplab::transient_shared;
 using ts::Stability;
 using cd = std::complex<double>;
 using Poly = std::vector<double>;
+constexpr double kPiD = std::numbers::pi;
 
 struct Gains {
     double K0 = 0, K1 = 0, K2 = 0, lag = 0;
@@ -233,6 +235,71 @@ TEST(ClosedLoopStability, WithDelayAgreesWithTheGainMargin) {
     }
 }
 
+// Loops at the extremes, each stable or not for a reason given beside it:
+// roots far apart (a small leading coefficient), huge gains, a delay
+// turning a high-gain loop thousands of times, long delays, leading terms
+// that cancel in the inputs' rounding.
+TEST(ClosedLoopStability, AtTheExtremes) {
+    struct Case {
+        const char* what;
+        Poly A, B;
+        double KY, tau;
+        Gains g;
+        Stability expected;
+    };
+    const double cube = 1e-3;  // (1 + 0.001s)^3
+    const Case cases[] = {
+        // 1e-9s^4 + 3e-6s^3 + 3e-3s^2 + 1.5s + 66.67, stable by Hurwitz:
+        // a3a2 = 9e-9 > a4a1 = 1.5e-9, a3a2a1 = 1.35e-8 > a4a1^2 + a3^2a0 = 2.9e-9.
+        {"PI on fast poles", {1, 3 * cube, 3 * cube * cube, cube * cube * cube}, {1}, 1, 0, {66.67, 0.5, 0},
+         Stability::kStable},
+        // A lag of 1.25e-6 puts a root near -8e5 beside those of 1/(s + 1)^3.
+        {"real PID, tiny K2", {1, 3, 3, 1}, {1}, 1, 0, {0.002, 1, 1e-5, 0.125e-5}, Stability::kStable},
+        // s^4 + 3s^3 + (5e11 + 3)s^2 + (1e12 + 1)s + 1e11, stable by Hurwitz:
+        // a3a2 = 1.5e12 > a1 = 1e12, a3a2a1 = 1.5e24 > a1^2 + a3^2a0 = 1e24.
+        {"PID, huge gains", {1, 3, 3, 1}, {1}, 1, 0, {1e11, 1e12, 5e11}, Stability::kStable},
+        // A lag of 1.25e-9: a root near -8e8 and a well-damped pair.
+        {"real PD, K2 1e-8", {1, 2, 1}, {1}, 1, 0, {0, 1, 1e-8, 0.125e-8}, Stability::kStable},
+        // s + 1 + K e^(-0.5s) far beyond its margin: roots at Re s near 18
+        // and 23 (found below), among tens of thousands to the right.
+        {"P 2e5 with delay", {1, 1}, {1}, 1, 0.5, {0, 2e5, 0}, Stability::kUnstable},
+        {"P 2e6 with delay", {1, 1}, {1}, 1, 0.5, {0, 2e6, 0}, Stability::kUnstable},
+        // s + 1 + 2e^(-3e4 s): unstable for K > 1 at any delay beyond
+        // acos(-1/K)/sqrt(K^2 - 1), here 1.2.
+        {"P 2, delay 3e4", {1, 1}, {1}, 1, 3e4, {0, 2, 0}, Stability::kUnstable},
+        // The same below K = 1: stable at any delay.
+        {"P 0.9, delay 3e4", {1, 1}, {1}, 1, 3e4, {0, 0.9, 0}, Stability::kStable},
+        // The real differentiator's lag makes the open loop fall off (the
+        // ideal one keeps a gain of 1 here: unstable, see below).
+        {"PID real with delay", {1, 1}, {1}, 1, 0.2, {0.1, 1, 1, 0.125}, Stability::kStable},
+        // 0.3s^3 - 0.1*3 s^3 cancels exactly in decimals, leaving
+        // 0.1s^2 + 2.1s + 1; in double the rounding leaves -5.6e-17 s^3, a root near +1.8e15.
+        {"PID, leading terms cancel", {1, 3, 0.3}, {1, 0.1}, 1, 0, {1, 1, -3}, Stability::kStable},
+        // The same typed in float, as trans_tx reads it.
+        {"PID, leading terms cancel in float", {1, 3, double(0.3f)}, {1, double(0.1f)}, 1, 0, {1, 1, -3},
+         Stability::kStable},
+        // PI 4, 1 on 1/(s + 1)^2: (s + 2)(s^2 + 2), a pair on the axis.
+        {"PI at the edge", {1, 2, 1}, {1}, 1, 0, {4, 1, 0}, Stability::kUnstable},
+        // A delay of 1000 on a PI loop well inside its margin.
+        {"PI, delay 1000", {1, 1}, {1}, 1, 1000, {0.0005, 0.4, 0}, Stability::kStable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ts::closed_loop_stability(loop(c.A, c.B, c.KY, c.tau, c.g)), c.expected) << c.what;
+    // The real differentiator's lag against the ideal one: only the lag
+    // lets the open loop fall below 1 at high frequency.
+    EXPECT_GT(gain_margin({1, 1}, {1}, 1, 0.2, {0.1, 1, 1, 0.125}), 1);
+    EXPECT_EQ(ts::closed_loop_stability(loop({1, 1}, {1}, 1, 0.2, {0.1, 1, 1, 0})), Stability::kUnstable);
+    // The high-gain delayed loops have such roots: Newton's iteration on
+    // s + 1 + K e^(-s/2) = 0 from |s| = K e^(-Re s/2) at Im s = 2 pi.
+    EXPECT_GT(gain_margin({1, 1}, {1}, 1, 1000, {0.0005, 0.4, 0}), 1);
+    for (double K : {2e5, 2e6}) {
+        cd s(2 * std::log(K / std::hypot(2 * kPiD, 1.0)), 2 * kPiD);
+        for (int it = 0; it < 100; ++it) s -= (s + 1.0 + K * std::exp(-0.5 * s)) / (1.0 - 0.5 * K * std::exp(-0.5 * s));
+        EXPECT_LT(std::abs(s + 1.0 + K * std::exp(-0.5 * s)), 1e-6 * K);
+        EXPECT_GT(s.real(), 10) << K;
+    }
+}
+
 // trans_gr's default I-PD on 1.5e^(-0.5s)/(s^2 + 2.5s + 1): a curve that
 // settles on the screen, a loop that runs away.
 TEST(ClosedLoopStability, DefaultIPDOnTheLaggedObjectIsUnstable) {
@@ -326,6 +393,244 @@ TEST(DisturbanceStability, OwnUnstablePoleNotCancelled) {
     EXPECT_FALSE(ts::disturbance_runs_away(L));
     L.AV = {2, -1, 1};  // a pair on the right
     EXPECT_TRUE(ts::disturbance_runs_away(L));
+}
+
+// (s - 1)^k, free term first.
+Poly power_of_s_minus_1(int k) {
+    Poly p{1};
+    for (int i = 0; i < k; ++i) p = mul(p, {-1, 1});
+    return p;
+}
+
+// A multiple pole on the right is taken out only by as many roots of the
+// object and BV: each root cancels one pole.
+TEST(DisturbanceStability, MultiplePolesCancelRootByRoot) {
+    struct Case {
+        const char* what;
+        Poly A, AV, BV;
+        bool runs_away;
+    };
+    const Case cases[] = {
+        {"(s-1)^2 over (s-1)(s+2)", {-2, 1, 1}, power_of_s_minus_1(2), {1}, true},
+        {"(s-1)^2 over (s-1)^2(s+2)", mul(power_of_s_minus_1(2), {2, 1}), power_of_s_minus_1(2), {1}, false},
+        {"(s-1)^2, one in A, one in BV", {-2, 1, 1}, power_of_s_minus_1(2), {-1, 1}, false},
+        {"(s-1)^9 over (s-1)(s+2)", {-2, 1, 1}, power_of_s_minus_1(9), {1}, true},
+        {"(s-1)^9, eight in BV, one in A", {-2, 1, 1}, power_of_s_minus_1(9), power_of_s_minus_1(8), false},
+        {"(s^2-2s+2)^2 over (s^2-2s+2)(s+1)", mul({2, -2, 1}, {1, 1}), mul({2, -2, 1}, {2, -2, 1}), {1}, true},
+        {"(s^2-2s+2)^2 over (s^2-2s+2)^2", mul({2, -2, 1}, {2, -2, 1}), mul({2, -2, 1}, {2, -2, 1}), {1}, false},
+    };
+    for (const Case& c : cases) {
+        ts::Loop L = loop(c.A, {1}, 1, 0, {1, 2, 0});
+        L.AV = c.AV, L.BV = c.BV;
+        EXPECT_EQ(ts::disturbance_runs_away(L), c.runs_away) << c.what;
+    }
+}
+
+// ---- random loops against their roots found another way ----
+
+using cl = std::complex<long double>;
+
+// The roots of p (free term first, nonzero leading coefficient) by Durand
+// and Kerner's iteration in long double, from a circle of the roots' mean size.
+std::vector<cl> roots_long(const std::vector<long double>& p) {
+    const int n = int(p.size()) - 1;
+    const long double size = std::pow(std::fabs(p.front() / p.back()), 1.0L / n) + 1e-3L;
+    std::vector<cl> z;
+    for (int k = 0; k < n; ++k) z.push_back(std::polar(size, (long double)(2 * kPiD * k / n + 0.3)));
+    const auto at = [&](cl x) {
+        cl v = p.back();
+        for (int k = n - 1; k >= 0; --k) v = v * x + p[std::size_t(k)];
+        return v / p.back();
+    };
+    for (int it = 0; it < 400; ++it) {
+        long double moved = 0;
+        for (int k = 0; k < n; ++k) {
+            cl den = 1;
+            for (int j = 0; j < n; ++j)
+                if (j != k) den *= z[std::size_t(k)] - z[std::size_t(j)];
+            const cl step = at(z[std::size_t(k)]) / den;
+            z[std::size_t(k)] -= step;
+            moved = std::max(moved, std::abs(step) / std::max(1.0L, std::abs(z[std::size_t(k)])));
+        }
+        if (moved < 1e-15L) break;
+    }
+    return z;
+}
+
+// The largest real part of the roots of D(s) + N(s)e^(-tau s) (tau > 0)
+// up to the frequency reach, where |N/D| has fallen below 1 for good (no
+// root to the right lies beyond): the roots of the [m/m] Pade approximation
+// of the delay, m fitted to the reach, and starts along the axis, each
+// refined by Newton's iteration on the exact equation.
+double rightmost_delayed_root(const Poly& D, const Poly& N, double tau, double reach) {
+    const int m = 12 + int(1.5 * reach * tau);
+    // e^(-x) ~ Q(-x)/Q(x), in the variable u = s tau.
+    std::vector<long double> Q(std::size_t(m + 1));
+    // c_k = (2m-k)! m! / ((2m)! k! (m-k)!).
+    for (int k = 0; k <= m; ++k) {
+        long double c = 1;
+        for (int i = 0; i < k; ++i) c *= (long double)(m - i) / ((2 * m - i) * (long double)(i + 1));
+        Q[std::size_t(k)] = c;
+    }
+    const auto scaled = [&](const Poly& p) {
+        std::vector<long double> out;
+        long double f = 1;
+        for (double c : p) out.push_back(c * f), f /= tau;
+        return out;
+    };
+    const std::vector<long double> Du = scaled(D), Nu = scaled(N);
+    const auto times_long = [](const std::vector<long double>& a, const std::vector<long double>& b) {
+        std::vector<long double> out(a.size() + b.size() - 1, 0);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
+        return out;
+    };
+    std::vector<long double> Qm = Q;
+    for (std::size_t k = 1; k < Qm.size(); k += 2) Qm[k] = -Qm[k];
+    std::vector<long double> p = times_long(Du, Q);
+    const std::vector<long double> q = times_long(Nu, Qm);
+    p.resize(std::max(p.size(), q.size()), 0);
+    for (std::size_t k = 0; k < q.size(); ++k) p[k] += q[k];
+    while (p.size() > 1 && p.back() == 0) p.pop_back();
+    const auto value = [](const Poly& c, cl s, cl& d) {
+        cl v = 0;
+        d = 0;
+        for (std::size_t k = c.size(); k-- > 0;) d = d * s + v, v = v * s + (long double)c[k];
+        return v;
+    };
+    double most = -1e300;
+    std::vector<cl> starts;
+    for (cl u : roots_long(p))
+        if (std::abs(u) <= 0.8L * m) starts.push_back(u / (long double)tau);
+    for (double w = 0; w <= 1.2 * reach; w += kPiD / (4 * tau)) starts.push_back(cl(0.01L, w));
+    for (cl s : starts) {
+        bool converged = false;
+        for (int it = 0; it < 80 && !converged; ++it) {
+            cl dD, dN;
+            const cl e = std::exp(-(long double)tau * s);
+            const cl vD = value(D, s, dD), vN = value(N, s, dN);
+            const cl f = vD + vN * e, df = dD + (dN - (long double)tau * vN) * e;
+            converged = std::abs(f) <= 1e-13L * (std::abs(vD) + std::abs(vN * e));
+            if (!converged) s -= f / df;
+        }
+        if (converged) most = std::max(most, double(s.real()));
+    }
+    return most;
+}
+
+// The highest frequency at which |open loop| is still 1 or more, on the
+// same scan as below.
+double gain_reach(const Poly& A, const Poly& B, double KY, const Gains& g) {
+    double reach = 0;
+    for (double w = 1e-3; w < 1e3; w *= std::pow(1e6, 1.0 / 3000))
+        if (std::abs(open_loop(A, B, KY, 0, g, w)) >= 1) reach = w;
+    return reach;
+}
+
+// The least factor by which the gains reach the edge where the open loop's
+// phase crosses -pi, scanned on 3000 frequencies and bisected; 0 when it
+// never crosses.  Only to place the gains of the random loops near it.
+double rough_margin(const Poly& A, const Poly& B, double KY, double tau, const Gains& g) {
+    double margin = 0;
+    double w0 = 1e-3;
+    const double ratio = std::pow(1e6, 1.0 / 3000);
+    for (int i = 0; i < 3000; ++i, w0 *= ratio) {
+        const double w1 = w0 * ratio;
+        const cd a = open_loop(A, B, KY, tau, g, w0), b = open_loop(A, B, KY, tau, g, w1);
+        if (a.imag() * b.imag() > 0 || a.real() >= 0 || b.real() >= 0) continue;
+        double lo = w0, hi = w1;
+        for (int k = 0; k < 50; ++k) {
+            const double mid = (lo + hi) / 2;
+            (open_loop(A, B, KY, tau, g, mid).imag() * a.imag() > 0 ? lo : hi) = mid;
+        }
+        const double k = 1 / std::abs(open_loop(A, B, KY, tau, g, lo));
+        margin = margin == 0 ? k : std::min(margin, k);
+    }
+    return margin;
+}
+
+// Seeded random loops of every law, with and without delay (up to 100), their
+// gains spread across each loop's margin, against the rightmost closed-loop
+// root: without delay from numerics' root finder, with delay from the Pade
+// approximation refined on the exact equation.
+TEST(ClosedLoopStability, RandomLoopsAgreeWithTheirRoots) {
+    namespace law = looplab::control_law;
+    struct Law {
+        const char* name;
+        int action;
+        bool integral, proportional, derivative, real;
+    };
+    const Law laws[] = {
+        {"PI", 0, true, true, false, false},      {"PD", 0, false, true, true, false},
+        {"PD real", 0, false, true, true, true},  {"PID", 0, true, true, true, false},
+        {"PID real", 0, true, true, true, true},  {"PI-D", law::kPI_D, true, true, true, false},
+        {"I-PD", law::kI_PD, true, true, true, false}, {"P", 0, false, true, false, false},
+        {"I", 0, true, false, false, false},
+    };
+    std::mt19937 rng(20270104);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto log_uniform = [&](double lo, double hi) { return lo * std::pow(hi / lo, unit(rng)); };
+    int compared[2][2] = {};  // [delayed][unstable]
+    for (int i = 0; i < 3000; ++i) {
+        const Law& l = laws[std::size_t(i) % std::size(laws)];
+        // An object of order 1 to 4 from real poles, damped pairs and now
+        // and then an integrator; a zero now and then.
+        Poly A{1};
+        const int order = 1 + int(unit(rng) * 4);
+        for (int k = 0; k < order;) {
+            const double u = unit(rng);
+            if (u < 0.1 && k == 0) A = mul(A, {0, 1}), ++k;
+            else if (u < 0.4 && k + 2 <= order) {
+                const double w = log_uniform(0.2, 5), zeta = log_uniform(0.1, 1);
+                A = mul(A, {w * w, 2 * zeta * w, 1}), k += 2;
+            } else {
+                A = mul(A, {log_uniform(0.2, 5), 1}), ++k;
+            }
+        }
+        Poly B{1};
+        if (unit(rng) < 0.3 && order >= 2) B = {log_uniform(0.2, 5), unit(rng) < 0.3 ? -1.0 : 1.0};
+        const double KY = log_uniform(0.5, 2);
+        const double tau = unit(rng) < 0.3 ? 0 : log_uniform(0.01, 100);
+        Gains g;
+        g.K0 = l.integral ? log_uniform(0.05, 2) : 0;
+        g.K1 = l.proportional ? log_uniform(0.1, 3) : 0;
+        g.K2 = l.derivative ? log_uniform(0.02, 1) : 0;
+        g.action = l.action;
+        if (l.real) g.lag = 0.125 * g.K2 / g.K1;
+        const double margin = rough_margin(A, B, KY, tau, g);
+        g = scaled(g, margin > 1e-6 && margin < 1e6 ? margin * log_uniform(0.5, 2) : log_uniform(0.01, 100));
+        Poly num, den;
+        controller(g, num, den);
+        Poly KB = B;
+        for (double& c : KB) c *= KY;
+        Poly D = mul(den, A), N = mul(KB, num);
+        double re;
+        if (tau == 0) {
+            re = rightmost_root(A, B, KY, g);
+        } else {
+            // The controller's common factor s of a law without K0 is its own.
+            if (g.K0 == 0) D.erase(D.begin()), N.erase(N.begin());
+            while (N.size() > 1 && std::fabs(N.back()) < 1e-12) N.pop_back();
+            while (D.size() > 1 && std::fabs(D.back()) < 1e-12) D.pop_back();
+            // A high-frequency gain near 1 puts roots without end near the
+            // axis, out of the approximation's reach: its own tests decide it.
+            if (N.size() >= D.size()) continue;
+            // Beyond the approximation's reach: left to the tests of the extremes.
+            const double reach = gain_reach(A, B, KY, g);
+            if (reach * tau > 24) continue;
+            re = rightmost_delayed_root(D, N, tau, reach);
+            if (re == -1e300) continue;
+        }
+        if (std::fabs(re) < 1e-3 * std::max(1.0, tau == 0 ? 1.0 : 1 / tau)) continue;  // at the edge
+        const Stability v = ts::closed_loop_stability(loop(A, B, KY, tau, g));
+        EXPECT_EQ(v, re < 0 ? Stability::kStable : Stability::kUnstable)
+            << l.name << ' ' << describe(A, tau, g) << " B=" << B.front() << ',' << B.back() << " KY=" << KY
+            << " rightmost " << re;
+        ++compared[tau > 0][re > 0];
+    }
+    // Both verdicts met, with and without delay.
+    for (int delayed = 0; delayed < 2; ++delayed)
+        for (int unstable = 0; unstable < 2; ++unstable) EXPECT_GT(compared[delayed][unstable], 100);
 }
 
 }  // namespace
