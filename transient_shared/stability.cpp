@@ -49,6 +49,23 @@ Poly magnitudes(Poly p) {
 
 int degree(const Poly& p) { return int(p.size()) - 1; }
 
+double squared(cd z) { return z.real() * z.real() + z.imag() * z.imag(); }
+
+// |z| and a / b as the plain arithmetic gives them (exactly rounded
+// operations only, the same bits everywhere), falling back on the careful
+// forms where a square would leave double's range.
+double size_of(cd z) {
+    const double n = squared(z);
+    return n > 1e-290 && n < 1e290 ? std::sqrt(n) : nm::abs(z);
+}
+
+cd over(cd a, cd b) {
+    const double n = squared(b);
+    if (!(n > 1e-290 && n < 1e290) || !(squared(a) < 1e290)) return nm::quotient(a, b);
+    const double inverse = 1 / n;
+    return {(a.real() * b.real() + a.imag() * b.imag()) * inverse, (a.imag() * b.real() - a.real() * b.imag()) * inverse};
+}
+
 // e^(j angle).
 cd turned(double angle) {
     double s, c;
@@ -66,7 +83,7 @@ struct Value {
 
 Value value(const Poly& c, cd z) {
     const int n = degree(c);
-    const double r = nm::abs(z);
+    const double r = size_of(z);
     Value v{0.0, 0.0, 0};
     if (r <= 1) {
         cd p = c.back(), dp = 0.0;
@@ -79,7 +96,7 @@ Value value(const Poly& c, cd z) {
         return {p, dp, s};
     }
     // z^n q(1/z) with q the reversed polynomial: p' = z^(n-1) (n q - w q').
-    const cd w = nm::quotient(1.0, z);
+    const cd w = over(1.0, z);
     const double rw = 1 / r;
     cd q = c.front(), dq = 0.0;
     double s = std::fabs(c.front());
@@ -91,7 +108,7 @@ Value value(const Poly& c, cd z) {
     const cd unit = z / r;
     const cd turn = nm::integer_power(unit, n);
     v.p = q * turn;
-    v.dp = nm::quotient((double(n) * q - w * dq) * turn, unit) * rw;
+    v.dp = over((double(n) * q - w * dq) * turn, unit) * rw;
     v.size = s;
     return v;
 }
@@ -136,24 +153,25 @@ std::optional<Roots> roots_of(Poly p) {
         for (std::size_t k = 0; k < z.size(); ++k) {
             if (done[k]) continue;
             const Value v = value(p, z[k]);
-            if (nm::abs(v.p) <= 4 * n * kEps * v.size) {
+            if (size_of(v.p) <= 4 * n * kEps * v.size) {
                 done[k] = true;
                 continue;
             }
             moving = true;
-            const cd newton = nm::quotient(v.p, v.dp);
+            const cd newton = over(v.p, v.dp);
             cd sum = 0.0;
             for (std::size_t j = 0; j < z.size(); ++j)
-                if (j != k) sum += nm::quotient(1.0, z[k] - z[j]);
-            const cd step = nm::quotient(newton, 1.0 - newton * sum);
+                if (j != k) sum += over(1.0, z[k] - z[j]);
+            const cd step = over(newton, 1.0 - newton * sum);
             if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) return std::nullopt;
             z[k] -= step;
-            if (nm::abs(step) <= kEps * nm::abs(z[k])) done[k] = true;
+            if (size_of(step) <= kEps * size_of(z[k])) done[k] = true;
         }
         if (!moving) break;
     }
-    for (const cd& r : z)
-        if (!std::isfinite(r.real()) || !std::isfinite(r.imag())) return std::nullopt;
+    // A root still moving after so many steps: the set cannot be trusted.
+    for (std::size_t k = 0; k < z.size(); ++k)
+        if (!done[k] || !std::isfinite(z[k].real()) || !std::isfinite(z[k].imag())) return std::nullopt;
     out.insert(out.end(), z.begin(), z.end());
     return out;
 }
@@ -164,10 +182,10 @@ std::optional<Roots> roots_of(Poly p) {
 double root_error(const Poly& p, cd r) {
     if (r == 0.0) return 0;
     const Value v = value(p, r);
-    const double slope = nm::abs(v.dp);
+    const double slope = size_of(v.dp);
     const double rounding = 16 * (degree(p) + 1) * kEps * v.size;
-    const double by_slope = slope > 0 ? rounding / slope * std::max(1.0, nm::abs(r)) : HUGE_VAL;
-    return std::max(by_slope, 8 * kEps * nm::abs(r));
+    const double by_slope = slope > 0 ? rounding / slope * std::max(1.0, size_of(r)) : HUGE_VAL;
+    return std::max(by_slope, 8 * kEps * size_of(r));
 }
 
 Poly derivative(const Poly& p) {
@@ -191,8 +209,8 @@ std::vector<Cluster> clusters(const Poly& p, const Roots& rs) {
     std::vector<double> radius;
     for (const cd& r : rs) {
         const Value v = value(p, r);
-        const double newton = v.dp == 0.0 ? 1e-3 * std::max(1.0, nm::abs(r)) : nm::abs(nm::quotient(v.p, v.dp));
-        radius.push_back(std::max(n * newton, 4 * kEps * nm::abs(r)));
+        const double newton = v.dp == 0.0 ? 1e-3 * std::max(1.0, size_of(r)) : size_of(over(v.p, v.dp));
+        radius.push_back(std::max(n * newton, 4 * kEps * size_of(r)));
     }
     std::vector<std::size_t> group(rs.size());
     for (std::size_t i = 0; i < rs.size(); ++i) group[i] = i;
@@ -202,7 +220,7 @@ std::vector<Cluster> clusters(const Poly& p, const Roots& rs) {
     };
     for (std::size_t i = 0; i < rs.size(); ++i)
         for (std::size_t j = i + 1; j < rs.size(); ++j)
-            if (nm::abs(rs[i] - rs[j]) <= radius[i] + radius[j]) group[find(j)] = find(i);
+            if (size_of(rs[i] - rs[j]) <= radius[i] + radius[j]) group[find(j)] = find(i);
     std::vector<Cluster> out;
     for (std::size_t i = 0; i < rs.size(); ++i) {
         if (find(i) != i) continue;
@@ -212,7 +230,7 @@ std::vector<Cluster> clusters(const Poly& p, const Roots& rs) {
             if (find(j) == i) c.centre += rs[j], ++c.count;
         c.centre /= double(c.count);
         for (std::size_t j = 0; j < rs.size(); ++j)
-            if (find(j) == i) spread = std::max(spread, nm::abs(rs[j] - c.centre) + radius[j]);
+            if (find(j) == i) spread = std::max(spread, size_of(rs[j] - c.centre) + radius[j]);
         c.error = root_error(p, c.centre);
         if (c.count > 1) {
             Poly q = p;
@@ -221,11 +239,11 @@ std::vector<Cluster> clusters(const Poly& p, const Roots& rs) {
             for (int it = 0; it < 30; ++it) {
                 const Value v = value(q, z);
                 if (v.dp == 0.0) break;
-                const cd step = nm::quotient(v.p, v.dp);
+                const cd step = over(v.p, v.dp);
                 z -= step;
-                if (nm::abs(step) <= 4 * kEps * nm::abs(z)) break;
+                if (size_of(step) <= 4 * kEps * size_of(z)) break;
             }
-            if (std::isfinite(z.real()) && std::isfinite(z.imag()) && nm::abs(z - c.centre) <= 2 * spread) {
+            if (std::isfinite(z.real()) && std::isfinite(z.imag()) && size_of(z - c.centre) <= 2 * spread) {
                 c.centre = z;
                 c.error = root_error(q, z);
             } else {
@@ -361,7 +379,7 @@ std::optional<int> delayed_right_roots(const OpenLoop& o) {
         const double err = root_error(o.D, r);
         if (std::fabs(r.real()) > err) continue;
         const Value v = value(o.N, cd(0, r.imag()));
-        if (nm::abs(v.p) <= 1e-9 * v.size) return 1;
+        if (size_of(v.p) <= 1e-9 * v.size) return 1;
     }
     Poly G = squared_magnitude(o.N);
     const Poly GD = squared_magnitude(o.D);
@@ -371,38 +389,67 @@ std::optional<int> delayed_right_roots(const OpenLoop& o) {
     if (!rG) return std::nullopt;
     std::vector<double> w{0};
     for (const cd& x : *rG)
-        if (x.real() > 0 && std::fabs(x.imag()) <= 1e-6 * nm::abs(x)) w.push_back(std::sqrt(x.real()));
+        if (x.real() > 0 && std::fabs(x.imag()) <= 1e-6 * size_of(x)) w.push_back(std::sqrt(x.real()));
     std::sort(w.begin(), w.end());
-    const auto ratio = [&](double at) { return nm::quotient(at_axis(o.N, at), at_axis(o.D, at)); };
     const auto delay = [&](double at) { return turned(-tau * at); };
     // The argument on one branch at w, and whether that branch holds there.
     const auto on_d = [&](double at, double& arg) {
-        const cd L = ratio(at) * delay(at);
+        const cd L = over(at_axis(o.N, at) * delay(at), at_axis(o.D, at));
         const cd f = 1.0 + L;
-        if (nm::abs(f) <= kOnAxis * (1 + nm::abs(L))) return false;
+        if (size_of(f) <= kOnAxis * (1 + size_of(L))) return false;
         arg = phase(*rD, dl, at) + nm::arg(f);
         return std::isfinite(arg);
     };
     const auto on_n = [&](double at, double& arg) {
-        const cd inv = nm::quotient(1.0, ratio(at) * delay(at));
+        const cd inv = over(at_axis(o.D, at), at_axis(o.N, at) * delay(at));
         const cd f = 1.0 + inv;
-        if (nm::abs(f) <= kOnAxis * (1 + nm::abs(inv))) return false;
+        if (size_of(f) <= kOnAxis * (1 + size_of(inv))) return false;
         arg = phase(*rN, nl, at) - tau * at + nm::arg(f);
         return std::isfinite(arg);
     };
-    const auto big = [&](double at) { return nm::abs(at_axis(o.N, at)) > nm::abs(at_axis(o.D, at)); };
-    double change = 0;
+    const auto big = [&](double at) { return size_of(at_axis(o.N, at)) > size_of(at_axis(o.D, at)); };
+    double change = 0, turned_through = 0;
+    // A crossing between x (where big is as at x) and y, by bisection.
+    const auto crossing = [&](double x, double y) {
+        const bool at_x = big(x);
+        for (int k = 0; k < 200 && x != y; ++k) {
+            const double m = x + (y - x) / 2;
+            if (m == x || m == y) break;
+            (big(m) == at_x ? x : y) = m;
+        }
+        return y;
+    };
+    // Each stretch's branch is checked inside it: a crossing the roots of
+    // |N|^2 - |D|^2 missed (they may be ill-conditioned) is found there by
+    // bisection and the stretch split.
+    int splits = 0;
     for (std::size_t i = 0; i < w.size(); ++i) {
         const double a = w[i];
         const bool last = i + 1 == w.size();
         const double b = last ? HUGE_VAL : w[i + 1];
         if (b == a) continue;
-        // The branch of the stretch, checked inside it: a crossing missed by
-        // the roots of |N|^2 - |D|^2 would show here.
-        const double mid = last ? 2 * a + 1 : (a + b) / 2;
+        const double mid = last ? 2 * a + 1 : a + (b - a) / 2;
         const bool n_branch = big(mid);
-        if (last && n_branch) return std::nullopt;
-        if (!last && (big(a + (b - a) / 4) != n_branch || big(b - (b - a) / 4) != n_branch)) return std::nullopt;
+        double odd = 0;
+        if (last) {
+            if (n_branch) {
+                // Out to where |N| < |D| for good: the degrees see to that.
+                double far = mid;
+                for (int k = 0; k < 2100 && big(far); ++k) far *= 2;
+                if (big(far)) return std::nullopt;
+                odd = far;
+            }
+        } else {
+            for (const double at : {a + (b - a) / 4, b - (b - a) / 4})
+                if (big(at) != n_branch) odd = at;
+        }
+        if (odd != 0) {
+            if (++splits > 100) return std::nullopt;
+            w.insert(w.begin() + std::ptrdiff_t(i) + 1, crossing(mid, odd) );
+            std::sort(w.begin() + std::ptrdiff_t(i) + 1, w.end());
+            --i;
+            continue;
+        }
         double from = 0, to = 0;
         if (a == 0 && o.D.front() + o.N.front() == 0) return 1;
         if (!(n_branch ? on_n(a, from) : on_d(a, from))) return 1;
@@ -412,10 +459,17 @@ std::optional<int> delayed_right_roots(const OpenLoop& o) {
             return 1;
         }
         change += to - from;
+        turned_through += (std::fabs(to) + std::fabs(from)) / kPi;
     }
+    // The count is whole but for rounding, which grows with the turns the
+    // delay adds: beyond a quarter turn of it the exact count is lost, yet
+    // a count that is at least 1 whatever the rounding still says unstable.
     const double Z = (degree(o.D) * kPi / 2 - change) / kPi;
+    const double rounding = 64 * kEps * (turned_through + degree(o.D) + degree(o.N) + 1);
+    if (!std::isfinite(Z)) return std::nullopt;
+    if (Z - rounding > 0.5) return Z > 1e9 ? 1000000000 : int(std::round(Z));
     const double whole = std::round(Z);
-    if (!std::isfinite(Z) || std::fabs(Z - whole) > 0.1 || whole < 0) return std::nullopt;
+    if (rounding > 0.1 || std::fabs(Z - whole) > 0.1 || whole < 0) return std::nullopt;
     return int(whole);
 }
 
@@ -464,7 +518,7 @@ namespace {
 // p divided by (s - r), or by (s - r)(s - conj r) for a complex r; the
 // remainder is dropped.
 Poly deflated(const Poly& p, cd r) {
-    Poly divisor = std::fabs(r.imag()) > 0 ? Poly{std::norm(r), -2 * r.real(), 1} : Poly{-r.real(), 1};
+    Poly divisor = std::fabs(r.imag()) > 0 ? Poly{squared(r), -2 * r.real(), 1} : Poly{-r.real(), 1};
     const int n = degree(p), m = degree(divisor);
     if (n < m) return {};
     Poly rest = p, q(std::size_t(n - m + 1), 0.0);
@@ -477,7 +531,7 @@ Poly deflated(const Poly& p, cd r) {
 
 bool vanishes(const Poly& p, cd x) {
     const Value v = value(p, x);
-    return nm::abs(v.p) <= 1e-6 * v.size;
+    return size_of(v.p) <= 1e-6 * v.size;
 }
 
 }  // namespace
