@@ -129,7 +129,9 @@ std::string Refusal(const TransientProblem& p, Controller c) {
 TransientProblem MakeRun(const TransGr& st, std::array<TransientResult, kControllers>& results,
                          const PlannedRun& run, TransientOutput& out) {
     TransientResult& R = results[std::size_t(run.controller)];
-    R.unstable = LoopUnstable(st, run.controller);
+    // PI-D's and I-PD's setpoint runs share the loop of their disturbance
+    // run, judged just before: one verdict a loop.
+    if (!run.setpoint_run) R.unstable = LoopUnstable(st, run.controller);
     Points discarded{};
     Real DT;
     TransientFinals f;

@@ -127,6 +127,25 @@ std::optional<Roots> roots_of(Poly p) {
     p.erase(p.begin(), p.begin() + std::ptrdiff_t(zeros));
     const int n = degree(p);
     if (n < 1) return out;
+    if (n == 1) {
+        out.push_back(-p[0] / p[1]);
+        return out;
+    }
+    if (n == 2) {
+        // The quadratic's roots without cancellation: the larger from the
+        // formula, the smaller from their product.
+        const double a = p[2], b = p[1], c = p[0], disc = b * b - 4 * a * c;
+        if (std::isfinite(disc)) {
+            if (disc >= 0) {
+                const double q = -(b + std::copysign(std::sqrt(disc), b)) / 2;
+                out.push_back(q / a), out.push_back(c / q);
+            } else {
+                const double re = -b / (2 * a), im = std::fabs(std::sqrt(-disc) / (2 * a));
+                out.push_back(cd(re, im)), out.push_back(cd(re, -im));
+            }
+            return out;
+        }
+    }
     // The upper convex hull of (k, log|p_k|): each edge from i to j holds
     // j - i roots of about the size (|p_i|/|p_j|)^(1/(j-i)).
     std::vector<int> hull;
@@ -173,6 +192,17 @@ std::optional<Roots> roots_of(Poly p) {
     for (std::size_t k = 0; k < z.size(); ++k)
         if (!done[k] || !std::isfinite(z[k].real()) || !std::isfinite(z[k].imag())) return std::nullopt;
     out.insert(out.end(), z.begin(), z.end());
+    return out;
+}
+
+// The roots of a product, factor by factor.
+std::optional<Roots> roots_of_product(const std::vector<Poly>& factors) {
+    Roots out;
+    for (const Poly& f : factors) {
+        const auto r = roots_of(f);
+        if (!r) return std::nullopt;
+        out.insert(out.end(), r->begin(), r->end());
+    }
     return out;
 }
 
@@ -278,6 +308,7 @@ std::optional<Sides> sides(const Poly& p) {
 // sizes of the terms its coefficients are summed from.
 struct OpenLoop {
     Poly N, D, N_size, D_size;
+    std::vector<Poly> N_factors, D_factors;  // KY*B and the numerator; A and the denominator
     double tau = 0;
 };
 
@@ -301,8 +332,10 @@ OpenLoop open_loop(const Loop& L) {
     Poly B = L.B;
     for (double& b : B) b *= L.KY;
     OpenLoop o;
-    o.N = times(trimmed(B), trimmed(num));
-    o.D = times(trimmed(L.A), trimmed(den));
+    o.N_factors = {trimmed(B), trimmed(num)};
+    o.D_factors = {trimmed(L.A), trimmed(den)};
+    o.N = times(o.N_factors[0], o.N_factors[1]);
+    o.D = times(o.D_factors[0], o.D_factors[1]);
     o.N_size = times(magnitudes(trimmed(B)), num_size);
     o.D_size = times(magnitudes(trimmed(L.A)), magnitudes(den));
     o.N_size.resize(o.N.size());
@@ -371,7 +404,7 @@ cd at_axis(const Poly& p, double w) {
 // Nothing when the count cannot be made; a root on the axis counts as one
 // to the right.
 std::optional<int> delayed_right_roots(const OpenLoop& o) {
-    const auto rD = roots_of(o.D), rN = roots_of(o.N);
+    const auto rD = roots_of_product(o.D_factors), rN = roots_of_product(o.N_factors);
     if (!rD || !rN) return std::nullopt;
     const double dl = o.D.back(), nl = o.N.back(), tau = o.tau;
     // A root of both on the axis stays a root of the loop.

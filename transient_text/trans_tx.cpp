@@ -355,8 +355,8 @@ transient_shared::Loop loop_of(const TransTx& st) {
 
 // Whether the table of the run is a transient at all: a loop that does not
 // settle, an open object that runs away, or a disturbance channel whose own
-// unstable pole the loop leaves in HB.  A count that cannot be made says
-// nothing.
+// unstable pole the loop leaves in HB.  A count that cannot be made (numbers
+// beyond double's reach) is said as such.
 std::string_view verdict(const TransTx& st) {
     namespace ts = looplab::transient_shared;
     const ts::Loop L = loop_of(st);
@@ -365,7 +365,7 @@ std::string_view verdict(const TransTx& st) {
                                                   : std::string_view();
     switch (ts::closed_loop_stability(L)) {
     case ts::Stability::kUnstable: return " Замкнутая система неустойчива: это не переходный процесс"_cp;
-    case ts::Stability::kUndecided: return {};
+    case ts::Stability::kUndecided: return " Устойчивость замкнутой системы определить не удалось"_cp;
     case ts::Stability::kStable: break;
     }
     return ts::disturbance_runs_away(L) ? " Канал возмущения неустойчив: HB - не переходный процесс"_cp

@@ -65,22 +65,39 @@ TEST(SquareWave, OneMethodOnBothTypesAndInBothOrders) {
     EXPECT_NEAR(double(f.E[39]), 0, 0.1);
 }
 
-// 1/(s + 1)^3 has no pole on the axis, but its closed loop under P control
-// with K1 = 8 (KY = 1) does: s^3 + 3s^2 + 3s + 9 = 0 at s = +-j sqrt 3.  The
-// harmonic sqrt 3 of FR = 7 sqrt 3 (k = 1) is refused in both types.
+// Objects without a pole on the axis whose closed loops have a pair there:
+// 1/(s + 1)^3 under P control with K1 = 8 (KY = 1), s^3 + 3s^2 + 3s + 9 = 0
+// at s = +-j sqrt 3; 1/(s + 1)^2 under PI control with K0 = 4, K1 = 1, whose
+// integrator makes the loop s^3 + 2s^2 + 2s + 4 = (s + 2)(s^2 + 2), poles at
+// +-j sqrt 2.  The harmonic on the pole (k = 1 of FR = 7 times its
+// frequency) is refused in both types.
 TEST(SquareWave, AHarmonicOnAClosedLoopPole) {
-    auto check = [](auto zero) {
+    struct Case {
+        const char* what;
+        std::array<double, 4> A;
+        int32_t N;
+        double K0, K1, omega;
+    };
+    const Case cases[] = {
+        {"P on 1/(s+1)^3", {1, 3, 3, 1}, 3, 0, 8, std::sqrt(3.0)},
+        {"PI on 1/(s+1)^2", {1, 2, 1, 0}, 2, 4, 1, std::sqrt(2.0)},
+    };
+    auto check = [](auto zero, const Case& c) {
         using Num = decltype(zero);
         LoopRun<Num> r;
-        ts::SquareWaveInputs<Num> in = inputs(r, ts::Arithmetic::kProductFirst, 7 * std::sqrt(3.0));
-        in.KY = Num(1), in.TAU = Num(0), in.K0 = Num(0), in.K1 = Num(8), in.K2 = Num(0);
+        for (std::size_t k = 0; k < 4; ++k) r.A[k] = Num(c.A[k]);
+        ts::SquareWaveInputs<Num> in = inputs(r, ts::Arithmetic::kProductFirst, 7 * c.omega);
+        in.N = in.NV = c.N;
+        in.KY = Num(1), in.TAU = Num(0), in.K0 = Num(c.K0), in.K1 = Num(c.K1), in.K2 = Num(0);
         in.rounding = 1e-5;
         const ts::SquareWaveHarmonics<Num> h = ts::square_wave_harmonics(in);
-        EXPECT_EQ(h.pole, ts::PoleOf::kClosedLoop);
-        EXPECT_EQ(h.harmonic, 1);
+        EXPECT_EQ(h.pole, ts::PoleOf::kClosedLoop) << c.what;
+        EXPECT_EQ(h.harmonic, 1) << c.what;
     };
-    check(0.0f);
-    check(Real());
+    for (const Case& c : cases) {
+        check(0.0f, c);
+        check(Real(), c);
+    }
 }
 
 }  // namespace
