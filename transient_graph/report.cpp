@@ -70,8 +70,15 @@ std::string UnstableColumnsLine(const TransGr& st, Controller second) {
     if (pid && other)
         return S(" Системы с "_cp) + S(ControllerName(kPID)) + S("- и "_cp) + S(ControllerName(second)) +
                S("-регуляторами неустойчивы"_cp);
-    if (!pid && !other) return {};
-    return S(" Система с "_cp) + S(ControllerName(pid ? kPID : second)) + S("-регулятором неустойчива"_cp);
+    if (pid || other)
+        return S(" Система с "_cp) + S(ControllerName(pid ? kPID : second)) + S("-регулятором неустойчива"_cp);
+    const bool pid_unknown = st.results[kPID].undecided, other_unknown = st.results[std::size_t(second)].undecided;
+    if (pid_unknown && other_unknown)
+        return S(" Устойчивость систем с "_cp) + S(ControllerName(kPID)) + S("- и "_cp) + S(ControllerName(second)) +
+               S("-регуляторами не определена"_cp);
+    if (!pid_unknown && !other_unknown) return {};
+    return S(" Устойчивость системы с "_cp) + S(ControllerName(pid_unknown ? kPID : second)) +
+           S("-регулятором не определена"_cp);
 }
 
 std::string SharedPromptRow(const std::string& line) {
@@ -121,6 +128,7 @@ std::string ReportText(const TransGr& st, Controller c) {
          : c == kPI_D ? S("          В СИСТЕМЕ С ПИ-Д-РЕГУЛЯТОРОМ"_cp)
                       : S("          В СИСТЕМЕ С И-ПД-РЕГУЛЯТОРОМ"_cp));
     if (r.unstable) line(S(kReportUnstable));
+    else if (r.undecided) line(S(kReportUndecided));
     line("");
     line(S("                 ИСХОДНЫЕ ДАННЫЕ"_cp));
     line("");

@@ -30,7 +30,8 @@ inline constexpr std::string_view kTablePrompt = [] {
 std::string UnboundedColumnsLine(const TransGr& st, Controller second);
 
 // The line under the table on a page showing an unstable controller's
-// columns (CP866), empty when both loops shown settle.
+// columns (CP866), or else one whose verdict could not be made; empty when
+// both loops shown settle.
 std::string UnstableColumnsLine(const TransGr& st, Controller second);
 // The prompt's row of a full last page, which also holds that line: the
 // line, then the prompt without its leading blanks, or only "<Enter>" of it
@@ -40,6 +41,12 @@ std::string SharedPromptRow(const std::string& line);
 inline constexpr std::string_view kReportUnstable = [] {
     using namespace looplab::text::literals;
     return " Замкнутая система неустойчива: это не переходный процесс"_cp;
+}();
+
+// The line in its place of a loop whose verdict could not be made.
+inline constexpr std::string_view kReportUndecided = [] {
+    using namespace looplab::text::literals;
+    return " Устойчивость замкнутой системы определить не удалось"_cp;
 }();
 
 // The report of one controller, line by line, every line ended with '\n'.

@@ -93,7 +93,7 @@ std::vector<PlannedRun> PlanRuns(const TransGr& st) {
 }
 
 
-bool LoopUnstable(const TransGr& st, Controller c) {
+transient_shared::Stability LoopVerdict(const TransGr& st, Controller c) {
     namespace ts = looplab::transient_shared;
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
@@ -102,8 +102,13 @@ bool LoopUnstable(const TransGr& st, Controller c) {
     L.B = ts::coefficients<Real>(w.b, w.M);
     L.KY = w.K.value(), L.TAU = w.TAU.value();
     L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
-    if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0) return ts::has_right_half_plane_root(L.A);
-    return ts::closed_loop_stability(L) == ts::Stability::kUnstable;
+    if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0)
+        return ts::has_right_half_plane_root(L.A) ? ts::Stability::kUnstable : ts::Stability::kStable;
+    return ts::closed_loop_stability(L);
+}
+
+bool LoopUnstable(const TransGr& st, Controller c) {
+    return LoopVerdict(st, c) == transient_shared::Stability::kUnstable;
 }
 
 namespace {
@@ -131,7 +136,11 @@ TransientProblem MakeRun(const TransGr& st, std::array<TransientResult, kControl
     TransientResult& R = results[std::size_t(run.controller)];
     // PI-D's and I-PD's setpoint runs share the loop of their disturbance
     // run, judged just before: one verdict a loop.
-    if (!run.setpoint_run) R.unstable = LoopUnstable(st, run.controller);
+    if (!run.setpoint_run) {
+        const transient_shared::Stability v = LoopVerdict(st, run.controller);
+        R.unstable = v == transient_shared::Stability::kUnstable;
+        R.undecided = v == transient_shared::Stability::kUndecided;
+    }
     Points discarded{};
     Real DT;
     TransientFinals f;

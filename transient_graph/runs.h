@@ -7,6 +7,7 @@
 
 #include "platform/dos/status.h"
 #include "transient_graph/state.h"
+#include "transient_shared/stability.h"
 
 namespace looplab::transient_graph {
 
@@ -48,8 +49,11 @@ using RunStatus = dos::Status<RunFailure>;
 // be made; otherwise they stay as they were and kRefused comes back.
 RunStatus MakeRuns(TransGr& st, RunsOutput& out);
 
-// The loop of controller c on the object does not settle (all gains 0: the
-// object runs away by itself); a count that cannot be made says no.
+// Whether the loop of controller c on the object settles (all gains 0: the
+// object alone, unstable only with a pole on the right), or the count could
+// not be made.
+transient_shared::Stability LoopVerdict(const TransGr& st, Controller c);
+// The loop does not settle; a count that cannot be made says no.
 bool LoopUnstable(const TransGr& st, Controller c);
 
 

@@ -36,6 +36,8 @@ struct TransientResult {
     bool setpoint_unbounded = false, disturbance_unbounded = false;
     // The closed loop of the run runs away: the curves are no transients.
     bool unstable = false;
+    // Whether it does could not be made out (numbers beyond double's reach).
+    bool undecided = false;
 };
 
 struct TransGr {

@@ -177,6 +177,11 @@ gs::GraphScene Scene(bool setpoint) {
         if (r.unstable) {
             style.stability.push_back({S(ControllerName(c)) + S(": система"_cp), kVerdictColor});
             style.stability.push_back({S("неустойчива"_cp), kVerdictColor});
+        } else if (r.undecided) {
+            // Three short lines: the panel is 16 letters wide.
+            style.stability.push_back({S(ControllerName(c)) + S(": проверка"_cp), kVerdictColor});
+            style.stability.push_back({S("устойчивости"_cp), kVerdictColor});
+            style.stability.push_back({S("не удалась"_cp), kVerdictColor});
         }
         if (unbounded) {
             style.notes.push_back({S(ControllerName(c)) + S(": растет"_cp), color});

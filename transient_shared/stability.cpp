@@ -49,21 +49,27 @@ Poly magnitudes(Poly p) {
 
 int degree(const Poly& p) { return int(p.size()) - 1; }
 
-double squared(cd z) { return z.real() * z.real() + z.imag() * z.imag(); }
+inline double squared(cd z) { return z.real() * z.real() + z.imag() * z.imag(); }
 
 // |z| and a / b as the plain arithmetic gives them (exactly rounded
 // operations only, the same bits everywhere), falling back on the careful
 // forms where a square would leave double's range.
-double size_of(cd z) {
+[[gnu::noinline]] double careful_size(cd z) { return nm::abs(z); }
+
+inline double size_of(cd z) {
     const double n = squared(z);
-    return n > 1e-290 && n < 1e290 ? std::sqrt(n) : nm::abs(z);
+    return n > 1e-290 && n < 1e290 ? std::sqrt(n) : careful_size(z);
 }
 
-cd over(cd a, cd b) {
-    const double n = squared(b);
-    if (!(n > 1e-290 && n < 1e290) || !(squared(a) < 1e290)) return nm::quotient(a, b);
+[[gnu::noinline]] cd careful_quotient(cd a, cd b) { return nm::quotient(a, b); }
+
+inline cd over(cd a, cd b) {
+    const double br = b.real(), bi = b.imag(), ar = a.real(), ai = a.imag();
+    const double n = br * br + bi * bi;
+    if (!(n > 1e-290 && n < 1e290) || !(ar * ar + ai * ai < 1e290)) [[unlikely]]
+        return careful_quotient(a, b);
     const double inverse = 1 / n;
-    return {(a.real() * b.real() + a.imag() * b.imag()) * inverse, (a.imag() * b.real() - a.real() * b.imag()) * inverse};
+    return {(ar * br + ai * bi) * inverse, (ai * br - ar * bi) * inverse};
 }
 
 // e^(j angle).

@@ -170,6 +170,24 @@ TEST(Report, SharedPromptRowKeepsWithinTheWindow) {
     EXPECT_EQ(to_utf8(both), " Системы с ПИД- и ПИ-Д-регуляторами неустойчивы  <Enter>");
 }
 
+// A verdict that could not be made is said where the unstable one would be:
+// under the table (the unstable one first) and under the report's title.
+TEST(Report, UndecidedVerdictSaid) {
+    TransGr st = FreshState();
+    st.results[kPI_D].undecided = true;
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kPI_D)), " Устойчивость системы с ПИ-Д-регулятором не определена");
+    EXPECT_EQ(UnstableColumnsLine(st, kI_PD), "");
+    st.results[kPID].undecided = true;
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kPI_D)),
+              " Устойчивость систем с ПИД- и ПИ-Д-регуляторами не определена");
+    EXPECT_LE(SharedPromptRow(UnstableColumnsLine(st, kPI_D)).size(), 77u);
+    st.results[kPI_D].unstable = true;
+    EXPECT_EQ(to_utf8(UnstableColumnsLine(st, kPI_D)), " Система с ПИ-Д-регулятором неустойчива");
+    const std::string report = ReportText(st, kPID);
+    EXPECT_NE(report.find(std::string(kReportUndecided) + "\n"), std::string::npos);
+    EXPECT_EQ(report.find(std::string(kReportUnstable)), std::string::npos);
+}
+
 // Every run is made once, its progress told in order; a calculation that a
 // later run refuses keeps the arrays of the last one that was made.
 TEST(Runs, MadeOnceAndKeptOnlyWhole) {
