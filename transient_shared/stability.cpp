@@ -469,20 +469,23 @@ std::optional<int> delayed_right_roots(const OpenLoop& o) {
         if (b == a) continue;
         const double mid = last ? 2 * a + 1 : a + (b - a) / 2;
         const bool n_branch = big(mid);
-        double odd = 0;
-        if (last) {
-            if (n_branch) {
-                // Out to where |N| < |D| for good: the degrees see to that.
-                double far = mid;
-                for (int k = 0; k < 2100 && big(far); ++k) far *= 2;
-                if (big(far)) return std::nullopt;
-                odd = far;
-            }
-        } else {
-            for (const double at : {a + (b - a) / 4, b - (b - a) / 4})
-                if (big(at) != n_branch) odd = at;
+        double odd = -1;
+        const double end = last ? mid : b;
+        for (const double at : {a + (end - a) / 4, end - (end - a) / 4})
+            if (big(at) != n_branch) odd = at;
+        // Nor at 0 itself (where |N| = |D| lets either branch hold).
+        if (a == 0) {
+            const double n0 = std::fabs(o.N.front()), d0 = std::fabs(o.D.front());
+            if (n_branch ? n0 < d0 : n0 > d0) odd = 0;
         }
-        if (odd != 0) {
+        if (odd < 0 && last && n_branch) {
+            // Out to where |N| < |D| for good: the degrees see to that.
+            double far = mid;
+            for (int k = 0; k < 2100 && big(far); ++k) far *= 2;
+            if (big(far)) return std::nullopt;
+            odd = far;
+        }
+        if (odd >= 0) {
             if (++splits > 100) return std::nullopt;
             w.insert(w.begin() + std::ptrdiff_t(i) + 1, crossing(mid, odd) );
             std::sort(w.begin() + std::ptrdiff_t(i) + 1, w.end());

@@ -16,18 +16,20 @@ namespace looplab::transient_shared {
 enum class Stability {
     kStable,
     kUnstable,
-    kUndecided,  // the count could not be made (numbers too far apart); nothing is said
+    kUndecided,  // the count could not be made (numbers beyond double's reach); the programs say so
 };
 
 // The closed loop of loop.A, B, KY, TAU under R = K0/s + K1 + K2*s (the K2
-// term through 1/(1 + lag*s) when lag != 0; all gains 0: the object alone).
-// A Nyquist count of 1 + R F along a line just left of the imaginary axis,
-// so that poles on the axis (the integrator, an integrating object) are
-// indented and counted with the open loop's own unstable poles, which come
-// from the same count on the polynomial s*A (or A).  A closed-loop root on
-// the axis counts as unstable: such a loop never settles either.  An open
-// loop that keeps a gain of 1 or more at infinite frequency with a delay has
-// roots far into the right half-plane: unstable.
+// term through 1/(1 + lag*s) when lag != 0; all gains 0: the object alone),
+// as D(s) + N(s)e^(-TAU s) = 0 with D = A times the controller's
+// denominator.  Without delay the polynomial's roots decide; with delay the
+// roots to the right are counted from the change of the equation's argument
+// along the imaginary axis itself, in closed form between the frequencies
+// where |N| = |D|, so that neither a high gain nor a long delay needs more
+// work.  A closed-loop root on the axis counts as unstable: such a loop
+// never settles either.  An open loop that keeps a gain of 1 or more at
+// infinite frequency with a delay has roots without end on the right:
+// unstable.
 Stability closed_loop_stability(const Loop& loop);
 
 // A root of p (free term first) with a positive real part: an object whose

@@ -2,7 +2,8 @@
 // of the closed loop's characteristic polynomial for loops without delay,
 // and for loops with delay the gain at which the loop reaches the edge,
 // found by bisection on the open loop's phase (or, for an unstable object,
-// the edge known in closed form).
+// the edge known in closed form), or the roots of a rational approximation
+// of the delay refined on the exact equation.
 #include <gtest/gtest.h>
 
 #include <cmath>
