@@ -171,9 +171,8 @@ cd open_loop(const Poly& A, const Poly& B, double KY, double tau, const Gains& g
 // the least 1/|L| where the open loop's phase crosses -pi (mod 2 pi), each
 // crossing found by bisection.  For open loops without unstable poles whose
 // gain falls off, as these are.
-double gain_margin(const Poly& A, const Poly& B, double KY, double tau, const Gains& g) {
+double gain_margin(const Poly& A, const Poly& B, double KY, double tau, const Gains& g, int steps = 200000) {
     double margin = 1e300;
-    const int steps = 200000;
     double w0 = 1e-4;
     for (int i = 0; i < steps; ++i) {
         const double w1 = w0 * std::pow(1e8, 1.0 / steps);  // up to 1e4
@@ -519,35 +518,13 @@ double rightmost_delayed_root(const Poly& D, const Poly& N, double tau, double r
     return most;
 }
 
-// The highest frequency at which |open loop| is still 1 or more, on the
-// same scan as below.
+// The highest frequency at which |open loop| is still 1 or more, on 3000
+// frequencies from 1e-3 to 1e3.
 double gain_reach(const Poly& A, const Poly& B, double KY, const Gains& g) {
     double reach = 0;
     for (double w = 1e-3; w < 1e3; w *= std::pow(1e6, 1.0 / 3000))
         if (std::abs(open_loop(A, B, KY, 0, g, w)) >= 1) reach = w;
     return reach;
-}
-
-// The least factor by which the gains reach the edge where the open loop's
-// phase crosses -pi, scanned on 3000 frequencies and bisected; 0 when it
-// never crosses.  Only to place the gains of the random loops near it.
-double rough_margin(const Poly& A, const Poly& B, double KY, double tau, const Gains& g) {
-    double margin = 0;
-    double w0 = 1e-3;
-    const double ratio = std::pow(1e6, 1.0 / 3000);
-    for (int i = 0; i < 3000; ++i, w0 *= ratio) {
-        const double w1 = w0 * ratio;
-        const cd a = open_loop(A, B, KY, tau, g, w0), b = open_loop(A, B, KY, tau, g, w1);
-        if (a.imag() * b.imag() > 0 || a.real() >= 0 || b.real() >= 0) continue;
-        double lo = w0, hi = w1;
-        for (int k = 0; k < 50; ++k) {
-            const double mid = (lo + hi) / 2;
-            (open_loop(A, B, KY, tau, g, mid).imag() * a.imag() > 0 ? lo : hi) = mid;
-        }
-        const double k = 1 / std::abs(open_loop(A, B, KY, tau, g, lo));
-        margin = margin == 0 ? k : std::min(margin, k);
-    }
-    return margin;
 }
 
 // Seeded random loops of every law, with and without delay (up to 100), their
@@ -598,7 +575,8 @@ TEST(ClosedLoopStability, RandomLoopsAgreeWithTheirRoots) {
         g.K2 = l.derivative ? log_uniform(0.02, 1) : 0;
         g.action = l.action;
         if (l.real) g.lag = 0.125 * g.K2 / g.K1;
-        const double margin = rough_margin(A, B, KY, tau, g);
+        // Near the margin, found roughly (3000 frequencies): only to place the gains.
+        const double margin = gain_margin(A, B, KY, tau, g, 3000);
         g = scaled(g, margin > 1e-6 && margin < 1e6 ? margin * log_uniform(0.5, 2) : log_uniform(0.01, 100));
         Poly num, den;
         controller(g, num, den);
