@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dos/column.h"
+#include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 #include "tuning_front/gprintf.h"
 #include "tuning_front/osc_graf_kit.h"
@@ -150,6 +151,8 @@ bool g_keep_exchange_file = false;
 
 void remove_exchange_file() {
     if (g_keep_exchange_file) return;
+    // What a core killed in the middle of its write left beside the file.
+    dos::remove_leftover_temporaries(kExchangeFile);
     // unlink, not remove: a folder of that name is not the program's.
     struct stat st;
     if (lstat(kExchangeFile, &st) == 0 && S_ISDIR(st.st_mode)) return;
@@ -163,7 +166,7 @@ void remove_exchange_file() {
 
 }  // namespace
 
-void remove_exchange_file_at_exit() { std::atexit(remove_exchange_file); }
+void remove_exchange_file_at_exit() { dos::at_end_of_run(remove_exchange_file); }
 
 void keep_exchange_file() { g_keep_exchange_file = true; }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/terminal_input.h"
 #include "platform/dos/decimal.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
@@ -67,6 +68,7 @@ bool get_line(std::istream& in, std::string& line) {
 
 bool console_line(std::string& line) {
     Console& c = con();
+    if (c.in == &std::cin) detail::prepare_stdin();
     c.out->flush();
     if (!get_line(*c.in, line)) return false;
     c.line_open = false;  // the typed line end closed it
@@ -250,12 +252,12 @@ void end_of_input() {
     con().out->flush();
     const std::string msg = dos::program_name() + ": end of input, stopping.\n";
     std::cerr << msg << std::flush;
-    std::exit(dos::kExitEndOfInput);
+    dos::end_run(dos::kExitEndOfInput);
 }
 
 void stop_program() {
     put("Stop - Program terminated.\n");
-    std::exit(dos::kExitNormal);
+    dos::end_run(dos::kExitNormal);
 }
 
 // ---- Terminal boundary ---------------------------------------------------

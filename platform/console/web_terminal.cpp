@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/console/terminal_input.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ private:
 }  // namespace
 
 namespace looplab::console {
+
+// The suite's main attaches the page's terminal itself.
+void detail::prepare_stdin() {}
 
 void attach_web_terminal() {
     static TerminalInput input;

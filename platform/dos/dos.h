@@ -93,14 +93,27 @@ const char* runtime_error_text(int code);
 
 // ---- Ending a run ----------------------------------------------------------
 
-// From now on SIGTERM, SIGHUP and SIGINT end the program as a closed window
-// does: the running child (osc_f1, a printer command) is ended and waited
-// for, the exit hooks run, and the status is 128 + the signal's number.  Call
-// it before any thread is started; once is enough.
+// The one way out of a run, on the main thread: the running child (osc_f1, a
+// printer command) is ended and waited for, the hooks of at_end_of_run run
+// newest first, then the process exits with status.  main returning runs the
+// same hooks.  A hook that ends the run again leaves at once with its status.
+[[noreturn]] void end_run(int status);
+// Adds a hook to the end of every run (normal or not; not a run-time error,
+// which keeps the screen as it was at the fault, nor SIGKILL).
+void at_end_of_run(void (*fn)());
+// From now on SIGTERM, SIGHUP and SIGINT are recorded, not fatal, and the
+// program's next wait (a key, a delay, a printer, a child, a line of input)
+// ends the run through end_run with 128 + the signal's number.  A signal the
+// program was started with ignored (nohup) stays ignored.  Once is enough.
 void end_on_signals();
+// Ends the run here when a signal has been recorded; every wait calls it.
+// Main thread only.
+void end_run_on_signal();
+// The recorded signal, 0 for none.
+int pending_signal();
 // Called now and then while the printer waits (a FIFO, a lock, a command), so
 // that a window stays drawn and a window closed meanwhile still ends the
-// program at once.
+// program at once.  A recorded signal ends the run there, too.
 void set_wait_hook(void (*fn)());
 
 // ---- Files -----------------------------------------------------------------
@@ -109,8 +122,12 @@ void set_wait_hook(void (*fn)());
 // (written, synced, renamed over), so a failure leaves the old file as it
 // was.  A new file gets the usual permissions, a replaced one keeps its own;
 // either way the owner may read and write it, whatever the umask or the old
-// file's mode.
-// Temporaries of the same name over a minute old, left by killed runs, go.
+// file's mode.  A path that is a symbolic link is written through: its
+// target is replaced the same way, in the target's folder, and the link
+// stays (not a link a stranger put into a shared sticky folder: EACCES).
+// The temporary lives while SIGTERM, SIGHUP and SIGINT wait; the first
+// replacement of a name in a run removes the temporaries of that name that
+// killed runs left behind.
 // sync = false skips waiting for the disk: for what only has to be whole
 // when read (the pictures and logs of a headless run), not survive a crash.
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool sync = true);
@@ -125,6 +142,19 @@ bool append_file(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or nullopt when it cannot be read.  Only a regular file
 // (also through a link) is read; a FIFO, a device or a folder fails at once.
 std::optional<std::string> read_file(const std::filesystem::path& path);
+// The same, saying why: kMissing where there is no file of the name to read
+// (none, or a FIFO, a device, a folder), kUnreadable where there is one the
+// program may not or cannot read (no permission, an I/O error); line is
+// "<path>: <reason>" in English, error the errno.
+enum class ReadFailure { kNone, kMissing, kUnreadable };
+struct FileRead : Status<ReadFailure> {
+    std::string bytes;
+    int error = 0;
+};
+FileRead read_file_checked(const std::filesystem::path& path);
+// Removes now the temporaries of path's name that no live writer holds (a
+// program removing its exchange file also removes what a killed core left).
+void remove_leftover_temporaries(const std::filesystem::path& path);
 
 // ---- Programs and environment ----------------------------------------------
 

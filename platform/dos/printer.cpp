@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,75 +199,144 @@ bool PrinterJob::close() {
     return ok_;
 }
 
+namespace {
+
+// What a printer command writes is its own, not the program's terminal: it is
+// read as it comes and only the end of its stderr is kept, for the line that
+// says why the job failed.
+constexpr std::size_t kKeptOutput = 4096;
+constexpr std::size_t kSaidOutput = 200;
+
+// Reads what fd has now (non-blocking), keeping at most the last kKeptOutput
+// bytes in kept (nullptr: dropped).  A bounded amount at a time, so that a
+// command that floods its output still leaves time to look at the clock.
+void drain(int fd, std::string* kept) {
+    char buf[8192];
+    for (int reads = 0; reads < 64; ++reads) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        if (!kept) continue;
+        kept->append(buf, static_cast<std::size_t>(n));
+        if (kept->size() > kKeptOutput) kept->erase(0, kept->size() - kKeptOutput);
+    }
+}
+
+// The last line the command wrote to stderr, fit for one line of ours: no
+// control characters (nothing of it can move the cursor or change colours on
+// the terminal) and at most kSaidOutput bytes, cut between characters.
+std::string last_line(const std::string& out) {
+    const std::size_t end = out.find_last_not_of("\r\n \t");
+    if (end == std::string::npos) return {};
+    const std::size_t newline = out.find_last_of('\n', end);
+    const std::size_t begin = newline == std::string::npos ? 0 : newline + 1;
+    std::string line = out.substr(begin, end + 1 - begin);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (line.size() > kSaidOutput) {
+        std::size_t cut = kSaidOutput;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line.resize(cut);
+    }
+    return line;
+}
+
+struct Pipe {
+    int read = -1, write = -1;
+    bool open() {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return false;
+        read = p[0];
+        write = p[1];
+        return true;
+    }
+    void close_read() {
+        if (read >= 0) ::close(read);
+        read = -1;
+    }
+    void close_write() {
+        if (write >= 0) ::close(write);
+        write = -1;
+    }
+    ~Pipe() {
+        close_read();
+        close_write();
+    }
+};
+
+}  // namespace
+
 bool PrinterJob::run_command() {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) {
+    Pipe job, out, err;
+    if (!job.open() || !out.open() || !err.open()) {
         fail(std::string("pipe: ") + std::strerror(errno));
         return false;
     }
     // A group of its own: a command that never ends is ended with whatever it
     // started.
-    const detail::Spawned child = detail::spawn(argv_, true, p[0], true);
+    const detail::Spawned child = detail::spawn(argv_, true, job.read, true, out.write, err.write);
     const pid_t pid = child.pid;
-    ::close(p[0]);
+    out.close_write();
+    err.close_write();
     if (!child.ok()) {
-        ::close(p[1]);
         fail("cannot start " + child.line);
         return false;
     }
-    // Written without blocking, so that a command that takes nothing cannot
-    // hold the program past the bound either.
-    fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK);
+    // The job's read end stays open here too: what the command leaves unread
+    // is still in the pipe when it ends, and a command gone early cannot make
+    // a write fail with SIGPIPE.  Everything is written and read without
+    // blocking, so that a command that takes nothing, or floods its output,
+    // cannot hold the program past the bound.
+    for (const int fd : {job.write, out.read, err.read}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     const Clock::time_point until = Clock::now() + kCommandWait;
-    bool timed_out = false;
-    int write_errno = 0;
-    {
-        // A command that stops reading early must not kill the program.
-        const SigpipeIgnored quiet;
-        std::string_view rest = job_;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(p[1], rest.data(), rest.size());
-            if (n >= 0) {
-                rest.remove_prefix(static_cast<std::size_t>(n));
-                continue;
-            }
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN) {
-                write_errno = errno;
-                break;
-            }
-            if (Clock::now() >= until) {
-                timed_out = true;
-                break;
-            }
-            pollfd w{p[1], POLLOUT, 0};
-            poll(&w, 1, int(kWaitStep.count()));
-            detail::while_waiting();
-        }
-        ::close(p[1]);
-    }
+    std::string errors;
+    std::string_view rest = job_;
+    if (rest.empty()) job.close_write();
     int status = -2;
-    while (!timed_out && (status = detail::poll_child(pid)) == -2) {
+    bool timed_out = false;
+    for (;;) {
+        while (!rest.empty()) {
+            const ssize_t n = ::write(job.write, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+            // The end of the job: the command reads its end of input.
+            if (rest.empty()) job.close_write();
+        }
+        drain(out.read, nullptr);
+        drain(err.read, &errors);
+        if ((status = detail::poll_child(pid)) != -2) break;
         if (Clock::now() >= until) {
             timed_out = true;
             break;
         }
-        std::this_thread::sleep_for(kWaitStep);
+        pollfd w[3] = {{job.write, POLLOUT, 0}, {out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+        poll(w, 3, int(kWaitStep.count()));
         detail::while_waiting();
     }
+    // What the command wrote last; a child it left running that still holds
+    // the pipes is not waited for.
+    drain(out.read, nullptr);
+    drain(err.read, &errors);
+    int unread = 0;
+    if (ioctl(job.read, FIONREAD, &unread) != 0) unread = 0;
+    const std::size_t untaken = rest.size() + static_cast<std::size_t>(unread);
+    const std::string said = last_line(errors);
+    const std::string because = said.empty() ? std::string() : ": " + said;
     if (timed_out) {
         detail::end_child(pid, true, std::chrono::seconds(1));
         fail("'" + argv_[0] + "' did not finish within " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCommandWait).count()) +
-             " s and was stopped");
+             " s and was stopped" + because);
         return false;
     }
     if (status != 0) {
-        fail("'" + argv_[0] + "' ended with status " + std::to_string(status));
+        fail("'" + argv_[0] + "' ended with status " + std::to_string(status) + because);
         return false;
     }
-    if (write_errno != 0) {
-        fail("'" + argv_[0] + "' did not take the whole job: " + std::strerror(write_errno));
+    if (untaken != 0) {
+        fail("'" + argv_[0] + "' did not take the whole job (" + std::to_string(untaken) + " of " +
+             std::to_string(job_.size()) + " bytes left)" + because);
         return false;
     }
     return true;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "platform/dos/dos.h"
@@ -22,12 +21,12 @@ namespace {
 // printer command), and whether it leads a group of its own.
 std::atomic<pid_t> g_running{0};
 std::atomic<bool> g_running_group{false};
-std::once_flag g_end_at_exit;
 
 void (*g_wait_hook)() = nullptr;
 
-// How long a child that is asked to end may take before it is killed.
-constexpr auto kEndGrace = std::chrono::milliseconds(1000);
+// How long a child that is asked to end may take before it is killed: the
+// whole end of a run stays within a second.
+constexpr auto kEndGrace = std::chrono::milliseconds(500);
 
 void forget_running(pid_t pid) {
     pid_t expected = pid;
@@ -42,7 +41,8 @@ int decode(int status) {
 
 }  // namespace
 
-Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd, bool own_group) {
+Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_fd, bool own_group,
+              int stdout_fd, int stderr_fd) {
     const auto not_started = [](std::string line) {
         Spawned s;
         s.kind = StartFailure::kNotStarted;
@@ -72,8 +72,20 @@ Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_
     if (pid == 0) {
         close(report[0]);
         if (own_group) setpgid(0, 0);
-        if (stdin_fd >= 0 && stdin_fd != 0) {
-            if (dup2(stdin_fd, 0) < 0) {
+        // All moved out of the way first, so that none given lands on
+        // another before that one is taken.
+        const int wanted[3] = {stdin_fd, stdout_fd, stderr_fd};
+        int moved[3] = {-1, -1, -1};
+        for (int to = 0; to < 3; ++to) {
+            const bool failed = wanted[to] >= 0 && (moved[to] = fcntl(wanted[to], F_DUPFD_CLOEXEC, 10)) < 0;
+            if (failed) {
+                const int e = errno;
+                (void)!::write(report[1], &e, sizeof e);
+                _exit(127);
+            }
+        }
+        for (int to = 0; to < 3; ++to) {
+            if (moved[to] >= 0 && dup2(moved[to], to) < 0) {
                 const int e = errno;
                 (void)!::write(report[1], &e, sizeof e);
                 _exit(127);
@@ -96,8 +108,8 @@ Spawned spawn(const std::vector<std::string>& argv, bool search_path, int stdin_
     g_running_group.store(own_group);
     g_running.store(pid);
     // A program that ends while its child runs (exit from a closed window,
-    // say) does not leave the child behind.
-    std::call_once(g_end_at_exit, [] { std::atexit(end_running_child); });
+    // say) does not leave the child behind: the end of the run ends it.
+    register_end_of_run();
     close(report[1]);
     int child_errno = 0;
     ssize_t n;
@@ -156,6 +168,7 @@ void end_running_child() {
 }
 
 void while_waiting() {
+    end_run_on_signal();
     if (g_wait_hook) g_wait_hook();
 }
 
@@ -175,7 +188,12 @@ ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std:
         run.line = child.line;
         return run;
     }
-    run.exit_status = detail::wait_for(child.pid);
+    // Looked at now and then rather than waited for blocking: a signal to the
+    // program ends the run (and the child with it) meanwhile.
+    while ((run.exit_status = detail::poll_child(child.pid)) == -2) {
+        end_run_on_signal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // A child that could not be waited for did not run as far as anyone knows.
     if (run.exit_status < 0) run.kind = StartFailure::kNotStarted;
     return run;

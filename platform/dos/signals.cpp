@@ -1,100 +1,110 @@
-// Ending a run on SIGTERM, SIGHUP or SIGINT as a closed window ends it: the
-// exit hooks run (the screen given back, the last dumps, the exchange file
-// removed) and the status is 128 + the signal's number.
+// The one way out of a run.  Every end (main returning, a closed window, a
+// key script run out, end of input, a signal) goes through run_end_hooks on
+// the main thread: the running child (osc_f1, a printer command) is ended and
+// waited for, the program's hooks run newest first (the exit dump, the
+// exchange file removed), and the status is the one asked for.
 //
-// The hooks cannot run inside a signal handler, nor beside a main thread that
-// goes on computing.  So the three signals are blocked and one thread waits
-// for them; when one comes it stops the main thread where it stands (a
-// handler of a signal of our own that never returns), ends the running child
-// and calls exit.
-#include <pthread.h>
+// SIGTERM, SIGHUP and SIGINT only record themselves: a handler can do nothing
+// else safely, and a second thread doing the exit would race the main thread
+// over the screen and the files it is writing.  The main thread ends the run
+// at its next wait for a key, a delay, a printer, a child or a line of input
+// (end_run_on_signal), all of which look at least every quarter second.
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/dos/numeric_fault.h"
 #include "platform/dos/spawn.h"
 
 namespace looplab::dos {
 namespace {
 
-pthread_t g_main;
-std::atomic<bool> g_ending{false};
-std::atomic<bool> g_main_stopped{false};
+volatile sig_atomic_t g_signal = 0;
+// The hooks are running (or have run): a second end only leaves.
+bool g_ending = false;
+bool g_hooks_ran = false;
+bool g_runner_registered = false;
 
-// How long the exit hooks may take before the process goes without them.
-constexpr auto kHooksWait = std::chrono::seconds(5);
-
-int stop_signal() { return SIGRTMIN + 4; }
-
-void hold_main_thread(int) {
-    g_main_stopped.store(true);
-    for (;;) pause();
+// Never destroyed: the hooks run after main, beside static destructors.
+std::vector<void (*)()>& hooks() {
+    static auto* h = new std::vector<void (*)()>;
+    return *h;
 }
 
-void mark_ending() { g_ending.store(true); }
-
-sigset_t ending_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGINT);
-    return set;
+extern "C" void record_signal(int sig) {
+    if (g_signal == 0) g_signal = sig;
 }
 
-void watch() {
-    // The hooks draw and write files; a value they meet must not end the
-    // program with a run-time error instead.
-    const FaultGuard quiet;
-    // This thread's own allocations from now on, whatever the stopped main
-    // thread was holding.
-    std::free(std::malloc(64));
-    const sigset_t set = ending_signals();
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {}
-    // A program already on its way out finishes that way.
-    if (g_ending.exchange(true)) return;
-    const int status = 128 + sig;
-    pthread_kill(g_main, stop_signal());
-    for (int i = 0; i < 200 && !g_main_stopped.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::thread([status] {
-        std::this_thread::sleep_for(kHooksWait);
-        _exit(status);
-    }).detach();
+void run_end_hooks() {
+    if (g_hooks_ran) return;
+    g_hooks_ran = true;
+    g_ending = true;
     detail::end_running_child();
-    std::exit(status);
+    auto& h = hooks();
+    while (!h.empty()) {
+        void (*fn)() = h.back();
+        h.pop_back();
+        fn();
+    }
+    std::fflush(nullptr);
+}
+
+void register_runner() {
+    if (g_runner_registered) return;
+    g_runner_registered = true;
+    // main returning: the same hooks, through exit.
+    std::atexit(run_end_hooks);
 }
 
 }  // namespace
 
+namespace detail {
+void register_end_of_run() { register_runner(); }
+}  // namespace detail
+
+void at_end_of_run(void (*fn)()) {
+    register_runner();
+    hooks().push_back(fn);
+}
+
+void end_run(int status) {
+    if (g_ending) {
+        // A hook that ends the run again: what is left of the hooks is skipped.
+        std::fflush(nullptr);
+        _exit(status & 0xFF);
+    }
+    run_end_hooks();
+    std::exit(status);
+}
+
+int pending_signal() { return g_signal; }
+
+void end_run_on_signal() {
+    const int sig = g_signal;
+    if (sig != 0 && !g_ending) end_run(128 + sig);
+}
+
 void end_on_signals() {
-#ifdef __EMSCRIPTEN__
-    // The page has no signals, and no threads to wait for them.
-    return;
-#endif
     static bool installed = false;
     if (installed) return;
     installed = true;
-    g_main = pthread_self();
-    struct sigaction hold {};
-    hold.sa_handler = hold_main_thread;
-    sigemptyset(&hold.sa_mask);
-    sigaction(stop_signal(), &hold, nullptr);
-    // Registered after the program's own hooks, so it runs before them: from
-    // then on a signal no longer starts a second exit.
-    std::atexit(mark_ending);
-    // Blocked here before any other thread starts, so every thread inherits
-    // the mask and only the watcher takes the signals.
-    const sigset_t set = ending_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread(watch).detach();
+    register_runner();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction old {};
+        sigaction(sig, nullptr, &old);
+        // nohup and a shell's background job ignore some of them on purpose.
+        if (old.sa_handler == SIG_IGN) continue;
+        struct sigaction record {};
+        record.sa_handler = record_signal;
+        sigemptyset(&record.sa_mask);
+        // Restarted: the program's writes to a terminal or a file go on as if
+        // nothing came; its waits look at the record on their own.
+        record.sa_flags = SA_RESTART;
+        sigaction(sig, &record, nullptr);
+    }
 }
 
 }  // namespace looplab::dos

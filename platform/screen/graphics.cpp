@@ -143,7 +143,7 @@ const Font* drawable(const Font* f, const std::string& err) {
     if (f) return f;
     std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
     std::fflush(stderr);
-    std::exit(looplab::dos::kExitFailure);
+    looplab::dos::end_run(looplab::dos::kExitFailure);
 }
 
 const detail::StrokeFont* stroke_font_for(int font) {

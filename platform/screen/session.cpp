@@ -36,7 +36,7 @@ void on_runtime_error() {
 void hook_exit() {
     if (g_exit_hooked) return;
     g_exit_hooked = true;
-    std::atexit(on_exit);
+    looplab::dos::at_end_of_run(on_exit);
     looplab::dos::set_screen_restorer(on_runtime_error);
 }
 
@@ -45,7 +45,7 @@ void hook_exit() {
                  "%s: no display (%s); run it on a desktop, or without a display as "
                  "LOOPLAB_DISPLAY=headless LOOPLAB_KEYS=<key script> LOOPLAB_DUMP=<folder> %s\n",
                  program_name(), why.c_str(), program_name());
-    std::exit(looplab::dos::kExitFailure);
+    looplab::dos::end_run(looplab::dos::kExitFailure);
 }
 
 void pump_while_waiting() {
@@ -69,7 +69,7 @@ void open_presenter(Display& d) {
     } else {
         std::fprintf(stderr, "%s: LOOPLAB_DISPLAY is \"%s\"; it must be window or headless\n",
                      program_name(), m.c_str());
-        std::exit(looplab::dos::kExitFailure);
+        looplab::dos::end_run(looplab::dos::kExitFailure);
     }
     hook_exit();
 }
@@ -98,7 +98,7 @@ void keys_exhausted() {
     std::fprintf(stderr, "%s: the key script ran out while the program was waiting for a key\n",
                  program_name());
     std::fflush(stderr);
-    std::exit(looplab::dos::kExitKeysRanOut);
+    looplab::dos::end_run(looplab::dos::kExitKeysRanOut);
 }
 
 }  // namespace detail
@@ -122,8 +122,12 @@ void set_extended_key_handler(int scan_code, KeyHandler handler) {
 
 int getch() {
     auto& d = detail::display();
+    looplab::dos::end_run_on_signal();
     for (;;) {
-        while (d.keys.empty()) d.presenter->fetch_keys(d, true);
+        while (d.keys.empty()) {
+            d.presenter->fetch_keys(d, true);
+            looplab::dos::end_run_on_signal();
+        }
         const int k = d.keys.front();
         // Both codes of an extended key come into the queue together.
         if (k == 0 && g_key_handler.handler && !g_key_handler.running && d.keys.size() >= 2 &&
@@ -166,12 +170,14 @@ void restore_display(const SavedDisplay& saved) {
 bool kbhit() {
     auto& d = detail::display();
     if (d.keys.empty()) d.presenter->fetch_keys(d, false);
+    looplab::dos::end_run_on_signal();
     return !d.keys.empty();
 }
 
 void delay(unsigned ms) {
     auto& d = detail::display();
     d.presenter->delay(d, ms);
+    looplab::dos::end_run_on_signal();
 }
 
 void sound(unsigned hz) { detail::display().presenter->sound(hz); }

@@ -1,6 +1,7 @@
 // The printer device, the run-time error report, files and program start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -516,16 +517,22 @@ TEST_F(DosTest, AtomicWriteFailureLeavesTheOldFile) {
     EXPECT_EQ(entries(), 1u);
 }
 
-// What a killed run left of its replacement is removed by the next one, when
-// it is a plain file of that name over a minute old; nothing else is touched.
-TEST_F(DosTest, AtomicWriteRemovesOldLeftoversOfItsOwnName) {
-    const auto make = [this](const std::string& name, bool old) {
+// What a killed run left of its replacement is removed by the next one: a
+// plain file of that name that no writer holds (a writer locks its temporary
+// for its whole life), whatever its age; an empty one only once it is a few
+// seconds old (its writer may not have locked it yet).  Nothing else is
+// touched.
+TEST_F(DosTest, AtomicWriteRemovesLeftoversOfItsOwnName) {
+    const auto make = [this](const std::string& name, bool old, const char* text = "half") {
         const fs::path p = dir_ / name;
-        std::ofstream(p) << "half";
+        std::ofstream(p) << text;
         if (old) fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(2));
     };
-    make(".d_#@$.dat.aB3xYz", true);   // left by a killed run: goes
-    make(".d_#@$.dat.Q1w2E3", false);  // may be a run writing now: stays
+    make(".d_#@$.dat.aB3xYz", true);   // left by a killed run long ago: goes
+    make(".d_#@$.dat.K1lled", false);  // left by a run killed just now: goes
+    make(".d_#@$.dat.Q1w2E3", false);  // a run writing now, locked below: stays
+    make(".d_#@$.dat.Em9ty0", false, "");  // just made, perhaps not locked yet: stays
+    make(".d_#@$.dat.Em9ty1", true, "");   // empty and old: goes
     make(".other.dat.aB3xYz", true);   // another file's: stays
     make(".d_#@$.dat.aB3xYz7", true);  // not a temporary's name: stays
     make("d_#@$.dat.aB3xYz", true);    // not hidden: stays
@@ -534,10 +541,31 @@ TEST_F(DosTest, AtomicWriteRemovesOldLeftoversOfItsOwnName) {
                         fs::file_time_type::clock::now() - std::chrono::minutes(2));
     make("target", true);
     fs::create_symlink(dir_ / "target", dir_ / ".d_#@$.dat.Link12");  // never followed
-    ASSERT_TRUE(dos::write_file_atomic(dir_ / "d_#@$.dat", "task\n"));
+    // The live writer is another process: its lock is what tells.
+    const std::string held = (dir_ / ".d_#@$.dat.Q1w2E3").string();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(held.c_str(), O_RDONLY);
+        const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+        (void)!::write(ready[1], locked ? "y" : "n", 1);
+        pause();
+        _exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ASSERT_EQ(got, 'y');
+    const bool written = dos::write_file_atomic(dir_ / "d_#@$.dat", "task\n");
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_TRUE(written);
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(dir_)) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{".d_#@$.dat.Q1w2E3", ".other.dat.aB3xYz",
+    EXPECT_EQ(left, (std::set<std::string>{".d_#@$.dat.Q1w2E3", ".d_#@$.dat.Em9ty0", ".other.dat.aB3xYz",
                                            ".d_#@$.dat.aB3xYz7", "d_#@$.dat.aB3xYz",
                                            ".d_#@$.dat.Dir123", "target", ".d_#@$.dat.Link12",
                                            "d_#@$.dat"}));

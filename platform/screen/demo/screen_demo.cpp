@@ -64,7 +64,7 @@ void graphics_vga() {
     initgraph(driver, mode, "");
     if (const int r = graphresult(); r != grOk) {
         std::fprintf(stderr, "Graphics error: %s\n", grapherrormsg(r).c_str());
-        std::exit(looplab::dos::kExitFailure);
+        looplab::dos::end_run(looplab::dos::kExitFailure);
     }
     setbkcolor(LIGHTGRAY);
     cleardevice();

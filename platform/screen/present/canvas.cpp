@@ -303,7 +303,7 @@ private:
 
     [[noreturn]] void fail() {
         std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), failed.c_str());
-        std::exit(looplab::dos::kExitFailure);
+        looplab::dos::end_run(looplab::dos::kExitFailure);
     }
 
     void paint(const Display& d) {

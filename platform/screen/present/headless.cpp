@@ -36,7 +36,7 @@ public:
     [[noreturn]] void no_script() {
         std::fprintf(stderr, "%s: the program waits for a key and LOOPLAB_KEYS names no key script\n",
                      looplab::dos::program_name().c_str());
-        std::exit(looplab::dos::kExitKeysRanOut);
+        looplab::dos::end_run(looplab::dos::kExitKeysRanOut);
     }
 
     void fetch_keys(Display& d, bool block) override {
@@ -164,12 +164,12 @@ Presenter* make_headless_from_env() {
         ss << in.rdbuf();
         if (!in) {
             std::fprintf(stderr, "%s: cannot read the key script %s\n", looplab::dos::program_name().c_str(), k);
-            std::exit(looplab::dos::kExitFailure);
+            looplab::dos::end_run(looplab::dos::kExitFailure);
         }
         std::string err;
         if (!parse_key_script(ss.str(), h->items, &err)) {
             std::fprintf(stderr, "%s: key script %s, %s\n", looplab::dos::program_name().c_str(), k, err.c_str());
-            std::exit(looplab::dos::kExitFailure);
+            looplab::dos::end_run(looplab::dos::kExitFailure);
         }
     }
     return h;

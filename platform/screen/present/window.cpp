@@ -114,7 +114,7 @@ using QuietFloatingPoint = dos::FaultGuard;
 int on_lost_display(void*) {
     std::fprintf(stderr, "%s: the display was lost; stopping.\n", looplab::dos::program_name().c_str());
     std::fflush(stderr);
-    std::exit(looplab::dos::kExitWindowClosed);
+    looplab::dos::end_run(looplab::dos::kExitWindowClosed);
 }
 int on_display_error(void* display, void*) { return on_lost_display(display); }
 
@@ -241,7 +241,7 @@ public:
         std::string err;
         if (!render_frame(d, blink, frame, &err)) {
             std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
-            std::exit(looplab::dos::kExitFailure);
+            looplab::dos::end_run(looplab::dos::kExitFailure);
         }
         const int w = frame.width * scale, h = frame.height * scale;
         if (w != shown_w || h != shown_h) {
@@ -285,9 +285,9 @@ public:
     void handle(Display& d, const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT:
-            std::exit(looplab::dos::kExitWindowClosed);
+            looplab::dos::end_run(looplab::dos::kExitWindowClosed);
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) std::exit(looplab::dos::kExitWindowClosed);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) looplab::dos::end_run(looplab::dos::kExitWindowClosed);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 shown_version = 0;  // the window lost its picture
             break;
@@ -330,6 +330,7 @@ public:
         SDL_Event e;
         while (sdl.SDL_PollEvent(&e)) handle(d, e);
         while (block && d.keys.empty()) {
+            looplab::dos::end_run_on_signal();
             present(d);
             if (sdl.SDL_WaitEventTimeout(&e, int(next_blink_in()))) {
                 handle(d, e);
@@ -351,6 +352,7 @@ public:
         QuietFloatingPoint quiet;
         const Uint32 end = sdl.SDL_GetTicks() + ms;
         for (;;) {
+            looplab::dos::end_run_on_signal();
             present(d);
             const Uint32 now = sdl.SDL_GetTicks();
             if (int32_t(end - now) <= 0) break;
