@@ -1,5 +1,6 @@
 #include "control_loop/suite_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,14 +68,23 @@ FileStatus Write(std::string_view file, const std::string& text) {
             std::string("Файл "_cp) + std::string(file) + std::string(" не записан: значения остались только в памяти"_cp)};
 }
 
+FileStatus NotReadable(std::string_view file, int error) {
+    const bool denied = error == EACCES || error == EPERM;
+    return {FileFailure::kNotRead, std::string("Файл "_cp) + std::string(file) +
+                                       std::string(denied ? " не прочитан (нет доступа): взяты значения по умолчанию"_cp
+                                                          : " не прочитан (ошибка чтения): взяты значения по умолчанию"_cp)};
+}
+
 template <class Value>
 std::optional<FileStatus> Read(std::string_view file, Value& out,
                                FileStatus (*parse)(std::string_view, std::string_view, Value&)) {
-    // read_file takes regular files only: a FIFO, a device or a folder of the
-    // name counts as no file, and the defaults stay.
-    const auto text = looplab::dos::read_file(std::string(file));
-    if (!text) return std::nullopt;
-    return parse(file, *text, out);
+    // Regular files only: a FIFO, a device or a folder of the name counts as
+    // no file, and the defaults stay.  A file there that cannot be read is
+    // said, and stays as it is until it is written.
+    const looplab::dos::FileRead got = looplab::dos::read_file_checked(std::string(file));
+    if (got.kind == looplab::dos::ReadFailure::kMissing) return std::nullopt;
+    if (!got.ok()) return NotReadable(file, got.error);
+    return parse(file, got.bytes, out);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ std::optional<Real> RealOfFloat(float v);
 
 // What reading or writing a file ends with, and the line (CP866) the
 // program shows: kNotRead, a malformed file refused as a whole (the line
-// names the file and its first bad line); kNotWritten, a file that could
-// not be replaced (the values stay in memory).
+// names the file and its first bad line) or one that is there but cannot be
+// read (no permission); kNotWritten, a file that could not be replaced (the
+// values stay in memory).
 enum class FileFailure { kNone, kNotRead, kNotWritten };
 using FileStatus = dos::Status<FileFailure>;
 
@@ -61,7 +62,7 @@ FileStatus ParseSettings(std::string_view file, std::string_view text, Settings&
 
 // Reads a file of the current folder into `out`: nullopt where there is no
 // such file (a name that is not a regular file counts as none) and `out`
-// stays; else what parsing it said.
+// stays; kNotRead where the file cannot be read; else what parsing it said.
 std::optional<FileStatus> ReadObject(Object& out);
 std::optional<FileStatus> ReadSettings(Controller c, Settings& out);
 

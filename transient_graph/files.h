@@ -20,9 +20,10 @@ using control_loop::ParseSettings;
 using control_loop::SettingsFile;
 using control_loop::SettingsText;
 
-// Start-up: reads the four files into the state.  A file that cannot be
-// opened leaves the defaults without a word; a malformed one is refused as
-// a whole and left as it is, with one line (CP866) for the screen.
+// Start-up: reads the four files into the state.  A missing file leaves the
+// defaults without a word; one that is there but cannot be read (no
+// permission) or is malformed is refused as a whole and left as it is, with
+// one line (CP866) for the screen.
 std::vector<std::string> LoadFiles(TransGr& st);
 
 // Leaving a screen: the file written whole, atomically, or kNotWritten.
