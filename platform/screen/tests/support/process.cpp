@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +86,9 @@ Child start(const std::string& exe, const std::vector<std::string>& args, const 
     argv.push_back(nullptr);
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
     const int keep = options.keep_fd;
+    const int given_in = options.in_fd;
+    const uid_t uid = options.uid;
+    const gid_t gid = options.gid;
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
@@ -92,7 +96,7 @@ Child start(const std::string& exe, const std::vector<std::string>& args, const 
     // A test program that crashes or is killed takes its children along.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = given_in >= 0 ? given_in : open("/dev/null", O_RDONLY);
     const int out = options.out_path.empty()
                         ? open("/dev/null", O_WRONLY)
                         : open(options.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -105,6 +109,8 @@ Child start(const std::string& exe, const std::vector<std::string>& args, const 
         close_range(3, UINT_MAX, 0);
     }
     if (cwd && chdir(cwd) != 0) _exit(127);
+    if (gid != gid_t(-1) && (setgroups(0, nullptr) != 0 || setgid(gid) != 0)) _exit(127);
+    if (uid != uid_t(-1) && setuid(uid) != 0) _exit(127);
     execvpe(exe.c_str(), argv.data(), envp.data());
     _exit(127);
 }

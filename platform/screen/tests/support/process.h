@@ -44,6 +44,11 @@ struct StartOptions {
     int keep_fd = -1;  // stays open in the child (e.g. the pipe Xvfb names its display on)
     std::string cwd;   // the child's working folder; empty: ours
     std::string out_path;  // where stdout goes; empty: /dev/null
+    int in_fd = -1;    // becomes stdin; -1: /dev/null
+    // The user and group the child runs as (its supplementary groups
+    // dropped); -1: ours.  Only root can change them.
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
 };
 
 // Starts exe (a path, or a name looked up in PATH) with args and env; stderr

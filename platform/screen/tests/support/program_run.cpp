@@ -67,7 +67,8 @@ Child ProgramRun::start_run(const std::string& script, const Env& extra, const f
     for (const auto& [k, v] : extra) env[k] = v;
     const fs::path program = exe.empty() ? fs::path(LOOPLAB_BIN_DIR) / program_ : exe;
     return start(program.string(), {}, env, (dir_ / "stderr.txt").string(),
-                 {.keep_fd = -1, .cwd = dir_.string(), .out_path = (dir_ / "stdout.txt").string()});
+                 {.keep_fd = -1, .cwd = dir_.string(), .out_path = (dir_ / "stdout.txt").string(),
+                  .uid = uid_, .gid = gid_});
 }
 
 std::string ProgramRun::file(const std::string& name) const { return read_file((dir_ / name).string()); }

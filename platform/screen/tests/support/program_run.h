@@ -70,6 +70,9 @@ protected:
     std::string program_;
     std::string fixtures_;
     std::filesystem::path dir_;
+    // Who the runs run as (StartOptions): -1, the test's own user.
+    uid_t uid_ = uid_t(-1);
+    gid_t gid_ = gid_t(-1);
 };
 
 // Runs program headless in cwd with the key script, keys.txt, its dumps
