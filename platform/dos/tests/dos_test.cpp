@@ -1,6 +1,8 @@
 // The printer device, the run-time error report, files and program start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -129,6 +131,7 @@ TEST_F(DosTest, PrinterCommandFailuresAreReportedNotFatal) {
         {"|/nonexistent/lp -d x", "job\n", "cannot start /nonexistent/lp"},
         {"|/bin/false", "job\n", "status 1"},
         {"|/bin/true", big, "did not take the whole job"},  // must not die of SIGPIPE
+        {"|/bin/true", "job\n", "did not take the whole job"},  // fits in the pipe, read by no one
         {"|", "job\n", "no command"},
     };
     for (const auto& c : cases) {
@@ -142,6 +145,91 @@ TEST_F(DosTest, PrinterCommandFailuresAreReportedNotFatal) {
         EXPECT_NE(job.error().find(c.reason), std::string::npos) << job.error();
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     }
+}
+
+// A printer command's output is its own: nothing of it reaches the
+// program's stdout or stderr, however much it writes, and the last line of
+// its stderr (made harmless for a terminal) is in the one line said when the
+// job fails.
+TEST_F(DosTest, PrinterCommandOutputIsItsOwn) {
+    const fs::path script = dir_ / "talks";
+    ASSERT_TRUE(dos::write_file_atomic(script, "#!/bin/sh\n"
+                                               "case \"$1\" in\n"
+                                               "ok) cat > \"$2\"; echo HELLO-FROM-PRINTER; echo noise >&2 ;;\n"
+                                               "fails) cat > /dev/null; echo first >&2;"
+                                               " printf 'no \\033[31mpaper\\n\\n' >&2; exit 4 ;;\n"
+                                               "floods) cat > \"$2\"; head -c 30000000 /dev/zero;"
+                                               " head -c 30000000 /dev/zero >&2 ;;\n"
+                                               "esac\n"));
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    const fs::path got = dir_ / "got";
+    const struct {
+        const char* mode;
+        bool printed;
+        const char* said;  // in the error, "" when printed
+    } cases[] = {
+        {"ok", true, ""},
+        {"fails", false, "ended with status 4: no ?[31mpaper"},
+        {"floods", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(got);
+        setenv("LOOPLAB_PRINTER", ("|" + script.string() + " " + c.mode + " " + got.string()).c_str(), 1);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        dos::PrinterJob job;
+        job.write(kReport);
+        const bool printed = job.close();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, c.printed) << job.error();
+        EXPECT_EQ(out, "");
+        if (c.printed) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(dos::read_file(got), looplab::text::to_utf8(kReport));
+        } else {
+            EXPECT_NE(job.error().find(c.said), std::string::npos) << job.error();
+            EXPECT_EQ(err, dos::program_name() + ": printer: " + job.error() + "\n");
+        }
+    }
+}
+
+// A command that leaves something running in a session of its own does not
+// keep the program's output open: a reader of the program's output (the
+// program run as "prog 2>&1 | cat") sees its end when the program ends.
+TEST_F(DosTest, PrinterCommandsChildDoesNotHoldTheProgramsOutput) {
+    const fs::path script = dir_ / "leaves";
+    const fs::path pid_file = dir_ / "left.pid";
+    ASSERT_TRUE(dos::write_file_atomic(script, "#!/bin/sh\ncat > /dev/null\nsetsid sleep 60 &\n"
+                                               "echo $! > \"$1\"\n"));
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    setenv("LOOPLAB_PRINTER", ("|" + script.string() + " " + pid_file.string()).c_str(), 1);
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        dup2(output[1], 1);
+        dup2(output[1], 2);
+        close(output[0]);
+        close(output[1]);
+        _exit(dos::print_report(kReport, nullptr) ? 0 : 1);
+    }
+    close(output[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The end of the output must come at once; a held pipe would never end.
+    pollfd end{output[0], POLLIN, 0};
+    const int ready = poll(&end, 1, 10000);
+    char c;
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(ready == 1 ? ::read(output[0], &c, 1) : -1, 0) << "the program's output is still held";
+    close(output[0]);
+    const std::string left = dos::read_file(pid_file).value_or("");
+    ASSERT_FALSE(left.empty());
+    kill(std::stoi(left), SIGKILL);
 }
 
 TEST_F(DosTest, PrintReportTellsTheStudentOnlyWhenItFails) {
@@ -630,6 +718,165 @@ TEST_F(DosTest, ReadFileReadsOnlyRegularFilesAndNeverWaits) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << ": status " << status;
+    }
+}
+
+// A file that is there but cannot be read is told apart from one that is not
+// there (or is no file): the first is said to the student, the second is not.
+TEST_F(DosTest, ReadFileCheckedSaysWhyAFileIsNotRead) {
+    const fs::path plain = dir_ / "plain.dat", locked = dir_ / "locked.dat", fifo = dir_ / "fifo.dat";
+    std::ofstream(plain) << "1\n";
+    std::ofstream(locked) << "2.5\n";
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
+    const struct {
+        fs::path path;
+        dos::ReadFailure kind;
+        int error;
+    } cases[] = {
+        {plain, dos::ReadFailure::kNone, 0},
+        {dir_ / "none", dos::ReadFailure::kMissing, ENOENT},
+        {plain / "below", dos::ReadFailure::kMissing, ENOTDIR},
+        {dir_, dos::ReadFailure::kMissing, EISDIR},
+        {fifo, dos::ReadFailure::kMissing, EINVAL},
+        {locked, dos::ReadFailure::kUnreadable, EACCES},
+    };
+    // Root reads every file: the cases are read by an unprivileged user.
+    const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (geteuid() == 0 && !nobody) GTEST_SKIP() << "no user nobody to read as";
+    if (nobody) ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (nobody && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)) _exit(2);
+            const dos::FileRead got = dos::read_file_checked(c.path);
+            const bool right = got.kind == c.kind && got.error == c.error &&
+                               (c.kind != dos::ReadFailure::kNone || got.bytes == "1\n");
+            _exit(right ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
+// A replaced file that is a symbolic link is written through to the end of
+// its chain, in that file's folder; the links stay and keep their targets'
+// modes.  A chain that cannot be followed fails and changes nothing, and so
+// does a link a stranger put into a shared sticky folder.
+TEST_F(DosTest, AtomicWriteGoesThroughSymbolicLinks) {
+    fs::create_directories(dir_ / "kept");
+    fs::create_directories(dir_ / "shared");
+    ASSERT_EQ(chmod((dir_ / "shared").c_str(), 01777), 0);
+    std::ofstream(dir_ / "kept" / "w.dat") << "old\n";
+    ASSERT_EQ(chmod((dir_ / "kept" / "w.dat").c_str(), 0640), 0);
+    fs::create_symlink("kept/w.dat", dir_ / "relative");
+    fs::create_symlink(dir_ / "relative", dir_ / "chained");
+    fs::create_symlink("kept/new.dat", dir_ / "dangling");
+    fs::create_symlink("loop2", dir_ / "loop1");
+    fs::create_symlink("loop1", dir_ / "loop2");
+    std::ofstream(dir_ / "kept" / "stranger.dat") << "ours\n";
+    fs::create_symlink(dir_ / "kept" / "stranger.dat", dir_ / "shared" / "planted");
+    fs::create_symlink(dir_ / "kept" / "w.dat", dir_ / "shared" / "own");
+    const passwd* nobody = getpwnam("nobody");
+    const bool can_plant = geteuid() == 0 && nobody &&
+                           lchown((dir_ / "shared" / "planted").c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    const struct {
+        const char* link;
+        fs::path target;  // empty: the write fails
+        int error;
+        std::string left;  // what the target (or the file it must not reach) holds afterwards
+    } cases[] = {
+        {"relative", dir_ / "kept" / "w.dat", 0, "relative\n"},
+        {"chained", dir_ / "kept" / "w.dat", 0, "chained\n"},
+        {"dangling", dir_ / "kept" / "new.dat", 0, "dangling\n"},
+        {"loop1", {}, ELOOP, ""},
+        {"shared/own", dir_ / "kept" / "w.dat", 0, "shared/own\n"},
+        {"shared/planted", {}, EACCES, "ours\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        if (std::string(c.link) == "shared/planted" && !can_plant) continue;  // only root can plant one
+        errno = 0;
+        const bool written = dos::write_file_atomic(dir_ / c.link, std::string(c.link) + "\n");
+        EXPECT_EQ(written, !c.target.empty());
+        EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+        if (c.target.empty()) {
+            EXPECT_EQ(errno, c.error);
+            if (!c.left.empty()) EXPECT_EQ(dos::read_file(dir_ / "kept" / "stranger.dat"), c.left);
+            continue;
+        }
+        EXPECT_EQ(dos::read_file(c.target), c.left);
+        struct stat st;
+        ASSERT_EQ(lstat(c.target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "kept" / "w.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the target keeps its mode";
+    for (const fs::path& d : {dir_, dir_ / "kept", dir_ / "shared"})
+        for (const auto& e : fs::directory_iterator(d))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary left: " << e.path();
+}
+
+// Every way out of a run goes through the same end: the hooks newest first,
+// then the status.  A signal only records itself and ends the run at the
+// next look; one ignored at the start stays ignored.
+int g_hook_fd = -1;
+void hook_a() { (void)!::write(g_hook_fd, "a", 1); }
+void hook_b() { (void)!::write(g_hook_fd, "b", 1); }
+
+TEST(EndOfRun, EveryEndRunsTheHooksOnceNewestFirst) {
+    enum class How { kSignal, kIgnoredSignal, kEndRun, kExit };
+    const struct {
+        const char* what;
+        How how;
+        int sig;
+        int status;
+        const char* seen;  // '+' is the program still running after the signal
+    } cases[] = {
+        {"SIGTERM", How::kSignal, SIGTERM, 128 + SIGTERM, "+ba"},
+        {"SIGHUP", How::kSignal, SIGHUP, 128 + SIGHUP, "+ba"},
+        {"SIGINT", How::kSignal, SIGINT, 128 + SIGINT, "+ba"},
+        {"SIGHUP ignored at the start", How::kIgnoredSignal, SIGHUP, 5, "+ba"},
+        {"end_run", How::kEndRun, 0, 5, "ba"},
+        {"exit", How::kExit, 0, 6, "ba"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int seen[2];
+        ASSERT_EQ(pipe(seen), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(seen[0]);
+            g_hook_fd = seen[1];
+            if (c.how == How::kIgnoredSignal) signal(c.sig, SIG_IGN);
+            dos::at_end_of_run(hook_a);
+            dos::at_end_of_run(hook_b);
+            dos::end_on_signals();
+            if (c.sig != 0) {
+                raise(c.sig);
+                (void)!::write(g_hook_fd, "+", 1);
+                dos::end_run_on_signal();
+            }
+            if (c.how == How::kExit) std::exit(6);
+            dos::end_run(5);
+        }
+        close(seen[1]);
+        std::string got;
+        char ch;
+        while (::read(seen[0], &ch, 1) == 1) got += ch;
+        close(seen[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(got, c.seen);
     }
 }
 
