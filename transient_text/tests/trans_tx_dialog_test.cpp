@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/console/tests/support/russian_answers.h"
+#include "platform/console/tests/support/signal_at_prompt.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp866.h"
 #include "transient_text/trans_tx.h"
@@ -255,6 +258,23 @@ TEST(ControllerTitle, FollowsCodeSettingsAndDifferentiator) {
     for (const Case& c : cases)
         EXPECT_EQ(controller_title(c.code, c.K0, c.K1, c.K2, c.diff), c.title)
             << c.code << ' ' << c.K0 << ' ' << c.K1 << ' ' << c.K2 << ' ' << c.diff;
+}
+
+// A signal while the program waits for an answer ends it at once, through
+// its own end (not killed mid-read), with 128 + the signal.
+TEST(Ending, ASignalAtAPromptEndsTheRun) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char templ[] = "/tmp/trans_tx_signal.XXXXXX";
+        const fs::path dir = mkdtemp(templ);
+        const auto r = looplab::console::testing::signal_at_prompt((bin_dir() / "trans_tx").string(), dir.string(), sig);
+        EXPECT_NE(r.out, "") << "a prompt was out";
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_TRUE(r.exited);
+        // Looked at four times a second; room for a loaded machine.
+        EXPECT_LT(r.took, std::chrono::seconds(3));
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace
