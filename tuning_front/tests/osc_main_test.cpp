@@ -147,13 +147,15 @@ TEST_F(OscMain, ACoreThatCannotBeStartedEndsTheProgram) {
 }
 
 // SIGTERM, SIGHUP and SIGINT (the terminal closed, Ctrl-C) end the run as a
-// closed window does: the core running at that moment is ended and waited
-// for, then the exchange file goes, and the status is 128 + the signal.
+// closed window does, within a moment: the core running at that moment is
+// ended and waited for, then the exchange file goes with what a core killed
+// in the middle of its write left of it, and the status is 128 + the signal.
 TEST_F(OscMain, ASignalEndsTheRunAndItsCoreAndDeletesTheFile) {
     fs::create_directories(dir_ / "bin");
     fs::copy_file(fs::path(LOOPLAB_BIN_DIR) / "osc_main", dir_ / "bin" / "osc_main");
-    // A core that never finishes, and says who it is.
-    std::ofstream(dir_ / "bin" / "osc_f1") << "#!/bin/sh\necho $$ > core.pid.new\nmv core.pid.new core.pid\n"
+    // A core that never finishes, has half written its table, and says who it is.
+    std::ofstream(dir_ / "bin" / "osc_f1") << "#!/bin/sh\nprintf half > '.d_#@$.dat.Ha1f00'\n"
+                                              "echo $$ > core.pid.new\nmv core.pid.new core.pid\n"
                                               "exec sleep 100000\n";
     fs::permissions(dir_ / "bin" / "osc_f1", fs::perms::owner_all);
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
@@ -164,9 +166,15 @@ TEST_F(OscMain, ASignalEndsTheRunAndItsCoreAndDeletesTheFile) {
         ASSERT_TRUE(fs::exists(dir_ / "core.pid")) << err();
         ASSERT_TRUE(exchange_file());
         const pid_t core = std::stoi(file("core.pid"));
+        const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(osc.pid(), sig), 0);
         EXPECT_EQ(osc.wait(10s), 128 + sig) << err();
+        // The program looks four times a second; room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
         EXPECT_FALSE(exchange_file());
+        EXPECT_FALSE(fs::exists(dir_ / ".d_#@$.dat.Ha1f00")) << "the core's half-written table";
+        for (const auto& e : fs::directory_iterator(dir_ / "dumps"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         EXPECT_NE(kill(core, 0), 0) << "the core was ended and waited for";
         EXPECT_TRUE(fs::exists(dir_ / "dumps" / "exit.png")) << "the exit hooks ran";
         EXPECT_EQ(err(), "");
