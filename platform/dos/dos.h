@@ -27,7 +27,11 @@ namespace looplab::dos {
 //                 stdin when the job ends.  The words are split on blanks and
 //                 the command is started directly (no shell; a name without
 //                 '/' is looked up in PATH); the job waits for it at most
-//                 10 s, then ends it (its process group) and fails;
+//                 10 s, then ends it (its process group) and fails.  Its
+//                 stdout and stderr are pipes of the job's, read as they come
+//                 and dropped but for the end of stderr, whose last line is
+//                 in the failure's line; a command that ends without taking
+//                 the whole job has failed;
 //   unset/empty   appended to PRN.TXT in the current directory.
 // A file is locked for the whole job, so jobs of programs printing at the
 // same time stay whole.  A FIFO with no reader, or a device that takes

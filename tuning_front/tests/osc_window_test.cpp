@@ -73,6 +73,44 @@ TEST(OscWindow, ClosedOrLostWindowDeletesTheExchangeFile) {
     }
 }
 
+// A signal to a window waiting for a key (the main menu, or the results on
+// the screen) ends the run at once, the exchange file removed, with 128 +
+// the signal.
+TEST(OscWindow, ASignalEndsAWindowWaitingForAKey) {
+    if (!fs::exists(bin("osc_f1"))) GTEST_SKIP() << "osc_f1 is not built";
+    if (const std::string missing = missing_x_tools(); !missing.empty()) GTEST_SKIP() << missing;
+    TempDir dir;
+    const StartOptions in_dir{.keep_fd = -1, .cwd = dir.str(), .out_path = ""};
+    std::map<std::string, Frame> dumps;
+    ASSERT_NO_FATAL_FAILURE(headless_dumps(dir, kTitle, "@dump start\n", dir.str(), 3, {"start"}, dumps));
+    const fs::path exchange = dir.path() / "d_#@$.dat";
+    XServer x(dir.str());
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start: " << x.log();
+    const struct {
+        const char* stage;
+        bool results;
+        int sig;
+    } cases[] = {{"main menu", false, SIGTERM}, {"results", true, SIGTERM}, {"results", true, SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + ", signal " + std::to_string(c.sig));
+        const std::string err = dir.str() + "/window.err";
+        Child win = start(bin(kTitle), {}, window_env(x.name(), "1"), err, in_dir);
+        ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"]), "same") << read_file(err);
+        if (c.results) {
+            ASSERT_EQ(x.keys(kTitle, {"Down", "Down", "Down", "Down", "Return"}, 40), "");
+            for (int i = 0; i < 150 && !fs::exists(exchange); ++i) std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(fs::exists(exchange));
+        }
+        std::this_thread::sleep_for(500ms);
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(win.pid(), c.sig), 0);
+        EXPECT_EQ(wait_for(win, 10s), 128 + c.sig) << read_file(err);
+        // The window looks four times a second; room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 3s);
+        EXPECT_FALSE(fs::exists(exchange));
+    }
+}
+
 // A printer command that never ends does not keep a closed window: the
 // program ends at once with 130, and the command goes with it.
 TEST(OscWindow, AWindowClosedWhileThePrinterWaitsEndsAtOnce) {
