@@ -746,7 +746,9 @@ TEST_F(DosTest, ReadFileCheckedSaysWhyAFileIsNotRead) {
     // Root reads every file: the cases are read by an unprivileged user.
     const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
     if (geteuid() == 0 && !nobody) GTEST_SKIP() << "no user nobody to read as";
-    if (nobody) ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    if (nobody) {
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const pid_t child = fork();
@@ -807,7 +809,9 @@ TEST_F(DosTest, AtomicWriteGoesThroughSymbolicLinks) {
         EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
         if (c.target.empty()) {
             EXPECT_EQ(errno, c.error);
-            if (!c.left.empty()) EXPECT_EQ(dos::read_file(dir_ / "kept" / "stranger.dat"), c.left);
+            if (!c.left.empty()) {
+                EXPECT_EQ(dos::read_file(dir_ / "kept" / "stranger.dat"), c.left);
+            }
             continue;
         }
         EXPECT_EQ(dos::read_file(c.target), c.left);
