@@ -113,8 +113,6 @@ void end_on_signals();
 // Ends the run here when a signal has been recorded; every wait calls it.
 // Main thread only.
 void end_run_on_signal();
-// The recorded signal, 0 for none.
-int pending_signal();
 // Called now and then while the printer waits (a FIFO, a lock, a command), so
 // that a window stays drawn and a window closed meanwhile still ends the
 // program at once.  A recorded signal ends the run there, too.

@@ -80,8 +80,6 @@ void end_run(int status) {
     std::exit(status);
 }
 
-int pending_signal() { return g_signal; }
-
 void end_run_on_signal() {
     const int sig = g_signal;
     if (sig != 0 && !g_ending) end_run(128 + sig);

@@ -172,21 +172,9 @@ TEST(StepTfDialog, UnavailablePrinterIsSaidAndTheDialogGoesOn) {
     EXPECT_EQ(out, slurp(dialogs() / "initial_values.out"));
 }
 
-// A signal while the program waits for an answer ends it at once, through
-// its own end (not killed mid-read), with 128 + the signal.
+// A signal while the program waits for an answer ends it at once.
 TEST(Ending, ASignalAtAPromptEndsTheRun) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sig);
-        char templ[] = "/tmp/step_tf_signal.XXXXXX";
-        const fs::path dir = mkdtemp(templ);
-        const auto r = looplab::console::testing::signal_at_prompt((bin_dir() / "step_tf").string(), dir.string(), sig);
-        EXPECT_NE(r.out, "") << "a prompt was out";
-        EXPECT_EQ(r.status, 128 + sig);
-        EXPECT_TRUE(r.exited);
-        // Looked at four times a second; room for a loaded machine.
-        EXPECT_LT(r.took, std::chrono::seconds(3));
-        fs::remove_all(dir);
-    }
+    looplab::console::testing::expect_signals_end_the_run_at_a_prompt((bin_dir() / "step_tf").string());
 }
 
 }  // namespace

@@ -260,21 +260,9 @@ TEST(ControllerTitle, FollowsCodeSettingsAndDifferentiator) {
             << c.code << ' ' << c.K0 << ' ' << c.K1 << ' ' << c.K2 << ' ' << c.diff;
 }
 
-// A signal while the program waits for an answer ends it at once, through
-// its own end (not killed mid-read), with 128 + the signal.
+// A signal while the program waits for an answer ends it at once.
 TEST(Ending, ASignalAtAPromptEndsTheRun) {
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sig);
-        char templ[] = "/tmp/trans_tx_signal.XXXXXX";
-        const fs::path dir = mkdtemp(templ);
-        const auto r = looplab::console::testing::signal_at_prompt((bin_dir() / "trans_tx").string(), dir.string(), sig);
-        EXPECT_NE(r.out, "") << "a prompt was out";
-        EXPECT_EQ(r.status, 128 + sig);
-        EXPECT_TRUE(r.exited);
-        // Looked at four times a second; room for a loaded machine.
-        EXPECT_LT(r.took, std::chrono::seconds(3));
-        fs::remove_all(dir);
-    }
+    looplab::console::testing::expect_signals_end_the_run_at_a_prompt((bin_dir() / "trans_tx").string());
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -67,6 +70,24 @@ inline SignalledRun signal_at_prompt(const std::string& exe, const std::string& 
     close(in[1]);
     close(out[0]);
     return r;
+}
+
+// SIGTERM, SIGHUP and SIGINT, each at the first prompt of a fresh run of exe
+// in a folder of its own: each ends the program through its own end (not
+// killed mid-read) with 128 + the signal, within the bound.
+inline void expect_signals_end_the_run_at_a_prompt(const std::string& exe) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        char templ[] = "/tmp/looplab_signal.XXXXXX";
+        const std::filesystem::path dir = mkdtemp(templ);
+        const SignalledRun r = signal_at_prompt(exe, dir.string(), sig);
+        EXPECT_NE(r.out, "") << "a prompt was out";
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_TRUE(r.exited);
+        // The read looks four times a second; room for a loaded machine.
+        EXPECT_LT(r.took, std::chrono::seconds(3));
+        std::filesystem::remove_all(dir);
+    }
 }
 
 }  // namespace looplab::console::testing
