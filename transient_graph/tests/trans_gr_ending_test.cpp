@@ -164,7 +164,9 @@ TEST_F(TransGrEnding, AnUnreadableSettingsFileIsSaidAndKeptUntilTheSave) {
         fs::remove(dir_ / "w.dat");
         write("w.dat", kept);
         if (c.own) {
-            if (uid_ != uid_t(-1)) ASSERT_EQ(chown((dir_ / "w.dat").c_str(), uid_, gid_), 0);
+            if (uid_ != uid_t(-1)) {
+                ASSERT_EQ(chown((dir_ / "w.dat").c_str(), uid_, gid_), 0);
+            }
             ASSERT_EQ(chmod((dir_ / "w.dat").c_str(), 0), 0);
         } else {
             ASSERT_EQ(chmod((dir_ / "w.dat").c_str(), 0600), 0);
