@@ -69,7 +69,7 @@ TEST_F(SuiteFlow, AnObjectTypedOnceInOscMainReachesEveryProgramAndBack) {
 // An object osc_main's form cannot hold (m up to 3) is left as it is and the
 // defaults are kept; a file it cannot read likewise.
 TEST_F(SuiteFlow, AnObjectOscMainCannotTakeIsLeftAsItIs) {
-    for (const std::string text : {std::string("4\n0\n1\n1\n1\n1\n1\n1\n1\n0\n"), std::string("0\n2\nx\n")}) {
+    for (const std::string& text : {std::string("4\n0\n1\n1\n1\n1\n1\n1\n1\n0\n"), std::string("0\n2\nx\n")}) {
         write("w.dat", text);
         ASSERT_EQ(run("@dump start\nDown*5 Enter\n"), 0) << err();
         EXPECT_EQ(file("w.dat"), text);
