@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ void sub_menu(int16_t item) {
 void serch_sub_menu() {
     const gs::HelpScope help(screens::kResultsHelp);
     const gs::KeysScope keys(screens::kResultsKeys);
+    // Once the table is shown, its rows can be chosen and handed on.
+    std::optional<gs::HelpScope> table_help;
     osc.esc_sub_menu = 0;
     osc.table_first = osc.table_marked = 0;
     while (!osc.esc_sub_menu) {
@@ -82,7 +85,10 @@ void serch_sub_menu() {
             pass_marked_row();
         } else if (key == sc::kEnter) {
             switch (osc.sub_punkt) {
-                case 0: show_hide_frec(); break;
+                case 0:
+                    show_hide_frec();
+                    if (!table_help) table_help.emplace(screens::kResultsTableHelp);
+                    break;
                 case 1: print_res(); break;
                 case 2: print_data(); break;
                 case 3: osc.esc_sub_menu = 1; break;

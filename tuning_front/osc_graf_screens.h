@@ -398,6 +398,13 @@ inline constexpr gs::ScreenHelp kParametersHelp = {
     "Параметры расчета: начальная частота, шаг и число точек кривой настроек"_cp};
 inline constexpr gs::ScreenHelp kResultsHelp = {
     "Кривая настроек регулятора; таблица, печать результатов и исходных данных"_cp};
+// The results with the table on the screen: a row of it goes to trans_gr.
+inline constexpr gs::KeyHelp kTableRowKeys[] = {
+    {"\x18 \x19"_cp, "выбрать строку таблицы"_cp, "Up Down"},
+    {"Пробел"_cp, "передать ее настройки в trans_gr"_cp, "Space"},
+};
+inline constexpr gs::ScreenHelp kResultsTableHelp = {
+    "Таблица настроек регулятора; строку можно передать в trans_gr"_cp, kTableRowKeys};
 inline constexpr gs::ScreenHelp kTableHelp = {
     "Таблица настроек регулятора: следующая страница по любой клавише"_cp};
 

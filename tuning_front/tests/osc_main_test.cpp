@@ -50,7 +50,7 @@ TEST_F(OscMain, HelpOnEveryScreen) {
         {"criterion", "Down*2 Enter\n", &sc::kCriterionHelp, sc::kFormKeys},
         {"parameters", "Down*3 Enter\n", &sc::kParametersHelp, sc::kFormKeys},
         {"results", "Down*4 Enter\n", &sc::kResultsHelp, sc::kResultsKeys},
-        {"results with the table shown", "Down*4 Enter Right Enter\n", &sc::kResultsHelp, sc::kResultsKeys},
+        {"results with the table shown", "Down*4 Enter Right Enter\n", &sc::kResultsTableHelp, sc::kResultsKeys},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
