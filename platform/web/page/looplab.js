@@ -73,6 +73,42 @@
       text: 'Амплитудно-фазовая характеристика плавной кривой, таблица и печать' },
   ];
   const byName = new Map(PROGRAMS.map((p) => [p.name, p]));
+
+  // The key bar under the canvas: a button for each key a screen program's
+  // screens read, for the mouse and for touch (a phone or tablet has no
+  // arrows, Esc or function keys).  A key is a KeyboardEvent's key, given
+  // to the presenter as the keyboard's would be, or text typed (Space,
+  // digits), or the page's own PrtSc.  A new key: one line in KEYS, its
+  // name in the programs' lists.
+  const KEYS = {
+    up: { label: '↑', key: 'ArrowUp', title: 'Вверх' },
+    down: { label: '↓', key: 'ArrowDown', title: 'Вниз' },
+    left: { label: '←', key: 'ArrowLeft', title: 'Влево' },
+    right: { label: '→', key: 'ArrowRight', title: 'Вправо' },
+    enter: { label: 'Enter', key: 'Enter' },
+    esc: { label: 'Esc', key: 'Escape' },
+    space: { label: 'Пробел', text: ' ' },
+    backspace: { label: '⌫', key: 'Backspace', title: 'Backspace' },
+    pgup: { label: 'PgUp', key: 'PageUp' },
+    pgdn: { label: 'PgDn', key: 'PageDown' },
+    tab: { label: 'Tab', key: 'Tab' },
+    0: { label: '0', text: '0' },
+    1: { label: '1', text: '1' },
+    2: { label: '2', text: '2' },
+    3: { label: '3', text: '3' },
+    f1: { label: 'F1', key: 'F1', title: 'Справка' },
+    f2: { label: 'F2', key: 'F2' },
+    prtsc: { label: 'PrtSc', prtsc: true, title: 'Снимок экрана' },
+  };
+  const COMMON_KEYS = ['up', 'down', 'left', 'right', 'enter', 'esc', 'space', 'backspace', 'f1'];
+  const KEY_BARS = {
+    osc_main: [...COMMON_KEYS, 'prtsc'],
+    // The graphs' tuning: Tab the controller, 0-3 its setting, PgUp/PgDn
+    // 1 %, F2 the exact response.
+    trans_gr: [...COMMON_KEYS, 'pgup', 'pgdn', 'tab', '0', '1', '2', '3', 'f2', 'prtsc'],
+    afc_m: [...COMMON_KEYS, 'prtsc'],
+    afc_a: [...COMMON_KEYS, 'prtsc'],
+  };
   // The folder the programs run in, and where the fonts lie.
   const HOME = '/home/web_user';
   const FONTS = '/usr/share/looplab-fonts';
@@ -493,9 +529,43 @@
     input.classList.toggle('offscreen', program.screen);
     const view = new View(program);
     current = new Run(program, view, null, []);
+    showKeyBar(program);
     fitCanvas();
     keepFocus();
     current.start();
+  }
+
+  // The key bar of a program (empty for the console programs).
+  function showKeyBar(program) {
+    const bar = $('keybar');
+    bar.textContent = '';
+    const names = KEY_BARS[program.name] || [];
+    bar.hidden = names.length === 0;
+    for (const name of names) {
+      const k = KEYS[name];
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = k.label;
+      if (k.title) b.title = k.title;
+      b.dataset.name = name;
+      if (k.key) b.dataset.key = k.key;
+      if (k.text) b.dataset.text = k.text;
+      b.addEventListener('click', () => pressKey(k));
+      bar.appendChild(b);
+    }
+  }
+
+  function pressKey(k) {
+    const run = current;
+    if (!run || run.state === 'ended') return;
+    if (k.prtsc) {
+      const button = $('prtsc');
+      if (button && !button.hidden) button.click();
+    } else if (run.keyInput) {
+      if (k.key) run.keyInput.keydown({ key: k.key, ctrlKey: false, altKey: false, metaKey: false, isComposing: false });
+      else run.keyInput.text(k.text);
+    }
+    keepFocus();
   }
 
   // The focus back in the input field, never scrolling the page to it.
@@ -594,8 +664,16 @@
         ev.returnValue = '';
       }
     });
-    for (const what of ['resize', 'orientationchange']) window.addEventListener(what, fitCanvas);
-    if (window.visualViewport) window.visualViewport.addEventListener('resize', fitCanvas);
+    // A resize (a phone's on-screen keyboard coming up shrinks the visual
+    // viewport) keeps the canvas fitted and a console's input line in view.
+    const resized = () => {
+      fitCanvas();
+      if (current && current.view && !current.info.screen && current.state !== 'ended') {
+        input.scrollIntoView({ block: 'nearest' });
+      }
+    };
+    for (const what of ['resize', 'orientationchange']) window.addEventListener(what, resized);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', resized);
     $('again').addEventListener('click', () => startRun(current.info));
     $('back').addEventListener('click', () => { location.search = ''; });
   }

@@ -6,9 +6,13 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { describe, it } = require('node:test');
-const { openProgram, useBrowser } = require('./support');
+const { ROOT, openProgram, waitFor, typeLine, useBrowser } = require('./support');
 const { canvasPNG } = require('./screens');
+
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 const VIEWPORTS = [
   { what: 'a 1366x768 laptop', width: 1366, height: 768, deviceScaleFactor: 1 },
@@ -106,5 +110,46 @@ describe('the canvas fills the room it has', () => {
     }, own, 'data:image/png;base64,' + shot);
     assert.ok(foreign.shown > 1);
     assert.equal(foreign.foreign, 0);
+  });
+});
+
+describe('a console program on a phone', () => {
+  const web = useBrowser();
+
+  it('keeps every line of trans_tx\'s table whole and its input line in view', async () => {
+    await web.page.setViewport(PHONE);
+    await openProgram(web.page, web.serving.base, 'trans_tx');
+    const lines = fs.readFileSync(path.join(ROOT, 'transient_text/tests/dialogs/closed_copy.in'), 'utf8').split('\n');
+    // Up to the table, the program then waiting for its next answer.
+    for (const line of lines) {
+      const { waits, table } = await web.page.evaluate(() => ({ waits: looplab.waits,
+        table: /E-0\d/.test(looplab.terminalText()) }));
+      if (table) break;
+      await typeLine(web.page, line);
+      assert.equal((await waitFor(web.page, waits)).state, 'waiting');
+    }
+    // Lines drawn in the terminal against the lines of its text: a line
+    // broken anywhere (inside a number) would take two.
+    await web.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const t = await web.page.evaluate(() => {
+      const term = document.getElementById('terminal');
+      const text = term.textContent;
+      return { lines: text.replace(/\n$/, '').split('\n').length, drawn: Math.round(term.getBoundingClientRect().height /
+        parseFloat(getComputedStyle(term).lineHeight)), numbers: /E-0\d/.test(text),
+      overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth };
+    });
+    assert.ok(t.numbers, 'the table is there');
+    assert.equal(t.drawn, t.lines);
+    assert.equal(t.overflow, 0, 'nothing wider than the phone');
+    // The on-screen keyboard takes half the screen: the input line stays in view.
+    for (const height of [844, 420]) {
+      await web.page.setViewport({ ...PHONE, height });
+      await web.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const r = await web.page.evaluate(() => {
+        const b = document.getElementById('input').getBoundingClientRect();
+        return { top: b.top, bottom: b.bottom, height: window.innerHeight };
+      });
+      assert.ok(r.top >= 0 && r.bottom <= r.height, `the input line in view at ${height}: ${JSON.stringify(r)}`);
+    }
   });
 });
