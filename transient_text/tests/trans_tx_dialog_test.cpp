@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a disturbance channel 1/(s - 1) of its own under a stable loop:
         // HB keeps that pole
         Dialog{"disturbance_unstable", 0},
+        // a disturbance channel 1/(s - 1)^2 of its own over the object
+        // 1/((s - 1)(s + 2)) under a stable PI loop: the object takes out one
+        // of the double pole, the other stays in HB
+        Dialog{"disturbance_double_pole", 0},
         // P control of 0.1/(s-0.3) with K1 = 3: a closed-loop pole at s = 0
         // that the decimals cancel only to their rounding; no final value, so
         // each column is said once and shown as asterisks, on the screen and
