@@ -19,15 +19,34 @@ const Real kPi = looplab::numerics::kPiElevenDecimals;
 int Degree(int d) { return std::clamp(d, 0, kCoefficients - 1); }
 int Count(int n) { return std::clamp(n, 0, kMaxPoints); }
 
-// Horner's scheme from c[degree] down; false when a step leaves the range
-// (the steps after it then leave v as it is).
-bool Polynomial(Complex s, int degree, const Coefficients& c, Complex& v) {
-    bool ok = true;
-    v = looplab::numerics::horner(c, degree, Complex{c[std::size_t(degree)], 0}, [&](Complex p, Real ck) {
-        ok = ok && gs::ComplexMulChecked(p, s, p) && gs::ComplexAddRealChecked(p, ck, p);
-        return p;
-    });
-    return ok;
+void SineCosine(Real x, Real& s, Real& c) { looplab::real::sin_cos(x, s, c); }
+void SineCosine(double x, double& s, double& c) { s = std::sin(x), c = std::cos(x); }
+
+// W = K*B(s)/A(s)*e^(-TAU s) by the direct formulas, unscaled, in T: Real,
+// which rounds and checks each of its operations itself, or double, the
+// floor its benchmark measures it against.  Horner's scheme from c[degree]
+// down.
+template <class T>
+looplab::numerics::Complex<T> TransferValue(const TransferFunction& tf, looplab::numerics::Complex<T> s) {
+    using C = looplab::numerics::Complex<T>;
+    using looplab::real::exp;
+    using std::exp;
+    const auto polynomial = [&](int degree, const Coefficients& c) {
+        return looplab::numerics::horner(c, degree, C{T(c[std::size_t(degree)]), T(0)}, [&](C p, Real ck) {
+            p = p * s;
+            return C{p.Re + T(ck), p.Im};
+        });
+    };
+    const C P = polynomial(Degree(tf.M), tf.b), Q = polynomial(Degree(tf.N), tf.a);
+    const T K = T(tf.K), TAU = T(tf.TAU);
+    const C Tn{P.Re * K, P.Im * K};
+    const T d = Q.Re * Q.Re + Q.Im * Q.Im;
+    const C R{(Tn.Re * Q.Re + Tn.Im * Q.Im) / d, (Tn.Im * Q.Re - Tn.Re * Q.Im) / d};
+    const C D{s.Re * -TAU, s.Im * -TAU};
+    const T e = exp(D.Re);
+    T sine, cosine;
+    SineCosine(D.Im, sine, cosine);
+    return R * C{e * cosine, e * sine};
 }
 
 }  // namespace
@@ -59,12 +78,10 @@ gs::TransferFunctionRef FormRef(TransferFunction& tf) {
 }
 
 bool EvaluateTransferFunction(const TransferFunction& tf, Complex s, Complex& W) {
-    Complex P, Q, T, D, E, R;
-    if (!Polynomial(s, Degree(tf.M), tf.b, P) || !Polynomial(s, Degree(tf.N), tf.a, Q)) return false;
-    if (!gs::ComplexMulRealChecked(P, tf.K, T) || !gs::ComplexDivChecked(T, Q, R)) return false;
-    if (!gs::ComplexMulRealChecked(s, -tf.TAU, D) || !gs::ComplexExpChecked(D, E) ||
-        !gs::ComplexMulChecked(R, E, R))
-        return false;
+    // Real finds every fault of its own: one guard for the whole value.
+    const FaultGuard trap(looplab::dos::InCodeOnly{});
+    const Complex R = TransferValue<Real>(tf, s);
+    if (trap.faulted()) return false;
     W = R;
     return true;
 }
@@ -73,7 +90,7 @@ Real PhaseDegrees(Real re, Real im) {
     if (re == Real()) return im > Real() ? Real(90) : Real(-90);
     Real t;
     {
-        FaultGuard trap;
+        const FaultGuard trap(looplab::dos::InCodeOnly{});
         const Real ratio = im / re;
         t = looplab::real::arctan(ratio);
         // A ratio beyond the range: its arctangent is a right angle.
@@ -118,7 +135,7 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
             Real a;
             bool has_modulus;
             {
-                FaultGuard trap;
+                const FaultGuard trap(looplab::dos::InCodeOnly{});
                 a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
                 has_modulus = !trap.faulted();
             }
@@ -152,6 +169,21 @@ void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParame
     }
     r.CurveCount = 2;
     r.CurvePoints[1] = uint8_t(n);
+}
+
+double ExtendedResponseFloor(const TransferFunction& tf, const CalculationParameters& p) {
+    const double m = p.OscillationDegree.value(), h = p.FrequencyStep.value();
+    double w = p.StartFrequency.value(), last = 0;
+    const int n = Count(p.PointCount);
+    for (int i = 1; i <= n; ++i) {
+        const looplab::numerics::Complex<double> W = TransferValue<double>(tf, {-m * w, w});
+        const double a = std::sqrt(W.Im * W.Im + W.Re * W.Re);
+        double t = W.Re == 0 ? (W.Im > 0 ? 90 : -90) : std::atan(W.Im / W.Re) * 180 / kPi.value();
+        if (W.Re < 0) t -= 180;
+        last += a + t;
+        w += h;
+    }
+    return last;
 }
 
 }  // namespace looplab::freq

@@ -77,6 +77,10 @@ void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p,
 // those points.
 void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
                              FrequencyResponse& r);
+// The extended response's arithmetic in double, without checks and without
+// rounding to Real: the floor its benchmark measures it against.  The sum of
+// the amplitudes and phases, so that nothing of it can be left out.
+double ExtendedResponseFloor(const TransferFunction& tf, const CalculationParameters& p);
 // ReOrd and ImOrd: W(jw) on the same grid.
 void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParameters& p,
                              FrequencyResponse& r);

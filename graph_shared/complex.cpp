@@ -30,11 +30,12 @@ void RealDivComplex(Real x, Complex a, Complex& z) {
 }
 
 namespace {
-// Runs an operation into a scratch result under a trap; z changes only when
-// no fault happened.
+// Runs an operation into a scratch result under a guard; z changes only when
+// no fault happened.  Real finds its faults itself, so the guard leaves the
+// floating-point environment alone.
 template <typename Op>
 bool checked(Complex& z, Op op) {
-    FaultGuard trap;
+    const FaultGuard trap(looplab::dos::InCodeOnly{});
     Complex r;
     op(r);
     if (trap.faulted()) return false;

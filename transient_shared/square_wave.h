@@ -103,4 +103,11 @@ template <class Num>
 void square_wave_points(const SquareWaveInputs<Num>& in, const SquareWaveHarmonics<Num>& h, const Limits& finals,
                         Num DT, Num D, Num DV, SquareWaveResponses<Num> out);
 
+// The whole run (harmonics, final values and points at the recommended
+// step) by the same arithmetic without a single check, on float or on
+// double (the Real run's without its rounding): the floor the benchmarks
+// measure the checked method against.  A run on a pole leaves out as it is.
+template <class Num>
+void square_wave_floor(const SquareWaveInputs<Num>& in, Num D, Num DV, SquareWaveResponses<Num> out);
+
 }  // namespace looplab::transient_shared

@@ -22,8 +22,6 @@ namespace ts = looplab::transient_shared;
 // Well above float's few units of rounding in sums of a few products.
 constexpr double kCancelledPart = 1e-5;
 
-bool finite(numerics::Complex<float> c) { return std::isfinite(c.Re) && std::isfinite(c.Im); }
-
 Refusal::Kind refusal_of(ts::PoleOf pole) {
     switch (pole) {
     case ts::PoleOf::kObject: return Refusal::ObjectPole;
@@ -61,7 +59,8 @@ TransientRun akulshin_transient(const ts::SquareWaveInputs<float>& in, float& D,
     // The frequency responses do not depend on t: once per harmonic, before
     // the step is asked, so that a frequency with no response is refused
     // first.  Numbers beyond the float range end the run with a refusal
-    // instead of a run-time error.
+    // instead of a run-time error: the method checks each value it makes
+    // (the flags see them too, where there are any).
     ts::SquareWaveHarmonics<float> h;
     {
         const dos::FaultGuard held;
@@ -72,11 +71,7 @@ TransientRun akulshin_transient(const ts::SquareWaveInputs<float>& in, float& D,
             why.omega = h.pole_omega;
             return run;
         }
-        bool finite_all = std::isfinite(h.TR);
-        for (int k = 0; k < ts::kHarmonics; ++k)
-            finite_all = finite_all && finite(h.Y[std::size_t(k)]) && finite(h.B[std::size_t(k)]) &&
-                         finite(h.E[std::size_t(k)]);
-        if (held.faulted() || !finite_all) {
+        if (held.faulted()) {
             why.kind = Refusal::OutOfRange;
             return run;
         }
@@ -96,12 +91,7 @@ TransientRun akulshin_transient(const ts::SquareWaveInputs<float>& in, float& D,
     const dos::FaultGuard held;
     const std::size_t n = std::size_t(in.points);
     ts::square_wave_points(in, h, l, DT, D, DV, {HY.first(n), HB.first(n), HE.first(n)});
-    bool finite_all = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        finite_all = finite_all && std::isfinite(HY[i]);
-        if (!h.open_loop) finite_all = finite_all && std::isfinite(HB[i]) && std::isfinite(HE[i]);
-    }
-    if (held.faulted() || !finite_all) why.kind = Refusal::OutOfRange;
+    if (held.faulted()) why.kind = Refusal::OutOfRange;
     return run;
 }
 

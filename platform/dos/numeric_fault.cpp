@@ -51,29 +51,37 @@ void run_without_hardware_fp_faults(bool without) {
     hardware_fp_faults_on() = !without && platform_has_fp_faults();
 }
 
-FaultGuard::FaultGuard() : outer_(innermost) {
+FaultGuard::FaultGuard() : outer_(innermost), holds_(hardware_fp_faults()) {
     innermost = this;
-    if (hardware_fp_faults()) hold(&saved_);
+    if (holds_) hold(&saved_);
 }
+
+FaultGuard::FaultGuard(InCodeOnly) : outer_(innermost), holds_(false) { innermost = this; }
 
 FaultGuard::~FaultGuard() {
     innermost = outer_;
-    if (hardware_fp_faults()) restore(&saved_);
+    if (holds_) restore(&saved_);
 }
 
 int FaultGuard::code() const {
     if (code_ != 0) return code_;
-    return hardware_fp_faults() ? flagged() : 0;
+    return holds_ ? flagged() : 0;
 }
 
 void FaultGuard::clear() {
     code_ = 0;
-    if (hardware_fp_faults()) clear_flags();
+    if (holds_) clear_flags();
 }
 
 void report_fault(int code) {
     if (innermost == nullptr) runtime_error(code);
-    if (innermost->code_ == 0) innermost->code_ = code;
+    // A flag raised before the check found its fault came first: a division
+    // by zero whose infinity a later check finds is a division by zero, as
+    // the trap would have said, not an overflow.
+    if (innermost->code_ == 0) {
+        const int earlier = innermost->holds_ ? flagged() : 0;
+        innermost->code_ = earlier != 0 ? earlier : code;
+    }
 }
 
 }  // namespace looplab::dos

@@ -23,9 +23,19 @@
 
 namespace looplab::dos {
 
+// For code whose arithmetic never raises the flags, Real's: its double
+// operations stay well inside double's range and each fault is found in code
+// before it is made.
+struct InCodeOnly {};
+
 class FaultGuard {
 public:
     FaultGuard();  // holds the traps off and the flags clear, where there are any
+    // Takes only the faults found in code and leaves the floating-point
+    // environment alone, so that it costs next to nothing: a guard per point
+    // of a Real computation.  A float or double fault in its scope is not
+    // its own (an outer guard's flags, or the trap).
+    explicit FaultGuard(InCodeOnly);
     ~FaultGuard();  // traps and flags as they were before
     FaultGuard(const FaultGuard&) = delete;
     FaultGuard& operator=(const FaultGuard&) = delete;
@@ -42,6 +52,7 @@ private:
     friend void report_fault(int code);
     FaultGuard* outer_;
     int code_ = 0;
+    bool holds_;  // the environment, and so reads the flags
     std::fenv_t saved_{};
 };
 

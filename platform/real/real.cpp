@@ -43,7 +43,6 @@ Real round_to_real_rare(double x) {
     return Real(r, Real::Exact{});
 }
 
-Real::Real(double x) : v_(round_to_real(x).v_) {}
 
 Real Real::max() { return Real(kMax, Exact{}); }
 Real Real::min_positive() { return Real(kMinPositive, Exact{}); }

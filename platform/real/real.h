@@ -40,7 +40,7 @@ class Real {
 public:
     constexpr Real() = default;
     // Nearest Real to x; beyond the range: run-time error 205 (207 for NaN).
-    Real(double x);  // NOLINT: implicit, so that literals read as in the programs
+    inline Real(double x);  // NOLINT: implicit, so that literals read as in the programs
     template <std::integral I>
     Real(I x) : Real(double(x)) {}  // NOLINT
 
@@ -81,10 +81,12 @@ using dos::report_fault;
 // spend most of their time here: a value well inside the range is rounded
 // on its bits (the 13 lowest of a double's 53 dropped, a carry moving into
 // the exponent); zero, the edges of the range, NaN and infinities take the
-// checked way.
+// checked way, except zero (as common as it is cheap: a part of s on an
+// axis, a missing coefficient).
 Real round_to_real_rare(double x);
 inline Real round_to_real(double x) {
     const double a = x < 0 ? -x : x;
+    if (a == 0) return Real();
     if (a >= 0x1p-128 && a < 0x1p+126) {
         uint64_t bits = std::bit_cast<uint64_t>(x);
         bits += 0xFFF + ((bits >> 13) & 1);
@@ -93,6 +95,8 @@ inline Real round_to_real(double x) {
     }
     return round_to_real_rare(x);
 }
+
+inline Real::Real(double x) : v_(round_to_real(x).v_) {}
 
 // Sums, products and quotients of two Reals are finite doubles, so double
 // arithmetic never traps here; the range is checked on the rounded result.

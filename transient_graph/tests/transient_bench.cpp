@@ -5,7 +5,9 @@
 
 #include <array>
 
+#include "numerics/pi.h"
 #include "transient_graph/transient.h"
+#include "transient_shared/square_wave.h"
 #include "transient_text/akulshin_transient.h"
 
 namespace {
@@ -40,6 +42,28 @@ void BM_ComputeTransient(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComputeTransient)->Unit(benchmark::kMicrosecond);
+
+// Its floor: the same loop through the same method in double, without checks
+// and without rounding to Real.
+void BM_ComputeTransientFloor(benchmark::State& state) {
+    const std::array<double, 4> A{1, 3, 3, 1};
+    const std::array<double, 1> B{1};
+    std::array<double, 100> Hz{}, Hv{};
+    looplab::transient_shared::SquareWaveInputs<double> m;
+    m.A = A, m.B = B, m.AV = A, m.BV = B;
+    m.N = m.NV = 3, m.M = m.MV = 0;
+    m.KY = m.KV = 1.5, m.TAU = m.TAUV = 1.0;
+    m.K0 = 0.3, m.K1 = 0.8, m.K2 = 0.6;
+    m.FR = 0.6, m.points = 100;
+    m.step_pi = looplab::numerics::kPi, m.rounding = 1e-9, m.largest = 1.7e38;
+    m.arithmetic = looplab::transient_shared::Arithmetic::kQuotientFirst;
+    for (auto _ : state) {
+        looplab::transient_shared::square_wave_floor<double>(m, 1, 1, {Hz, Hv, {}});
+        benchmark::DoNotOptimize(Hz.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ComputeTransientFloor)->Unit(benchmark::kMicrosecond);
 
 struct FixedStep final : tt::TransientExchange {
     float ask_step(float TR) override { return TR; }
