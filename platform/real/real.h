@@ -81,12 +81,10 @@ using dos::report_fault;
 // spend most of their time here: a value well inside the range is rounded
 // on its bits (the 13 lowest of a double's 53 dropped, a carry moving into
 // the exponent); zero, the edges of the range, NaN and infinities take the
-// checked way, except zero (as common as it is cheap: a part of s on an
-// axis, a missing coefficient).
+// checked way.
 Real round_to_real_rare(double x);
 inline Real round_to_real(double x) {
     const double a = x < 0 ? -x : x;
-    if (a == 0) return Real();
     if (a >= 0x1p-128 && a < 0x1p+126) {
         uint64_t bits = std::bit_cast<uint64_t>(x);
         bits += 0xFFF + ((bits >> 13) & 1);
