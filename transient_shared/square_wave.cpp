@@ -85,10 +85,18 @@ template <class Num, bool kChecked>
 struct Method {
 
 static float check(float x) { return kChecked ? dos::checked(x) : x; }
-// (double: the floor of the Real run, never checked.)
+static double check(double x) { return x; }  // the floor of the Real run
 static Real check(Real x) { return x; }
-static Complex<Num> check(Complex<Num> z) {
-    return {check(z.Re), check(z.Im)};
+// A harmonic's three responses as one value: the first part that is not a
+// number is its fault.
+static void check_harmonic(Complex<Num> Y, Complex<Num> B, Complex<Num> E) {
+    if constexpr (kChecked && std::is_floating_point_v<Num>) {
+        for (const Num x : {Y.Re, Y.Im, B.Re, B.Im, E.Re, E.Im})
+            if (!std::isfinite(x)) {
+                check(x);
+                return;
+            }
+    }
 }
 
 static Complex<Num> real(Num x) {
@@ -161,14 +169,8 @@ static void closed_loop_quotient_first(const SquareWaveInputs<Num>& in, Num omeg
     E = real(Num(1)) - Y;
 }
 
-static Num lag_of(const SquareWaveInputs<Num>& in) {
-    if constexpr (std::is_floating_point_v<Num>) {
-        if constexpr (kChecked) return dos::checked_quotient(Num(0.125f) * in.K2, in.K1);
-        else return Num(0.125f) * in.K2 / in.K1;
-    } else {
-        return Num(0.125f) * in.K2 / in.K1;
-    }
-}
+// K1 = 0 makes it infinite or NaN, which the divisor 1 + lag*s carries.
+static Num lag_of(const SquareWaveInputs<Num>& in) { return Num(0.125f) * in.K2 / in.K1; }
 
 static void closed_loop(const SquareWaveInputs<Num>& in, Num omega, Complex<Num>& Y, Complex<Num>& B,
                  Complex<Num>& E) {
@@ -215,10 +217,9 @@ static void closed_loop(const SquareWaveInputs<Num>& in, Num omega, Complex<Num>
 // Checked in double, as a value that cancels down to the rounding of its
 // terms: the computation in the run's type may hit the pole exactly or miss
 // it by a few units of rounding, and a miss gives a response of noise.
-// Double goes beyond the run's range only where the run's own values do, save
-// in the closed loop's denominator (its terms' sizes), which is tested.
-
-static double check(double x) { return kChecked ? dos::checked(x) : x; }
+// Nothing here is tested: from the run's numbers double leaves its range
+// only through a polynomial whose value leaves the float range first, and
+// the run's own computation of the harmonic finds that.
 
 static PoleOf pole_at(const SquareWaveInputs<Num>& in, bool open_loop, double omega) {
     auto cancels = [&](const Value& x) { return x.terms > 0 && size(x.v) <= in.rounding * x.terms; };
@@ -235,12 +236,17 @@ static PoleOf pole_at(const SquareWaveInputs<Num>& in, bool open_loop, double om
     if (in.real_differentiator) D = numerics::quotient(D, 1.0 + to_double(lag_of(in)) * s);
     const cdouble R = in.K0 != Num(0) ? to_double(in.K0) + to_double(in.K1) * s + D * s : to_double(in.K1) + D;
     const cdouble own = in.K0 != Num(0) ? s * A.v : A.v;
-    const Value den{own + G * R, check(size(own) + size(G * R))};
+    const Value den{own + G * R, size(own) + size(G * R)};
     return cancels(den) ? PoleOf::kClosedLoop : PoleOf::kNone;
 }
 
+// The point carries any infinity of its sum; without a final value the sum
+// is tested alone.
 static Num point(Num amplitude, const Constants<Num>& c, const Limit& l, Num final, Num sum) {
-    if (l.unbounded) return Num{};
+    if (l.unbounded) {
+        check(sum);
+        return Num{};
+    }
     return check(((c.two * amplitude) / c.pi) * (((final * c.pi) / c.four) + sum));
 }
 
@@ -257,13 +263,11 @@ static SquareWaveHarmonics<Num> harmonics(const SquareWaveInputs<Num>& in) {
             h.pole = pole, h.harmonic = 2 * k + 1, h.pole_omega = h.omega[i];
             return h;
         }
-        // Each response as it is made.
-        if (h.open_loop) {
-            h.Y[i] = check(channel(in.arithmetic, in.KY, in.B, in.M, in.A, in.N, in.TAU, h.omega[i]));
-        } else {
+        if (h.open_loop)
+            h.Y[i] = channel(in.arithmetic, in.KY, in.B, in.M, in.A, in.N, in.TAU, h.omega[i]);
+        else
             closed_loop(in, h.omega[i], h.Y[i], h.B[i], h.E[i]);
-            h.Y[i] = check(h.Y[i]), h.B[i] = check(h.B[i]), h.E[i] = check(h.E[i]);
-        }
+        check_harmonic(h.Y[i], h.B[i], h.E[i]);
     }
     return h;
 }
@@ -296,9 +300,9 @@ static void points_in_order(const SquareWaveInputs<Num>& in, const SquareWaveHar
             if constexpr (E) add(SE, h.E[i], sn, cs, odd);
         }
         const std::size_t p = std::size_t(I - 1);
-        if constexpr (Y) out.Y[p] = point(D, c, finals.setpoint, final_Y, check(SY));
-        if constexpr (B) out.B[p] = point(DV, c, finals.disturbance, final_B, check(SB));
-        if constexpr (E) out.E[p] = point(D, c, finals.error, final_E, check(SE));
+        if constexpr (Y) out.Y[p] = point(D, c, finals.setpoint, final_Y, SY);
+        if constexpr (B) out.B[p] = point(DV, c, finals.disturbance, final_B, SB);
+        if constexpr (E) out.E[p] = point(D, c, finals.error, final_E, SE);
     }
     if (h.open_loop && !finals.setpoint.unbounded && in.points >= 1) {
         if (const auto first = open_loop_first_point<Num>(in.A, in.N, in.B, in.M, in.KY, in.TAU))

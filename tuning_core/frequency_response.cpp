@@ -42,8 +42,11 @@ Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, cons
     const Complex s{0, w};
     Complex E = times(Complex{tau, 0}, s);
     E = {-E.Re, -E.Im};
-    const float mag = checked(numerics::exp(E.Re));
-    const Complex expE{prod(mag, checked(numerics::cos(E.Im))), prod(mag, checked(numerics::sin(E.Im)))};
+    // E.Re is -(tau*0 - 0*w), a zero: the exponential is 1 and the sine and
+    // cosine of a number are numbers (an E.Im beyond the range is caught in
+    // the product that made it).
+    const float mag = numerics::exp(E.Re);
+    const Complex expE{prod(mag, numerics::cos(E.Im)), prod(mag, numerics::sin(E.Im))};
     const Complex G = times(Complex{K, 0}, expE);
     const Complex num = times(polynomial_value(kB, B, s), G);
     const Complex den = polynomial_value(kA, A, s);

@@ -27,18 +27,15 @@ using namespace dos::checked_ops;
 // own line with the code.
 void say_ier(int32_t ier) { console::write_list({"IER=" + std::to_string(ier)}); }
 
-// The roots are checked too: a search that ran beyond the float range
-// leaves a root that is not a number, or tells that it left the range on
-// the way (where the traps would have caught its overflow).
+// A search that left the float range on the way says so (where the traps
+// would have caught its overflow); a root that is not a number and is real
+// becomes a candidate and meets the checks of the products it enters, a
+// complex one is no candidate.
 int32_t roots(OscCore& core, std::span<float> coefficients, int32_t degree) {
     bool left_range = false;
     const int32_t ier =
         numerics::polynomial_roots(coefficients, core.work, degree, core.roots_re, core.roots_im, &left_range);
     if (left_range) dos::report_fault(dos::kFloatOverflow);
-    for (int32_t k = 0; k < degree; ++k) {
-        checked(core.roots_re[std::size_t(k)]);
-        checked(core.roots_im[std::size_t(k)]);
-    }
     return ier;
 }
 

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "control_law/control_law.h"
+#include "platform/dos/numeric_fault.h"
 #include "platform/real/real.h"
 #include "transient_shared/square_wave.h"
 
@@ -97,6 +98,47 @@ TEST(SquareWave, AHarmonicOnAClosedLoopPole) {
     for (const Case& c : cases) {
         check(0.0f, c);
         check(Real(), c);
+    }
+}
+
+// A denominator beyond the range, or one whose |A|^2 is (which the division
+// would hide again: a finite numerator over an infinite divisor is 0), is a
+// fault, found by the method's own checks alone as a platform without traps
+// finds it, and by Real in Real; the scaled division of the product-first
+// order never forms |A|^2.
+TEST(SquareWave, ADenominatorBeyondTheRangeIsAFault) {
+    const struct {
+        const char* what;
+        ts::Arithmetic order;
+        std::array<float, 2> A;
+        int32_t N;
+        bool fault;
+    } cases[] = {
+        {"1 + 1e38 s, product first", ts::Arithmetic::kProductFirst, {1, 1e38f}, 1, true},
+        {"1 + 1e38 s, quotient first", ts::Arithmetic::kQuotientFirst, {1, 1e38f}, 1, true},
+        {"3e19 squared, product first", ts::Arithmetic::kProductFirst, {3e19f, 0}, 0, false},
+        {"3e19 squared, quotient first", ts::Arithmetic::kQuotientFirst, {3e19f, 0}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto faulted = [&](auto zero) {
+            using Num = decltype(zero);
+            LoopRun<Num> r;
+            r.A = {Num(c.A[0]), Num(c.A[1]), 0, 0};
+            ts::SquareWaveInputs<Num> in = inputs(r, c.order, 70);
+            in.N = in.NV = c.N, in.KV = Num(0);
+            looplab::dos::run_without_hardware_fp_faults(true);
+            bool fault;
+            {
+                const looplab::dos::FaultGuard guard;
+                (void)ts::square_wave_harmonics(in);
+                fault = guard.faulted();
+            }
+            looplab::dos::run_without_hardware_fp_faults(false);
+            return fault;
+        };
+        EXPECT_EQ(faulted(0.0f), c.fault);
+        EXPECT_EQ(faulted(Real()), c.fault);
     }
 }
 

@@ -380,7 +380,10 @@ TEST(AkulshinTransient, HarmonicOnAnImaginaryAxisPoleIsRefused) {
 }
 
 // Numbers beyond the float range end the run with a refusal, not with
-// infinities in the table (or a run-time error where the traps are armed).
+// infinities in the table (or a run-time error where the traps are armed),
+// whether the processor's flags see them or only the method's own checks:
+// each case reaches the range at another place, and some of them where the
+// arithmetic would hide it again (x/inf is 0).
 TEST(AkulshinTransient, NumbersBeyondTheFloatRangeAreRefused) {
     const struct {
         const char* what;
@@ -389,7 +392,26 @@ TEST(AkulshinTransient, NumbersBeyondTheFloatRangeAreRefused) {
     } cases[] = {
         {"gain 1e38 times B0 = 10", [](Loop& l) { l.KY = 1e38f; l.B = {10}; }, false},
         {"coefficient 1e38 at a high harmonic", [](Loop& l) { l.B = {1, 1e38f}; l.FR = 70; }, false},
+        {"disturbance gain 1e38 times BV0 = 10", [](Loop& l) { l.KV = 1e38f; l.BV = {10}; }, false},
+        {"a denominator whose real part is the larger, its scaled divisor beyond the range",
+         [](Loop& l) { l.A = {3e38f, 6.5e36f}; l.KV = 0; l.FR = 7; }, false},
+        {"a denominator whose imaginary part is beyond the range",
+         [](Loop& l) { l.A = {1, 1e38f}; l.KV = 0; l.FR = 70; }, false},
+        {"the recommended step's divisor beyond the range",
+         [](Loop& l) {
+             l.A = {1}, l.B = {1}, l.KV = 0, l.TAU = 0, l.K1 = 0.1f, l.K2 = 0;
+             l.FR = 5e37f, l.NT = 100;
+         },
+         false},
+        {"the recommended step beyond the range", [](Loop& l) { l.FR = 1e-40f; }, false},
         {"amplitude 3e38", [](Loop& l) { l.D = 3e38f; }, true},
+        {"the open object's first jump KY*b1/a1 beyond the range",
+         [](Loop& l) {
+             l.A = {1, 1e-10f}, l.B = {1, 1}, l.KY = 1e30f, l.TAU = 0;
+             l.K0 = l.K1 = l.K2 = 0;
+             l.FR = 1;
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
