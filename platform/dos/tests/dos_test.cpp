@@ -517,6 +517,55 @@ TEST(FaultGuard, CatchesCheckedAndFlaggedFaults) {
                 "Run-time error 205");
 }
 
+// Each kind of fault comes back as its code: the checked ones on every
+// platform, the flagged ones where there are flags (0 where there are none),
+// and a flag raised before a check found the same fault names it first (the
+// infinity of a division by zero is a division by zero, not an overflow).
+TEST(FaultGuard, GivesEachKindItsCode) {
+    const bool flags = dos::hardware_fp_faults();
+    const struct {
+        const char* what;
+        void (*fault)();
+        int code, without_flags;
+    } cases[] = {
+        {"checked division by zero", [] { g_sink = dos::checked_quotient(g_one, g_zero); }, 200, 200},
+        {"checked 0/0", [] { g_sink = dos::checked_quotient(g_zero, g_zero); }, 207, 207},
+        {"checked infinity", [] { g_sink = dos::checked(g_big * g_big); }, 205, 205},
+        {"checked NaN", [] { g_sink = dos::checked(std::sqrt(g_zero - g_one)); }, 207, 207},
+        {"flagged division by zero", [] { g_sink = g_one / g_zero; }, 200, 0},
+        {"flagged overflow", [] { g_sink = g_big * g_big; }, 205, 0},
+        {"flagged invalid operation", [] { g_sink = g_zero / g_zero; }, 207, 0},
+        {"flagged division by zero before flagged overflow",
+         [] {
+             g_sink = g_big * g_big;
+             g_sink = g_one / g_zero;
+         },
+         200, 0},
+        {"division by zero found by a check of its infinity", [] { g_sink = dos::checked(g_one / g_zero); },
+         200, 205},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dos::FaultGuard guard;
+        c.fault();
+        EXPECT_EQ(guard.code(), flags ? c.code : c.without_flags);
+    }
+}
+
+// A guard for code that finds its faults itself takes those and leaves the
+// flags alone, to the guard outside it.
+TEST(FaultGuard, InCodeOnlyTakesTheCheckedFaultsAlone) {
+    const dos::FaultGuard outer;
+    {
+        const dos::FaultGuard inner(dos::InCodeOnly{});
+        g_sink = g_big * g_big;
+        EXPECT_FALSE(inner.faulted()) << "the flags are not its own";
+        g_sink = dos::checked_quotient(g_one, g_zero);
+        EXPECT_EQ(inner.code(), 200);
+    }
+    EXPECT_EQ(outer.code(), dos::hardware_fp_faults() ? 205 : 0);
+}
+
 TEST(RuntimeErrorDeathTest, ReportFromOrdinaryCode) {
     const auto run = [] {
         dos::set_screen_restorer(restore_screen);
