@@ -18,8 +18,7 @@ constexpr double kTanPRounding = 32;
 // Each product, sum and quotient is checked where it is made, as the traps
 // would catch it, so that a platform without them leaves the range at the
 // same place (the run catches these as a short table).
-using dos::checked;
-using namespace dos::checked_ops;
+using namespace ops;
 
 }  // namespace
 

@@ -177,7 +177,7 @@ double criterion_magnitude(const Task& t, double w, double k0, double k1, double
 bool holds_index(const Task& t, float w, float k0, float k1, float k2) {
     // Values beyond the range of double (a loop through -1, a huge gain) are
     // a miss, not a run-time error.
-    const dos::FaultGuard held;
+    const ops::Guard held;
     const double m = criterion_magnitude(t, w, k0, k1, k2);
     return std::fabs(m / double(t.exponent_vibr) - 1) <= kIndexTolerance;
 }
@@ -185,7 +185,7 @@ bool holds_index(const Task& t, float w, float k0, float k1, float k2) {
 bool resolve_in_double(const OscCore& core, float w, float& k0, float& k1, float& k2) {
     // Newton's method from a spurious start may run far out; such a run is
     // a failure to mend, not a run-time error.
-    const dos::FaultGuard held;
+    const ops::Guard held;
     return mend(core, w, k0, k1, k2);
 }
 

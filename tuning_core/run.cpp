@@ -13,7 +13,7 @@ void prepare_run(OscCore& core, const Task& task) {
     core.task = task;
     // Each value that may leave the float range is checked where it is
     // made, as a trap would catch it (run_task catches them all).
-    using dos::checked;
+    using ops::checked;
     const float MI = task.exponent_vibr;
     if (task.VIBR == 2) {
         core.r = checked(1 / MI);
@@ -62,7 +62,7 @@ TaskStatus response_in_range(OscCore& core, float w, int32_t step) {
     bool out_of_range = false;
     TaskStatus s;
     {
-        const dos::FaultGuard held;
+        const ops::Guard held;
         s = frequency_response(core, w);
         const TangencyCoefficients& c = core.tc;
         const float made[] = {core.X, core.Y, c.inv_mag, c.circ_i, c.circ_p, c.circ_d,
@@ -85,7 +85,7 @@ TaskStatus response_in_range(OscCore& core, float w, int32_t step) {
 void candidates_in_range(OscCore& core) {
     bool faulted = false;
     {
-        const dos::FaultGuard held;
+        const ops::Guard held;
         candidates(core);
         faulted = held.faulted();
     }
@@ -112,7 +112,7 @@ TaskStatus frequency_loop(OscCore& core) {
         }
         // A step of 0 would only repeat this frequency's rows.
         if (t.DELTA_W == 0 || step >= kMaxFrequencySteps) return short_table(core, step, "");
-        w = dos::checked(w + t.DELTA_W);
+        w = ops::checked(w + t.DELTA_W);
     }
 }
 
@@ -122,7 +122,7 @@ TaskStatus run_task(OscCore& core, const Task& task) {
     // is, instead of a run-time error.
     bool faulted = false;
     {
-        const dos::FaultGuard held;
+        const ops::Guard held;
         if (TaskStatus s = check_task(task); !s.ok()) return s;
         prepare_run(core, task);
         faulted = held.faulted();

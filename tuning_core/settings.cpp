@@ -20,8 +20,7 @@ namespace {
 
 // Each product, sum and quotient is checked where it is made, as the traps
 // would catch it: a platform without them ends or refuses at the same place.
-using dos::checked;
-using namespace dos::checked_ops;
+using namespace ops;
 
 // The finder's failure in a line of its own, " IER=n", before the core's
 // own line with the code.

@@ -23,7 +23,35 @@
 #include "platform/dos/status.h"
 #include "tuning_exchange/exit_status.h"
 
+// LOOPLAB_TUNING_FLOOR builds the core once more, in a namespace of its own
+// and without a single check: the floor its benchmark measures it against.
+#ifdef LOOPLAB_TUNING_FLOOR
+#define tuning_core tuning_core_floor
+#endif
+
 namespace looplab::tuning_core {
+
+// The checks of the core's float arithmetic (each product, sum and quotient
+// checked as a trap would catch it: a platform without traps then ends or
+// refuses where this one does) and the guard that takes their faults; in
+// the floor, the bare operations and a guard that sees nothing.
+namespace ops {
+#ifdef LOOPLAB_TUNING_FLOOR
+inline float checked(float x) { return x; }
+inline float sum(float a, float b) { return a + b; }
+inline float diff(float a, float b) { return a - b; }
+inline float prod(float a, float b) { return a * b; }
+inline float quot(float a, float b) { return a / b; }
+struct Guard {
+    Guard() {}  // user-provided: a guard held for its scope alone is used
+    bool faulted() const { return false; }
+};
+#else
+using dos::checked;
+using namespace dos::checked_ops;
+using Guard = dos::FaultGuard;
+#endif
+}  // namespace ops
 
 using tuning_exchange::kCoefficients;           // polynomial arrays: degrees up to 19
 inline constexpr int32_t kTableRows = 500;      // SettingTable
@@ -38,11 +66,9 @@ inline constexpr int32_t kMaxFrequencySteps = 5000;
 using enum control_law::Law;
 
 using Complex = numerics::Complex<float>;
-// The product with each step checked as a trap would catch it (the direct
-// formula, in the same order): a platform without traps then ends or
-// refuses where this one does.
+// The product with each step checked (the direct formula, in the same order).
 inline Complex times(Complex a, Complex b) {
-    using namespace dos::checked_ops;
+    using namespace ops;
     return {diff(prod(a.Re, b.Re), prod(a.Im, b.Im)), sum(prod(a.Re, b.Im), prod(a.Im, b.Re))};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/dos/numeric_fault.h"
 
+#include <fenv.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -13,8 +15,8 @@ thread_local FaultGuard* innermost = nullptr;
 #if defined(__EMSCRIPTEN__)
 // WebAssembly: no traps, no flags.
 bool platform_has_fp_faults() { return false; }
-void hold(std::fenv_t*) {}
-void restore(const std::fenv_t*) {}
+void hold(HeldState&) {}
+void restore(const HeldState&) {}
 int flagged() { return 0; }
 void clear_flags() {}
 #else
@@ -24,8 +26,22 @@ bool platform_has_fp_faults() {
     const char* v = std::getenv("LOOPLAB_FP_TRAPS");
     return v == nullptr || std::strcmp(v, "off") != 0;
 }
-void hold(std::fenv_t* saved) { std::feholdexcept(saved); }
-void restore(const std::fenv_t* saved) { std::fesetenv(saved); }
+// The traps off and the flags of the faults clear for the guard's scope, by
+// the operations on the control and status words alone: storing and loading
+// the whole environment costs about ten times as much, and a guard per row
+// or per point pays it at every one.  Flags raised before (an outer guard's)
+// are put back when the scope ends.
+void hold(HeldState& saved) {
+    saved.traps = fegetexcept();
+    if (saved.traps != 0) fedisableexcept(saved.traps);
+    saved.flags = std::fetestexcept(kTrapped);
+    if (saved.flags != 0) std::feclearexcept(saved.flags);
+}
+void restore(const HeldState& saved) {
+    if (const int raised = std::fetestexcept(kTrapped); raised != 0) std::feclearexcept(raised);
+    if (saved.flags != 0) std::feraiseexcept(saved.flags);
+    if (saved.traps != 0) feenableexcept(saved.traps);
+}
 // The code of the flags raised: division by zero before overflow before
 // invalid, 0 for none.
 int flagged() {
@@ -35,7 +51,9 @@ int flagged() {
     if (raised & FE_INVALID) return kInvalidOperation;
     return 0;
 }
-void clear_flags() { std::feclearexcept(kTrapped); }
+void clear_flags() {
+    if (const int raised = std::fetestexcept(kTrapped); raised != 0) std::feclearexcept(raised);
+}
 #endif
 
 bool& hardware_fp_faults_on() {
@@ -53,14 +71,14 @@ void run_without_hardware_fp_faults(bool without) {
 
 FaultGuard::FaultGuard() : outer_(innermost), holds_(hardware_fp_faults()) {
     innermost = this;
-    if (holds_) hold(&saved_);
+    if (holds_) hold(saved_);
 }
 
 FaultGuard::FaultGuard(InCodeOnly) : outer_(innermost), holds_(false) { innermost = this; }
 
 FaultGuard::~FaultGuard() {
     innermost = outer_;
-    if (holds_) restore(&saved_);
+    if (holds_) restore(saved_);
 }
 
 int FaultGuard::code() const {

@@ -23,6 +23,12 @@
 
 namespace looplab::dos {
 
+// What a guard puts back when its scope ends: the traps that were on and the
+// fault flags that were raised.
+struct HeldState {
+    int traps = 0, flags = 0;
+};
+
 // For code whose arithmetic never raises the flags, Real's: its double
 // operations stay well inside double's range and each fault is found in code
 // before it is made.
@@ -53,7 +59,7 @@ private:
     FaultGuard* outer_;
     int code_ = 0;
     bool holds_;  // the environment, and so reads the flags
-    std::fenv_t saved_{};
+    HeldState saved_;
 };
 
 // A fault found in code: noted in the innermost FaultGuard, or the

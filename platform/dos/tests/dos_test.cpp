@@ -566,6 +566,20 @@ TEST(FaultGuard, InCodeOnlyTakesTheCheckedFaultsAlone) {
     EXPECT_EQ(outer.code(), dos::hardware_fp_faults() ? 205 : 0);
 }
 
+// A guard inside one whose scope has already raised a flag starts clear and
+// gives that flag back when it ends.
+TEST(FaultGuard, AnInnerGuardStartsClearAndLeavesTheOuterFlags) {
+    const dos::FaultGuard outer;
+    g_sink = g_big * g_big;
+    {
+        const dos::FaultGuard inner;
+        EXPECT_FALSE(inner.faulted());
+        g_sink = g_one / g_zero;
+        EXPECT_EQ(inner.code(), dos::hardware_fp_faults() ? 200 : 0);
+    }
+    EXPECT_EQ(outer.code(), dos::hardware_fp_faults() ? 205 : 0) << "the overflow alone, as before";
+}
+
 TEST(RuntimeErrorDeathTest, ReportFromOrdinaryCode) {
     const auto run = [] {
         dos::set_screen_restorer(restore_screen);
