@@ -20,7 +20,7 @@ int Degree(int d) { return std::clamp(d, 0, kCoefficients - 1); }
 int Count(int n) { return std::clamp(n, 0, kMaxPoints); }
 
 void SineCosine(Real x, Real& s, Real& c) { looplab::real::sin_cos(x, s, c); }
-void SineCosine(double x, double& s, double& c) { s = std::sin(x), c = std::cos(x); }
+void SineCosine(double x, double& s, double& c) { numerics::sin_cos(x, s, c); }
 
 // W = K*B(s)/A(s)*e^(-TAU s) by the direct formulas, unscaled, in T: Real,
 // which rounds and checks each of its operations itself, or double, the
@@ -30,7 +30,7 @@ template <class T>
 looplab::numerics::Complex<T> TransferValue(const TransferFunction& tf, looplab::numerics::Complex<T> s) {
     using C = looplab::numerics::Complex<T>;
     using looplab::real::exp;
-    using std::exp;
+    using numerics::exp;
     const auto polynomial = [&](int degree, const Coefficients& c) {
         return looplab::numerics::horner(c, degree, C{T(c[std::size_t(degree)]), T(0)}, [&](C p, Real ck) {
             p = p * s;
@@ -178,7 +178,7 @@ double ExtendedResponseFloor(const TransferFunction& tf, const CalculationParame
     for (int i = 1; i <= n; ++i) {
         const looplab::numerics::Complex<double> W = TransferValue<double>(tf, {-m * w, w});
         const double a = std::sqrt(W.Im * W.Im + W.Re * W.Re);
-        double t = W.Re == 0 ? (W.Im > 0 ? 90 : -90) : std::atan(W.Im / W.Re) * 180 / kPi.value();
+        double t = W.Re == 0 ? (W.Im > 0 ? 90 : -90) : numerics::atan(W.Im / W.Re) * 180 / kPi.value();
         if (W.Re < 0) t -= 180;
         last += a + t;
         w += h;
