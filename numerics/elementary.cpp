@@ -75,30 +75,42 @@ double underflow(double sign) {
 
 // ---- sin and cos ---------------------------------------------------------
 
+// The polynomials below go by pairs of terms (Estrin's scheme): the same
+// sums as Horner's rule, in half its chain of dependent operations.
+
 // sin(a + b) - a on |a| <= pi/4, b a correction below ulp(a): the Taylor
 // series to a^17 (the next term is below 2^-62 of the value).
 double sin_tail(double a, double b) {
-    const double z = a * a;
-    const double s = -1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 +
-                     z * (-1.0 / 39916800 + z * (1.0 / 6227020800 + z * (-1.0 / 1307674368000 +
-                     z * (1.0 / 355687428096000)))))));
+    const double z = a * a, z2 = z * z, z4 = z2 * z2;
+    const double p01 = -1.0 / 6 + z * (1.0 / 120), p23 = -1.0 / 5040 + z * (1.0 / 362880);
+    const double p45 = -1.0 / 39916800 + z * (1.0 / 6227020800);
+    const double p67 = -1.0 / 1307674368000 + z * (1.0 / 355687428096000);
+    const double s = (p01 + z2 * p23) + z4 * (p45 + z2 * p67);
     return a * z * s + b * (1 - 0.5 * z);
 }
 
 double sin_kernel(double a, double b) { return a + sin_tail(a, b); }
 
+// a * a exactly as p + e; |a| < 2^995.
+DD two_square(double a) {
+    const double p = a * a;
+    const DD x = split(a);
+    return {p, ((x.hi * x.hi - p) + 2 * x.hi * x.lo) + x.lo * x.lo};
+}
+
 // cos(a + b) on |a| <= pi/4: 1 - a^2/2 with a^2 taken exactly, the series to
 // a^18.
 double cos_kernel(double a, double b) {
-    const DD sq = two_prod(a, a);
-    const double z = sq.hi;
-    const double c = 1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800 +
-                     z * (1.0 / 479001600 + z * (-1.0 / 87178291200 + z * (1.0 / 20922789888000 +
-                     z * (-1.0 / 6402373705728000)))))));
+    const DD sq = two_square(a);
+    const double z = sq.hi, z2 = z * z, z4 = z2 * z2;
+    const double p01 = 1.0 / 24 + z * (-1.0 / 720), p23 = 1.0 / 40320 + z * (-1.0 / 3628800);
+    const double p45 = 1.0 / 479001600 + z * (-1.0 / 87178291200);
+    const double p67 = 1.0 / 20922789888000 + z * (-1.0 / 6402373705728000);
+    const double c = (p01 + z2 * p23) + z4 * (p45 + z2 * p67);
     const double hz = 0.5 * z;
     const double w = 1 - hz;
     const double err = (1 - w) - hz;  // exact: 1 - hz = w + err
-    return w + (err + (z * z * c - 0.5 * sq.lo - a * b));
+    return w + (err + (z2 * c - 0.5 * sq.lo - a * b));
 }
 
 // The reduced argument: x = k pi/2 + (hi + lo), |hi + lo| <= pi/4 (about).
@@ -224,10 +236,10 @@ Reduced reduce(double x) {
 double exp_dd(double hi, double lo) {
     const double nd = (hi * t::inv_ln2_64 + 0x1.8p52) - 0x1.8p52;
     const int n = int(nd);
-    const double r1 = hi - nd * t::ln2_64[0];
-    const DD r = two_sum(r1, -nd * t::ln2_64[1]);
-    const double rlo = r.lo + lo - nd * t::ln2_64[2];
-    const double a = r.hi;
+    // hi - n*L1 and n*L2 are exact; their difference is rounded, by at most
+    // 2^-53 |r| < 2^-60, which moves the result by as little relatively.
+    const double a = (hi - nd * t::ln2_64[0]) - nd * t::ln2_64[1];
+    const double rlo = lo - nd * t::ln2_64[2];
     // e^(a + rlo) - 1 = a + a^2/2 + ... + rlo (1 + a); a^7/7! is below 2^-65.
     const double q = a * a * (0.5 + a * (1.0 / 6 + a * (1.0 / 24 + a * (1.0 / 120 + a * (1.0 / 720)))));
     const double p_rest = q + rlo + rlo * a;
@@ -267,7 +279,7 @@ DD log_dd(double x) {
     const DD pc = two_prod(fh, c);
     const double fl = ((u - pc.hi) - pc.lo) / c;
     // log(1 + fh + fl) = fh - fh^2/2 + fh^3 (1/3 - fh/4 + ...) + fl (1 - fh).
-    const DD sq = two_prod(fh, fh);
+    const DD sq = two_square(fh);
     const double qpoly = 1.0 / 3 + fh * (-0.25 + fh * (0.2 + fh * (-1.0 / 6 + fh * (1.0 / 7 +
                          fh * (-0.125 + fh * (1.0 / 9))))));
     const double small = fh * sq.hi * qpoly - 0.5 * sq.lo + fl * (1 - fh);
@@ -489,12 +501,12 @@ double hypot(double x, double y) {
         ax *= 0x1p600, ay *= 0x1p600, back = 0x1p-600;
     }
     // S = ax^2 + ay^2 exactly enough, then sqrt(S) corrected once.
-    const DD xx = two_prod(ax, ax), yy = two_prod(ay, ay);
+    const DD xx = two_square(ax), yy = two_square(ay);
     const DD s = two_sum(xx.hi, yy.hi);
     const double slo = s.lo + xx.lo + yy.lo;
     const DD S = fast_two_sum(s.hi, slo);
     const double r = std::sqrt(S.hi);
-    const DD rr = two_prod(r, r);
+    const DD rr = two_square(r);
     const double corr = (((S.hi - rr.hi) - rr.lo) + S.lo) / (2 * r);
     return (r + corr) * back;
 }
@@ -505,15 +517,94 @@ double log_factorial(int n) {
     return log(p);
 }
 
-float sin(float x) { return float(sin(double(x))); }
-float cos(float x) { return float(cos(double(x))); }
-void sin_cos(float x, float& s, float& c) {
-    double sd = 0, cd = 0;
-    sin_cos(double(x), sd, cd);
-    s = float(sd);
-    c = float(cd);
+// ---- float: in double, to about 2^-52, rounded once ---------------------
+
+namespace {
+
+// |x| below this takes the short reduction (k < 2^19 + 1).
+constexpr double kFloatShortReduction = 823549.6;
+
+// x - k pi/2 in one double, |x| < kFloatShortReduction: the first two
+// products exact, the third piece the rest of pi/2 to 106 bits.
+double reduce_float(double x, int& quadrant) {
+    if (std::fabs(x) <= 0x1.921fb54442d18p-1) {
+        quadrant = 0;
+        return x;
+    }
+    const double kd = (x * t::two_over_pi_double + 0x1.8p52) - 0x1.8p52;
+    quadrant = int(kd) & 3;
+    constexpr double kRest = t::half_pi_piece[2] + t::half_pi_piece[3];
+    return ((x - kd * t::half_pi_piece[0]) - kd * t::half_pi_piece[1]) - kd * kRest;
 }
-float exp(float x) { return float(exp(double(x))); }
+
+// The Taylor series of sin to r^15 and of cos to r^16 on |r| <= pi/4 (the
+// next terms are below 2^-54 of the value).
+double sin_float_kernel(double r) {
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double p01 = -1.0 / 6 + z * (1.0 / 120), p23 = -1.0 / 5040 + z * (1.0 / 362880);
+    const double p45 = -1.0 / 39916800 + z * (1.0 / 6227020800);
+    return r + r * z * ((p01 + z2 * p23) + z4 * (p45 + z2 * (-1.0 / 1307674368000)));
+}
+double cos_float_kernel(double r) {
+    const double z = r * r, z2 = z * z, z4 = z2 * z2;
+    const double q01 = -0.5 + z * (1.0 / 24), q23 = -1.0 / 720 + z * (1.0 / 40320);
+    const double q45 = -1.0 / 3628800 + z * (1.0 / 479001600);
+    const double q67 = -1.0 / 87178291200 + z * (1.0 / 20922789888000);
+    return 1 + z * ((q01 + z2 * q23) + z4 * (q45 + z2 * q67));
+}
+
+}  // namespace
+
+float sin(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < kFloatShortReduction)) return float(sin(d));  // also inf and NaN
+    int q = 0;
+    const double r = reduce_float(d, q);
+    const double v = (q & 1) ? cos_float_kernel(r) : sin_float_kernel(r);
+    return float(q & 2 ? -v : v);
+}
+
+float cos(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < kFloatShortReduction)) return float(cos(d));
+    int q = 0;
+    const double r = reduce_float(d, q);
+    const double v = (q & 1) ? sin_float_kernel(r) : cos_float_kernel(r);
+    return float((q + 1) & 2 ? -v : v);
+}
+
+void sin_cos(float x, float& s, float& c) {
+    const double d = x;
+    if (!(std::fabs(d) < kFloatShortReduction)) {
+        double sd = 0, cd = 0;
+        sin_cos(d, sd, cd);
+        s = float(sd);
+        c = float(cd);
+        return;
+    }
+    int q = 0;
+    const double r = reduce_float(d, q);
+    const double sk = sin_float_kernel(r), ck = cos_float_kernel(r);
+    const double sv = (q & 1) ? ck : sk, cv = (q & 1) ? sk : ck;
+    s = float(q & 2 ? -sv : sv);
+    c = float((q + 1) & 2 ? -cv : cv);
+}
+
+// 2^k 2^(j/64) e^r, |r| <= log(2)/128, the series to r^5 (r^6/720 is below
+// 2^-54); below -104 the float is 0 (e^-104 is under half the smallest
+// float), above 104 (an overflow), an infinity or NaN as double.
+float exp(float x) {
+    const double d = x;
+    if (d <= -104) return 0.0f;
+    if (!(d < 104)) return float(exp(d));
+    const double nd = (d * t::inv_ln2_64 + 0x1.8p52) - 0x1.8p52;
+    const int n = int(nd);
+    const double r = (d - nd * t::ln2_64[0]) - nd * t::ln2_64[1];
+    const double p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+    const int j = n & 63;
+    const double T = t::exp2_64[j][0];
+    return float((T + T * p) * power_of_two((n - j) / 64));
+}
 float log(float x) { return float(log(double(x))); }
 float pow(float x, float y) { return float(pow(double(x), double(y))); }
 float atan(float x) { return float(atan(double(x))); }

@@ -49,6 +49,11 @@ PAIR(hypot_double, double, n::hypot(x, 0.7 * x + 1), std::hypot(x, 0.7 * x + 1),
 PAIR(sin_float, float, n::sin(x), std::sin(x), -10.0f, 10.0f)
 PAIR(cos_float, float, n::cos(x), std::cos(x), -10.0f, 10.0f)
 PAIR(exp_float, float, n::exp(x), std::exp(x), -50.0f, 50.0f)
+// Decaying terms: results down to the subnormals, and below them.
+PAIR(exp_float_decay, float, n::exp(x), std::exp(x), -100.0f, 0.0f)
+PAIR(exp_float_subnormal, float, n::exp(x), std::exp(x), -103.0f, -88.0f)
+PAIR(exp_float_far, float, n::exp(x), std::exp(x), -1000.0f, -104.0f)
+PAIR(exp_double_decay, double, n::exp(x), std::exp(x), -745.0, 0.0)
 
 void BM_sin_cos_double_ours(benchmark::State& s) {
     run<double>(s, [](double x) { double a, b; n::sin_cos(x, a, b); return a + b; }, -10.0, 10.0);
@@ -60,3 +65,4 @@ BENCHMARK(BM_sin_cos_double_ours);
 BENCHMARK(BM_sin_cos_double_library);
 
 }  // namespace
+
