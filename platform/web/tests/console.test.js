@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { ROOT, openProgram, waitFor, typeLine, runNative, useBrowser } = require('./support');
+const { ROOT, openProgram, runDialog, runNative, useBrowser } = require('./support');
 
 const END_OF_INPUT = 2;
 
@@ -26,29 +26,6 @@ function inputLines(file) {
   const lines = text.split('\n');
   if (lines[lines.length - 1] === '') lines.pop();
   return lines;
-}
-
-// Types every line of the dialog at the program's waits; returns what the
-// page showed with the echoes taken out, and how it ended.
-async function runDialog(page, base, program, lines) {
-  await openProgram(page, base, program);
-  let shown = await page.evaluate(() => looplab.terminalText());
-  let withoutEchoes = shown;
-  for (const line of lines) {
-    const before = await page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
-    assert.equal(before.state, 'waiting', `the program ended with input left: ${JSON.stringify(line)}`);
-    await typeLine(page, line);
-    await waitFor(page, before.waits);
-    const now = await page.evaluate(() => looplab.terminalText());
-    const echo = line + '\n';
-    assert.ok(now.startsWith(shown + echo),
-      `the typed line ${JSON.stringify(line)} is not echoed right after ${JSON.stringify(shown.slice(-80))}`);
-    withoutEchoes += now.slice(shown.length + echo.length);
-    shown = now;
-  }
-  const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
-    stderr: looplab.stderrText() }));
-  return { withoutEchoes, ...end };
 }
 
 describe('console programs in the page', () => {

@@ -3,6 +3,7 @@
 // native programs' runs to compare with, and the waits on window.looplab.
 'use strict';
 
+const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -161,4 +162,31 @@ async function onPrepare(tab, program, fn, arg) {
   }, program, fn.toString(), arg);
 }
 
-module.exports = { ROOT, PAGE_DIR, servePage, launchBrowser, useBrowser, onPrepare, openProgram, waitFor, typeLine, runNative };
+// Types every line of the dialog at the program's waits; returns what the
+// page showed with the echoes taken out, and how it ended.
+// { untilEnd: true }: a program that ends before the last line has its rest
+// left unread, as natively.
+async function runDialog(page, base, program, lines, { untilEnd = false } = {}) {
+  await openProgram(page, base, program);
+  let shown = await page.evaluate(() => looplab.terminalText());
+  let withoutEchoes = shown;
+  for (const line of lines) {
+    const before = await page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
+    if (untilEnd && before.state === 'ended') break;
+    assert.equal(before.state, 'waiting', `the program ended with input left: ${JSON.stringify(line)}`);
+    await typeLine(page, line);
+    await waitFor(page, before.waits);
+    const now = await page.evaluate(() => looplab.terminalText());
+    const echo = line + '\n';
+    assert.ok(now.startsWith(shown + echo),
+      `the typed line ${JSON.stringify(line)} is not echoed right after ${JSON.stringify(shown.slice(-80))}`);
+    withoutEchoes += now.slice(shown.length + echo.length);
+    shown = now;
+  }
+  const end = await page.evaluate(() => ({ state: looplab.state, exitStatus: looplab.exitStatus,
+    stderr: looplab.stderrText() }));
+  return { withoutEchoes, ...end };
+}
+
+module.exports = { ROOT, PAGE_DIR, servePage, launchBrowser, useBrowser, onPrepare, openProgram, waitFor, typeLine,
+  runDialog, runNative };
