@@ -1,63 +1,15 @@
 #include "platform/dos/numeric_fault.h"
 
-#include <fenv.h>
-
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/dos/dos.h"
+#include "platform/dos/fp_flags.h"
 
 namespace looplab::dos {
 namespace {
 
 thread_local FaultGuard* innermost = nullptr;
 
-#if defined(__EMSCRIPTEN__)
-// WebAssembly: no traps, no flags.
-bool platform_has_fp_faults() { return false; }
-void hold(HeldState&) {}
-void restore(const HeldState&) {}
-int flagged() { return 0; }
-void clear_flags() {}
-#else
-constexpr int kTrapped = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
-
-bool platform_has_fp_faults() {
-    const char* v = std::getenv("LOOPLAB_FP_TRAPS");
-    return v == nullptr || std::strcmp(v, "off") != 0;
-}
-// The traps off and the flags of the faults clear for the guard's scope, by
-// the operations on the control and status words alone: storing and loading
-// the whole environment costs about ten times as much, and a guard per row
-// or per point pays it at every one.  Flags raised before (an outer guard's)
-// are put back when the scope ends.
-void hold(HeldState& saved) {
-    saved.traps = fegetexcept();
-    if (saved.traps != 0) fedisableexcept(saved.traps);
-    saved.flags = std::fetestexcept(kTrapped);
-    if (saved.flags != 0) std::feclearexcept(saved.flags);
-}
-void restore(const HeldState& saved) {
-    if (const int raised = std::fetestexcept(kTrapped); raised != 0) std::feclearexcept(raised);
-    if (saved.flags != 0) std::feraiseexcept(saved.flags);
-    if (saved.traps != 0) feenableexcept(saved.traps);
-}
-// The code of the flags raised: division by zero before overflow before
-// invalid, 0 for none.
-int flagged() {
-    const int raised = std::fetestexcept(kTrapped);
-    if (raised & FE_DIVBYZERO) return kDivisionByZero;
-    if (raised & FE_OVERFLOW) return kFloatOverflow;
-    if (raised & FE_INVALID) return kInvalidOperation;
-    return 0;
-}
-void clear_flags() {
-    if (const int raised = std::fetestexcept(kTrapped); raised != 0) std::feclearexcept(raised);
-}
-#endif
-
 bool& hardware_fp_faults_on() {
-    static bool on = platform_has_fp_faults();
+    static bool on = detail::platform_has_fp_faults();
     return on;
 }
 
@@ -66,29 +18,29 @@ bool& hardware_fp_faults_on() {
 bool hardware_fp_faults() { return hardware_fp_faults_on(); }
 
 void run_without_hardware_fp_faults(bool without) {
-    hardware_fp_faults_on() = !without && platform_has_fp_faults();
+    hardware_fp_faults_on() = !without && detail::platform_has_fp_faults();
 }
 
 FaultGuard::FaultGuard() : outer_(innermost), holds_(hardware_fp_faults()) {
     innermost = this;
-    if (holds_) hold(saved_);
+    if (holds_) detail::hold_fp_flags(saved_);
 }
 
 FaultGuard::FaultGuard(InCodeOnly) : outer_(innermost), holds_(false) { innermost = this; }
 
 FaultGuard::~FaultGuard() {
     innermost = outer_;
-    if (holds_) restore(saved_);
+    if (holds_) detail::restore_fp_flags(saved_);
 }
 
 int FaultGuard::code() const {
     if (code_ != 0) return code_;
-    return holds_ ? flagged() : 0;
+    return holds_ ? detail::raised_fp_fault() : 0;
 }
 
 void FaultGuard::clear() {
     code_ = 0;
-    if (holds_) clear_flags();
+    if (holds_) detail::clear_fp_flags();
 }
 
 void report_fault(int code) {

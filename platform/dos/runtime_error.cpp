@@ -1,5 +1,4 @@
 // The run-time error report and the floating-point traps that lead to it.
-#include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <iostream>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/fp_flags.h"
 #include "platform/dos/numeric_fault.h"
 
 namespace looplab::dos {
@@ -46,19 +46,6 @@ volatile sig_atomic_t g_reporting = 0;
     _exit(code & 0xFF);
 }
 
-void on_fpe(int, siginfo_t* info, void*) {
-    int code = kInvalidOperation;
-    switch (info->si_code) {
-    case FPE_INTDIV:
-    case FPE_FLTDIV: code = kDivisionByZero; break;
-    case FPE_INTOVF:
-    case FPE_FLTOVF: code = kFloatOverflow; break;
-    case FPE_FLTUND: code = kFloatUnderflow; break;
-    default: code = kInvalidOperation; break;
-    }
-    report(code);
-}
-
 }  // namespace
 
 const char* runtime_error_text(int code) {
@@ -73,24 +60,7 @@ const char* runtime_error_text(int code) {
 
 void set_screen_restorer(void (*fn)()) { g_restorer = fn; }
 
-void enable_fp_traps() {
-#ifdef __EMSCRIPTEN__
-    // WebAssembly has neither traps nor flags: where a fault can happen the
-    // code checks for it and calls runtime_error itself.
-    return;
-#endif
-    struct sigaction sa {};
-    sa.sa_sigaction = on_fpe;
-    sa.sa_flags = SA_SIGINFO;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGFPE, &sa, nullptr);
-    // Flags raised before now must not count against the program.
-    feclearexcept(FE_ALL_EXCEPT);
-    // Without them, the program's own checks (numeric_fault.h) report.
-#ifndef __EMSCRIPTEN__
-    if (hardware_fp_faults()) feenableexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID);
-#endif
-}
+void enable_fp_traps() { detail::install_fp_traps(report); }
 
 void runtime_error(int code) {
     // From ordinary code the buffered output can still be saved.

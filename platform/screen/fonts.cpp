@@ -2,19 +2,6 @@
 // fonts.
 #include "platform/screen/fonts.h"
 
-#ifdef __EMSCRIPTEN__
-// The page has neither zlib nor FreeType: its fonts folder holds the files
-// unpacked and the pixel faces already drawn (tools/font_pack.cpp).
-#include <fstream>
-#include <sstream>
-
-#include "platform/screen/face_pack.h"
-#else
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <zlib.h>
-#endif
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/screen/font_files.h"
 #include "platform/text/cp866.h"
 
 namespace looplab::screen::detail {
@@ -37,48 +25,6 @@ std::string font_folder(const char* system_folder) {
     if (const char* f = std::getenv("LOOPLAB_FONTS"); f && *f) return f;
     return system_folder;
 }
-
-// Reads a file, gunzipping it when it is compressed (zlib reads plain files
-// as they are).
-#ifdef __EMSCRIPTEN__
-std::optional<std::string> read_maybe_gz(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": " + std::strerror(ENOENT);
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-#else
-std::optional<std::string> read_maybe_gz(const std::string& path, std::string* error) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) {
-        *error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string out;
-    char buf[16384];
-    for (;;) {
-        const int n = gzread(f, buf, sizeof buf);
-        if (n < 0) {
-            *error = path + ": unreadable or corrupt";
-            gzclose(f);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-        if (out.size() > (8u << 20)) {
-            *error = path + ": too large for a font";
-            gzclose(f);
-            return std::nullopt;
-        }
-    }
-    gzclose(f);
-    return out;
-}
-#endif
 
 uint32_t le32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -164,11 +110,11 @@ StrokeGlyph lowered(const StrokeGlyph& capital) {
 std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,
                                     std::string* error) {
     std::string err;
-    auto latin_text = read_maybe_gz(latin_path, error);
+    auto latin_text = read_font_file(latin_path, error);
     if (!latin_text) return nullptr;
     auto latin = parse_jhf(*latin_text, &err);
     if (!latin) { *error = latin_path + ": " + err; return nullptr; }
-    auto cyr_text = read_maybe_gz(cyr_path, error);
+    auto cyr_text = read_font_file(cyr_path, error);
     if (!cyr_text) return nullptr;
     auto cyr = parse_jhf(*cyr_text, &err);
     if (!cyr) { *error = cyr_path + ": " + err; return nullptr; }
@@ -220,7 +166,7 @@ const BitmapFont* load_bitmap(std::unique_ptr<BitmapFont>& slot, bool& tried, st
         tried = true;
         const std::string path = font_folder("/usr/share/consolefonts") + "/" + file;
         std::string e;
-        if (auto bytes = read_maybe_gz(path, &e)) {
+        if (auto bytes = read_font_file(path, &e)) {
             if (auto f = parse_psf(*bytes, &e)) {
                 if (f->height == want_height) slot = std::make_unique<BitmapFont>(std::move(*f));
                 else e = "glyphs are " + std::to_string(f->height) + " rows high, not " +
@@ -245,145 +191,7 @@ const StrokeFont* load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, s
     return slot.get();
 }
 
-#ifndef __EMSCRIPTEN__
-// The characters every face must draw: the programs' texts are Russian and
-// Latin words, numbers and formulas.
-bool required(char32_t u) {
-    return (u >= 0x21 && u <= 0x7E) || (u >= U'А' && u <= U'я') || u == U'Ё' || u == U'ё';
-}
-
-std::string hex(char32_t u) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", unsigned(u));
-    return buf;
-}
-#endif
-
 }  // namespace
-
-#ifdef __EMSCRIPTEN__
-std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
-    return unpack_pixel_face(bytes, error);
-}
-#else
-std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) {
-        *error = "FreeType could not start";
-        return std::nullopt;
-    }
-    struct Done {
-        FT_Library lib;
-        FT_Face face = nullptr;
-        ~Done() { if (face) FT_Done_Face(face); FT_Done_FreeType(lib); }
-    } done{lib};
-    if (bytes.empty() ||
-        FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
-                           &done.face) != 0) {
-        *error = "not a font FreeType can read";
-        return std::nullopt;
-    }
-    FT_Face face = done.face;
-    if (!FT_HAS_FIXED_SIZES(face) || FT_Select_Size(face, 0) != 0) {
-        *error = "not a bitmap face";
-        return std::nullopt;
-    }
-    PixelFace f;
-    f.ascent = int(face->size->metrics.ascender >> 6);
-    f.height = f.ascent - int(face->size->metrics.descender >> 6);
-    if (f.ascent < 4 || f.height > 32 || f.ascent > f.height) {
-        *error = "unusable cell height";
-        return std::nullopt;
-    }
-    // Rendered one glyph at a time into its cell; every advance must agree,
-    // since the programs line up columns by counting characters.
-    std::vector<std::vector<uint8_t>> cells(256);
-    for (int code = 0x20; code < 256; ++code) {
-        if (code == 0x7F) continue;
-        const char32_t u = text::to_unicode(uint8_t(code));
-        const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
-        if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-            if (required(u)) {
-                *error = "no glyph for " + hex(u);
-                return std::nullopt;
-            }
-            continue;
-        }
-        const FT_GlyphSlot g = face->glyph;
-        const int advance = int(g->advance.x >> 6);
-        if (f.advance == 0) f.advance = advance;
-        if (advance != f.advance || advance < 3 || advance > 16) {
-            *error = "not a fixed-width face (" + hex(u) + ")";
-            return std::nullopt;
-        }
-        auto& cell = cells[size_t(code)];
-        cell.assign(size_t(f.height) * size_t(f.advance), 0);
-        const FT_Bitmap& b = g->bitmap;
-        for (unsigned r = 0; r < b.rows; ++r)
-            for (unsigned c = 0; c < b.width; ++c) {
-                const int row = f.ascent - g->bitmap_top + int(r), col = g->bitmap_left + int(c);
-                if (row < 0 || row >= f.height || col < 0 || col >= f.advance) continue;
-                const uint8_t* line = b.buffer + long(r) * b.pitch;
-                const bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (line[c / 8] >> (7 - c % 8)) & 1
-                                                                   : line[c] >= 128;
-                cell[size_t(row) * size_t(f.advance) + size_t(col)] = on;
-            }
-        f.present[size_t(code)] = true;
-        f.width[size_t(code)] = uint8_t(f.advance);
-    }
-    // Rows above the highest letter, bracket or accent are leading, not
-    // text: the text box starts at the first row of ink, as the boxes the
-    // programs draw around their texts expect.
-    int top = f.ascent;
-    for (int code = 0x20; code < 256; ++code)
-        if (f.present[size_t(code)] && required(text::to_unicode(uint8_t(code))))
-            for (int i = 0; i < int(cells[size_t(code)].size()); ++i)
-                if (cells[size_t(code)][size_t(i)]) { top = std::min(top, i / f.advance); break; }
-    f.height -= top;
-    f.ascent -= top;
-    const size_t cell = size_t(f.height) * size_t(f.advance);
-    f.cells.assign(256 * cell, 0);
-    for (size_t code = 0; code < 256; ++code)
-        if (f.present[code])
-            std::copy(cells[code].begin() + long(size_t(top) * size_t(f.advance)), cells[code].end(),
-                      f.cells.begin() + long(code * cell));
-    // Capitals from the top of the H's ink to the baseline.
-    for (int row = 0; row < f.ascent && f.cap == 0; ++row)
-        for (int col = 0; col < f.advance; ++col)
-            if (f.ink('H', row, col)) { f.cap = f.ascent - row; break; }
-    if (f.cap < 3) {
-        *error = "capitals too low to read";
-        return std::nullopt;
-    }
-    // Some faces draw the point as a small cross (the 6x10 and 6x13 faces'
-    // five pixels), which between digits reads as a plus: "-0.6" as "-0+6",
-    // and a square of four pixels (6x9) comes near it at these sizes.  A
-    // point of more than two pixels becomes a dot on the baseline: the middle
-    // column of the face's own mark, or its middle two.
-    int first = f.advance, last = -1, inked = 0;
-    for (int row = 0; row < f.height; ++row)
-        for (int col = 0; col < f.advance; ++col)
-            if (f.ink('.', row, col)) {
-                first = std::min(first, col), last = std::max(last, col);
-                ++inked;
-            }
-    // The dot keeps the place of the mark it replaces, so no text moves.
-    if (inked > 2) {
-        uint8_t* point = f.cells.data() + size_t('.') * cell;
-        std::fill(point, point + cell, uint8_t(0));
-        const int middle = (first + last) / 2;
-        for (int col = middle; col <= ((last - first) % 2 == 1 ? middle + 1 : middle); ++col)
-            point[size_t(f.ascent - 1) * size_t(f.advance) + size_t(col)] = 1;
-    }
-    // The point as wide as a digit would stand apart from both neighbours
-    // ("0. 25"), and a long value would not fit its column.
-    if (last >= 0 && first >= 1 && last + 1 < f.advance) {
-        f.left['.'] = uint8_t(first - 1);
-        f.width['.'] = uint8_t(last - first + 3);
-    }
-    return f;
-}
-#endif
 
 std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
     BitmapFont f;
@@ -527,7 +335,7 @@ const PixelFace* pixel_face(PixelSize size, std::string* error) {
         c.pixel_tried[i] = true;
         const std::string path = font_folder("/usr/share/fonts/X11/misc") + "/" + kFiles[i];
         std::string e;
-        if (auto bytes = read_maybe_gz(path, &e)) {
+        if (auto bytes = read_font_file(path, &e)) {
             if (auto f = parse_pixel_face(*bytes, &e)) c.pixel[i] = std::make_unique<PixelFace>(std::move(*f));
             else e = path + ": " + e;
         }

@@ -1,13 +1,6 @@
 // Rendering of text cells and framebuffer into RGB pixels; PNG files.
 #include "platform/screen/render.h"
 
-#ifdef __EMSCRIPTEN__
-// The page writes its pictures with a PNG writer of our own (no libpng).
-#include "platform/screen/png_stored.h"
-#else
-#include <png.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,6 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/screen/fonts.h"
+#include "platform/screen/png_codec.h"
 
 namespace looplab::screen::detail {
 
@@ -168,8 +162,6 @@ void scale_frame(const Frame& f, int scale, uint32_t* out, int pitch) {
 
 namespace {
 
-constexpr int kPaletteMax = 16;
-
 // Palette indices of colours, the two last ones at hand: a text cell or a
 // line alternates between two colours, so most lookups stop at the first.
 class PaletteLookup {
@@ -246,49 +238,6 @@ void pack_nibbles(const uint8_t* src, int width, uint8_t* dst) {
     if (x < width) *dst = uint8_t((src[x] & 15) << 4);
 }
 
-#ifndef __EMSCRIPTEN__
-void append_to_string(png_structp png, png_bytep data, png_size_t n) {
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-
-void no_flush(png_structp) {}
-#endif
-
-// The PNG of width x height pixels: with colours, a palette image of packed
-// 4-bit rows; without (colours == 0), RGB rows.  Unfiltered and at the
-// fastest compression: the pictures are made often (every dump of every
-// graded run) and read rarely.
-bool encode_rows(int width, int height, const uint32_t* palette, int colours,
-                const std::function<const uint8_t*(int)>& row, std::string& bytes) {
-#ifdef __EMSCRIPTEN__
-    return encode_png_stored(width, height, palette, colours, row, bytes);
-#else
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &bytes, append_to_string, no_flush);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), colours ? 4 : 8,
-                 colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colours) {
-        png_color entries[kPaletteMax];
-        for (int i = 0; i < colours; ++i)
-            entries[i] = {uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])};
-        png_set_PLTE(png, info, entries, colours);
-    }
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, row(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-#endif
-}
-
 // Puts the bytes in place whole, through the platform's atomic replace
 // (unsynced: a picture only has to be whole when it is read).
 bool store_png(const std::string& path, bool encoded, const std::string& bytes, std::string* error) {
@@ -312,11 +261,11 @@ bool encode_png(const Frame& f, std::string& bytes) {
     std::vector<uint8_t> packed;
     if (to_indexed(f, colours, packed)) {
         const std::size_t stride = (std::size_t(f.width) + 1) / 2;
-        return encode_rows(f.width, f.height, colours.data(), int(colours.size()),
+        return encode_png_rows(f.width, f.height, colours.data(), int(colours.size()),
                            [&](int y) { return packed.data() + std::size_t(y) * stride; }, bytes);
     }
     std::vector<uint8_t> rgb(size_t(f.width) * 3);
-    return encode_rows(f.width, f.height, nullptr, 0, [&](int y) {
+    return encode_png_rows(f.width, f.height, nullptr, 0, [&](int y) {
         for (int x = 0; x < f.width; ++x) {
             const uint32_t p = f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
             rgb[size_t(x) * 3] = uint8_t(p >> 16);
@@ -337,40 +286,11 @@ bool write_png(const std::string& path, const IndexedFrame& f, std::string* erro
     const std::size_t stride = (std::size_t(f.width) + 1) / 2;
     std::vector<uint8_t> row(stride);
     std::string bytes;
-    const bool encoded = encode_rows(f.width, f.height, f.palette, kPaletteMax, [&](int y) {
+    const bool encoded = encode_png_rows(f.width, f.height, f.palette, kPaletteMax, [&](int y) {
         pack_nibbles(f.pixels.data() + std::size_t(y) * std::size_t(f.width), f.width, row.data());
         return row.data();
     }, bytes);
     return store_png(path, encoded, bytes, error);
-}
-
-bool read_png(const std::string& path, Frame& f, std::string* error) {
-#ifdef __EMSCRIPTEN__
-    (void)f;
-    *error = path + ": the page reads no PNG files";
-    return false;
-#else
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        *error = path + ": " + img.message;
-        return false;
-    }
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
-        *error = path + ": " + img.message;
-        png_image_free(&img);
-        return false;
-    }
-    f.width = int(img.width);
-    f.height = int(img.height);
-    f.pixels.resize(size_t(f.width) * size_t(f.height));
-    for (size_t i = 0; i < f.pixels.size(); ++i)
-        f.pixels[i] = uint32_t(buf[i * 3]) << 16 | uint32_t(buf[i * 3 + 1]) << 8 | buf[i * 3 + 2];
-    return true;
-#endif
 }
 
 }  // namespace looplab::screen::detail

@@ -63,7 +63,7 @@ void open_presenter(Display& d) {
         d.presenter.reset(make_headless_from_env());
     } else if (m.empty() || m == "window") {
         std::string why;
-        Presenter* p = make_window(&why);
+        Presenter* p = make_display(&why);
         if (!p) no_display(why);
         d.presenter.reset(p);
     } else {

@@ -390,7 +390,7 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-Presenter* make_window(std::string*) { return new Canvas; }
+Presenter* make_display(std::string*) { return new Canvas; }
 
 }  // namespace looplab::screen::detail
 

@@ -36,7 +36,9 @@ std::string headless_push_script(Presenter* p, const std::string& script);
 void headless_set_dump_folder(Presenter* p, const std::string& folder);
 std::string headless_log(Presenter* p);
 unsigned long long headless_clock(Presenter* p);
-// Window: nullptr when no window can be opened (no display).
-Presenter* make_window(std::string* why);
+// The platform's display, which CMake builds: natively the window
+// (present/window.cpp; nullptr and the reason when none can be opened, no
+// display), in the page its canvas (present/canvas.cpp).
+Presenter* make_display(std::string* why);
 
 }  // namespace looplab::screen::detail

@@ -418,7 +418,7 @@ public:
 
 }  // namespace
 
-Presenter* make_window(std::string* why) {
+Presenter* make_display(std::string* why) {
     auto* w = new Window;
     if (!w->open(why)) {
         delete w;
