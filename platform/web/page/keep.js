@@ -30,7 +30,8 @@
 //   clears                  how many times the kept files were cleared
 //   fetch(name)             the page's own files (suite.wasm, fonts.bin):
 //                           from the one-file copy when it carries them
-//   stored                  false while a change has not reached storage
+//   stored                  false until the stored files are loaded, and
+//                           while a change has not reached storage
 //   storage                 {database, stores}: where it is all kept
 // The one-file copy defines window.looplabEmbedded, {name: base64}, first.
 'use strict';
@@ -98,7 +99,9 @@
         resolve(database);
       };
       request.onerror = () => reject(request.error);
-      request.onblocked = () => reject(new Error('blocked'));
+      // An older page of the address still holds the database open: it lets
+      // go on the request (onversionchange below), so the open goes on then.
+      request.onblocked = () => console.warn('looplab: the storage waits for another tab of this address');
     });
   }
 
@@ -424,6 +427,7 @@
     show();
   }
 
+  let settled = false;       // ready has loaded what is stored (or given up)
   const ready = (async () => {
     // Once the whole of this file has run: the changes below are declared after.
     await null;
@@ -456,6 +460,7 @@
       // them again), so they are not left twice.
       if (!db) forget(key);
     }
+    settled = true;
     show();
   })();
 
@@ -788,7 +793,9 @@
     isKept,
     get clears() { return clears; },
     fetch: pageFetch,
-    get stored() { return unstored.length === 0 && replaying === 0; },
+    // Not before what is stored is loaded: a page left earlier may leave
+    // its opening of the storage half done.
+    get stored() { return settled && unstored.length === 0 && replaying === 0; },
     storage: { database: DB_NAME, stores: STORES },
   };
 })();
