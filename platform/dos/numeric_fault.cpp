@@ -49,7 +49,7 @@ void report_fault(int code) {
     // by zero whose infinity a later check finds is a division by zero, as
     // the trap would have said, not an overflow.
     if (innermost->code_ == 0) {
-        const int earlier = innermost->holds_ ? flagged() : 0;
+        const int earlier = innermost->holds_ ? detail::raised_fp_fault() : 0;
         innermost->code_ = earlier != 0 ? earlier : code;
     }
 }
