@@ -81,7 +81,7 @@ using dos::report_fault;
 // spend most of their time here: a value well inside the range is rounded
 // on its bits (the 13 lowest of a double's 53 dropped, a carry moving into
 // the exponent); zero, the edges of the range, NaN and infinities take the
-// checked way.
+// checked way, zero apart.
 Real round_to_real_rare(double x);
 inline Real round_to_real(double x) {
     const double a = x < 0 ? -x : x;
@@ -91,6 +91,7 @@ inline Real round_to_real(double x) {
         bits &= ~uint64_t(0x1FFF);
         return Real(std::bit_cast<double>(bits), Real::Exact{});
     }
+    if (a == 0) return Real();  // as common as the range's edges are rare
     return round_to_real_rare(x);
 }
 
