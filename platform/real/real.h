@@ -84,14 +84,14 @@ using dos::report_fault;
 // checked way, zero apart.
 Real round_to_real_rare(double x);
 inline Real round_to_real(double x) {
-    const double a = x < 0 ? -x : x;
-    if (a >= 0x1p-128 && a < 0x1p+126) {
-        uint64_t bits = std::bit_cast<uint64_t>(x);
+    uint64_t bits = std::bit_cast<uint64_t>(x);
+    // 2^-128 <= |x| < 2^126: the biased exponent in 895..1148.
+    if (((bits >> 52) & 0x7FF) - 895u < 254u) {
         bits += 0xFFF + ((bits >> 13) & 1);
         bits &= ~uint64_t(0x1FFF);
         return Real(std::bit_cast<double>(bits), Real::Exact{});
     }
-    if (a == 0) return Real();  // as common as the range's edges are rare
+    if ((bits << 1) == 0) return Real();  // zero, as common as the range's edges are rare
     return round_to_real_rare(x);
 }
 
