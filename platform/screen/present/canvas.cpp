@@ -35,6 +35,7 @@ EM_JS(void, looplab_canvas_attach, (int room_w, int room_h), {
     Module.looplabKeyWaiter = null;
     const push = function(codes) {
         for (const c of codes) keys.push(c);
+        if (page.keyLog) page.keyLog.push(...codes);
         const wake = Module.looplabKeyWaiter;
         Module.looplabKeyWaiter = null;
         if (wake) wake();

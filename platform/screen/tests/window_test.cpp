@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
@@ -17,7 +19,12 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing;
 
-constexpr const char* kKeys = "\"Ab Жж\" Up F1";
+// Text, then every extended key (F9 beeps and F10 ends the demo: left out),
+// as the key script names them and as X names them.
+constexpr const char* kKeys = "\"Ab Жж\" Up Down Left Right Home End PgUp PgDn Ins Del F1 F2 F3 F4 F5 F6 F7 F8";
+const std::vector<std::string> kXKeys = {"Up",   "Down",   "Left", "Right", "Home", "End", "Prior",
+                                         "Next", "Insert", "Delete", "F1", "F2",  "F3",  "F4",
+                                         "F5",   "F6",     "F7",     "F8"};
 constexpr const char* kTitle = "screen_demo";
 
 class WindowRun : public ::testing::Test {
@@ -58,7 +65,7 @@ protected:
         ASSERT_EQ(x.wait_for_picture(kTitle, dumps["start"], scale), "same") << "first screen";
         const Geometry first = expect_room("first screen");
         ASSERT_EQ(x.type(kTitle, "Ab Жж"), "");
-        ASSERT_EQ(x.keys(kTitle, {"Up", "F1"}), "");
+        ASSERT_EQ(x.keys(kTitle, kXKeys), "");
         EXPECT_EQ(x.wait_for_picture(kTitle, dumps["text"], scale), "same") << "text screen";
         ASSERT_EQ(x.keys(kTitle, {"Return"}), "");
         EXPECT_EQ(x.wait_for_picture(kTitle, dumps["vga"], scale), "same") << "640x480 graphics";
@@ -97,7 +104,7 @@ TEST_F(WindowRun, PrintScreenKeepsThePicture) {
     EXPECT_EQ(picture.width, dumps["start"].width) << err;
     EXPECT_TRUE(picture.pixels == dumps["start"].pixels) << "the picture of the first screen";
     ASSERT_EQ(x.type(kTitle, "Ab Жж"), "");
-    ASSERT_EQ(x.keys(kTitle, {"Up", "F1"}), "");
+    ASSERT_EQ(x.keys(kTitle, kXKeys), "");
     EXPECT_EQ(x.wait_for_picture(kTitle, dumps["text"]), "same") << "the program saw no extra key";
     ASSERT_TRUE(x.close_window(kTitle));
     EXPECT_EQ(wait_for(demo, x.left(10s)), 130) << read_file(err_file());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <set>
 
 using namespace looplab::text;
@@ -49,4 +53,24 @@ TEST(Cp866, ConversionOfHostileUtf8NeverOverruns) {
     EXPECT_EQ(cp[0], 'a');
     for (std::size_t i = 1; i < cp.size(); ++i) EXPECT_EQ(cp[i], '?');
     EXPECT_EQ(glyphs_to_utf8(std::string("\x01\x1F", 2)), "☺▼");
+}
+
+// The whole table against an independent one, the C library's iconv, at
+// test time: a swapped pair anywhere (two box-drawing characters) shows.
+TEST(Cp866, EveryCodeIsTheSystemIconvsCharacter) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP866");
+    ASSERT_NE(cd, iconv_t(-1)) << "the system's iconv has no CP866";
+    for (int code = 0; code < 256; ++code) {
+        char in[1] = {char(code)};
+        unsigned char out[4] = {};
+        char* from = in;
+        char* to = reinterpret_cast<char*>(out);
+        std::size_t left = 1, room = sizeof out;
+        ASSERT_NE(iconv(cd, &from, &left, &to, &room), std::size_t(-1)) << "code " << code;
+        ASSERT_EQ(room, 0u) << "code " << code;
+        const char32_t want = char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
+        EXPECT_EQ(uint32_t(to_unicode(static_cast<unsigned char>(code))), uint32_t(want)) << "code " << code;
+        EXPECT_EQ(from_unicode(want), code) << "code " << code;
+    }
+    iconv_close(cd);
 }

@@ -24,6 +24,9 @@
 //                            text(string)} to receive the page's keys: key
 //                           events of the input field, and the characters
 //                           that arrive there without key events
+//   keyLog                  null, or an array a browser driver sets: every
+//                           key code a screen presenter gives the program is
+//                           appended to it
 //   screenPNG               null, or set by a screen presenter to a function
 //                           giving the screen at 1x as a PNG data URL
 //   canvas                  the page's canvas#screen
@@ -205,6 +208,7 @@
       this.lines = [];          // typed ahead, not read yet
       this.lineWaiter = null;
       this.keyInput = null;
+      this.keyLog = null;
       this.screenPNG = null;
       this.canvas = view ? view.canvas : null;
       this.paintPending = false;

@@ -191,10 +191,7 @@ describe('what the screen programs keep in the page', () => {
 
   for (const [index, c] of CASES.entries()) {
     it(c.name, async (t) => {
-      if (!await hasScreen(page, serving.base, c.runs[0].program)) {
-        t.skip('the page shows no screen for the screen programs yet');
-        return;
-      }
+      assert.ok(await hasScreen(page, serving.base, c.runs[0].program), 'a screen at the start');
       await clearKept(page);
       const folder = path.join(dir, String(index));
       for (const [i, run] of c.runs.entries()) {
@@ -227,10 +224,7 @@ describe('what the screen programs keep in the page', () => {
   ];
   for (const [index, d] of DAMAGED.entries()) {
     it(`a damaged stored settings file is said as natively, the defaults taken: ${d.what}`, async (t) => {
-      if (!await hasScreen(page, serving.base, 'trans_gr')) {
-        t.skip('the page shows no screen for the screen programs yet');
-        return;
-      }
+      assert.ok(await hasScreen(page, serving.base, 'trans_gr'), 'a screen at the start');
       await clearKept(page);
       // Stored beside the page's own records, then the page reloaded onto it.
       await page.evaluate((record) => new Promise((resolve, reject) => {
@@ -307,10 +301,7 @@ describe('the page as one file', () => {
     const base = pathToFileURL(path.join(dir, 'looplab.html')).href;
     await openProgram(page, base, 'trans_gr');
     const shown = await page.evaluate(() => looplab.screenPNG());
-    if (shown === null) {
-      t.skip('the page shows no screen for the screen programs yet');
-      return;
-    }
+    assert.notEqual(shown, null, 'a screen at the start');
     const native = runNativeIn(path.join(dir, 'native'), 'trans_gr', '@dump start\n');
     assert.equal(await differingPixels(page, shown, native.dumps.start), 0);
     assert.deepEqual(outside, []);

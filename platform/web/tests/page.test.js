@@ -46,6 +46,21 @@ describe('the page', () => {
     assert.ok(start.indexOf('osc_main запускает') < start.indexOf('osc_f1'), 'the core said apart, after the list');
   });
 
+  it('works the same opened as the folder and as its index.html', async () => {
+    const lists = [];
+    for (const address of ['', 'index.html']) {
+      await web.page.goto(web.serving.base + address);
+      lists.push(await web.page.$eval('#start', (e) => e.innerHTML));
+      assert.ok(lists[lists.length - 1].includes('?program=trans_gr'), address);
+      // Its links start a program at the same address.
+      await Promise.all([web.page.waitForNavigation(), web.page.click('#programs a[href="?program=trans_gr"]')]);
+      assert.equal(new URL(web.page.url()).pathname, '/' + address);
+      await web.page.waitForFunction(() => window.looplab.state === 'waiting');
+      assert.notEqual(await web.page.evaluate(() => looplab.screenPNG()), null, `${address}: trans_gr's screen`);
+    }
+    assert.equal(lists[1], lists[0], 'the same start page');
+  });
+
   it('says so for a program that is not there', async () => {
     await web.page.goto(`${web.serving.base}?program=no_such`);
     assert.match(await web.page.$eval('#start', (e) => e.textContent), /no_such/);

@@ -150,4 +150,4 @@ async function differingOnCanvas(page, canvasUrl, pngBytes) {
   }, canvasUrl, other);
 }
 
-module.exports = { parseScript, runNativeScreens, runPageScreens, differingPixels, canvasPNG, differingOnCanvas };
+module.exports = { KEYS, parseScript, runNativeScreens, runPageScreens, differingPixels, canvasPNG, differingOnCanvas };
