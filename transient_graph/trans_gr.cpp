@@ -13,6 +13,7 @@
 #include "platform/text/cp866.h"
 #include "transient_graph/files.h"
 #include "transient_graph/graph_style.h"
+#include "transient_graph/pictures.h"
 #include "transient_graph/report.h"
 #include "transient_graph/runs.h"
 #include "transient_graph/screen_tables.h"
@@ -133,9 +134,9 @@ struct RunProgress final : RunsOutput {
     }
 };
 
-// Saves the graph on the screen as trans_gr-<name>-N.png, N the first free.
-void SavePicture(std::string_view name) {
-    const scr::PictureSave r = scr::save_new_picture("trans_gr-" + std::string(name), 1, 9999);
+// Saves the graph on the screen as <stem>-N.png, N the first free.
+void SavePicture(const char* stem) {
+    const scr::PictureSave r = scr::save_new_picture(stem, 1, 9999);
     switch (r.status) {
     case scr::PictureSave::kSaved: picture_lines.push_back(S("График сохранен в файле "_cp) + r.name); break;
     case scr::PictureSave::kFailed:
@@ -219,7 +220,7 @@ gs::GraphScene Scene(bool setpoint) {
     style.top = TuningPanel(st, tuning, setpoint, exact);
     style.help = &screens::kGraphHelp;
     style.on_answer = [setpoint](bool yes) {
-        if (yes) SavePicture(setpoint ? "Hz" : "Hv");
+        if (yes) SavePicture(setpoint ? kSetpointPicture : kDisturbancePicture);
     };
     return scene;
 }

@@ -17,6 +17,8 @@
 namespace looplab::dos {
 
 // ---- Printer ---------------------------------------------------------------
+// The printer file of the current folder when LOOPLAB_PRINTER is unset.
+inline constexpr const char* kPrinterFile = "PRN.TXT";
 // "PRN", "LPT1" and the printer stream are one device.  LOOPLAB_PRINTER says
 // where a job goes:
 //   a file path   the bytes are appended as sent (CP866, or converted to
@@ -32,7 +34,7 @@ namespace looplab::dos {
 //                 and dropped but for the end of stderr, whose last line is
 //                 in the failure's line; a command that ends without taking
 //                 the whole job has failed;
-//   unset/empty   appended to PRN.TXT in the current directory.
+//   unset/empty   appended to PRN.TXT (kPrinterFile) in the current directory.
 // A file is locked for the whole job, so jobs of programs printing at the
 // same time stay whole.  A FIFO with no reader, or a device that takes
 // nothing for a few seconds, fails the job instead of hanging.

@@ -85,7 +85,7 @@ private:
 
 PrinterJob::PrinterJob() {
     const std::optional<std::string> setting = get_env("LOOPLAB_PRINTER");
-    const std::string target = setting && !setting->empty() ? *setting : "PRN.TXT";
+    const std::string target = setting && !setting->empty() ? *setting : kPrinterFile;
     // A command always gets UTF-8; a wrong setting is still said.
     utf8_ = file_in_utf8();
     if (target[0] == '|') {

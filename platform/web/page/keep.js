@@ -37,16 +37,26 @@
 'use strict';
 
 (function () {
-  const PRINTER = 'PRN.TXT';
+  // The names as the programs use them (kept_names.js and programs.js,
+  // written by the build).  Without them the page keeps nothing, and says so.
+  const names = window.looplabKeptNames || null;
+  const programs = window.looplabPrograms || [];
+  if (!names) console.error('looplab: kept_names.js is missing: the page keeps no files');
+  const PRINTER = names ? names.printer : null;
   const PRINTER_UTF8 = 'PRN-utf8.txt';
-  const LATEST_PRINT = 'out.prn';
-  const SETTINGS = ['w.dat', 'PID.dat', 'PI_D.dat', 'I_PD.dat'];
-  // The programs' pictures: PrtSc's "<program>-N.png", trans_gr's graphs
-  // "trans_gr-Hz-N.png" and "trans_gr-Hv-N.png".
-  const PICTURE = /^([a-z][a-z0-9_]*(?:-H[zv])?)-([1-9][0-9]*)\.png$/;
+  const LATEST_PRINT = names ? names.latestPrint : null;
+  const SETTINGS = names ? names.settings : [];
+  // The programs' pictures "<stem>-N.png": PrtSc's stem is the screen
+  // program's name, trans_gr's graphs have stems of their own.
+  const STEMS = names ? [...programs.filter((p) => p.screen).map((p) => p.name), ...names.pictures] : [];
+  const PICTURE = /^(.+)-([1-9][0-9]*)\.png$/;
+  const isPicture = (name) => {
+    const m = PICTURE.exec(name);
+    return m !== null && STEMS.includes(m[1]);
+  };
 
-  const isKept = (name) => name === PRINTER || name === LATEST_PRINT || SETTINGS.includes(name) ||
-    PICTURE.test(name);
+  const isKept = (name) => typeof name === 'string' && (name === PRINTER || name === LATEST_PRINT ||
+    SETTINGS.includes(name) || isPicture(name));
   // The settings files are kept but not offered: they are the programs' own.
   const isOffered = (name) => isKept(name) && !SETTINGS.includes(name);
 
@@ -531,7 +541,7 @@
       }
       if (had && before.length === bytes.length && sameBytes(before, bytes, bytes.length)) return;
       const stored = alias.get(name) || name;
-      const fresh = PICTURE.test(name) && !ours.has(name);
+      const fresh = isPicture(name) && !ours.has(name);
       ours.add(name);
       const c = change('put', stored, bytes, fresh);
       persist(c, (ok, where) => {
@@ -680,7 +690,7 @@
       const b = files.get(LATEST_PRINT).bytes;
       list.push([LATEST_PRINT, [b], 'text/plain', b.length]);
     }
-    const pictures = [...files.keys()].filter((n) => PICTURE.test(n) && isOffered(n));
+    const pictures = [...files.keys()].filter((n) => isPicture(n) && isOffered(n));
     const key = (n) => { const m = PICTURE.exec(n); return [m[1], Number(m[2])]; };
     pictures.sort((a, b) => {
       const [sa, na] = key(a), [sb, nb] = key(b);
@@ -763,7 +773,8 @@
       shownReports = [];
     }
     const note = $('kept-note');
-    if (storageProblem) note.textContent = storageProblem;
+    if (!names) note.textContent = 'Страница собрана без списка сохраняемых файлов: файлы не сохраняются.';
+    else if (storageProblem) note.textContent = storageProblem;
     else if (!reports.length && !files.size) note.textContent = 'Пока ничего не напечатано и не сохранено.';
     else note.textContent = 'Файлы хранятся в браузере для адреса этой страницы.';
     const run = attached && attached.run;
