@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/link_new.h"
 
 namespace looplab::dos {
 namespace {
@@ -139,23 +140,6 @@ std::optional<std::filesystem::path> write_target(const std::filesystem::path& p
     return std::nullopt;
 }
 
-// Puts a written temporary under a name that must be new.  A hard link never
-// replaces a file.  The web page's file system has no hard links; only one
-// program runs in its folder at a time, so there a rename onto a name found
-// free does the same.
-int link_new(const char* tmp, const char* path) {
-#ifdef __EMSCRIPTEN__
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return rename(tmp, path);
-#else
-    return link(tmp, path);
-#endif
-}
-
 // Writes bytes to a fresh temporary beside path and puts it in place: renamed
 // over whatever has the name (replace), or linked to the name, which never
 // replaces a file (new; errno EEXIST when the name is taken).
@@ -196,7 +180,7 @@ bool put_through_temporary(const std::filesystem::path& named, std::string_view 
     // before anything is replaced.
     const int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (close(fd) != 0) ok = false;
-    if (ok) ok = (replace ? rename(tmp.c_str(), path.c_str()) : link_new(tmp.c_str(), path.c_str())) == 0;
+    if (ok) ok = (replace ? rename(tmp.c_str(), path.c_str()) : detail::link_new(tmp.c_str(), path.c_str())) == 0;
     const int error = errno;
     if (!ok || !replace) unlink(tmp.c_str());
     if (lock_fd >= 0) close(lock_fd);
