@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "control_law/control_law.h"
 
@@ -23,6 +24,15 @@ template <class Number, std::size_t Capacity = kCoefficients, class Degree = int
 struct TransferFunction {
     Degree M = 0, N = 0;
     std::array<Number, Capacity> b{}, a{};
+    Number K{}, TAU{};
+};
+
+// The same object with its polynomials as long as their degrees (b.size() - 1
+// is M): what the double formulas of the final values, the stability verdict
+// and the exact response take, built from the record above by each program.
+template <class Number>
+struct Polynomials {
+    std::vector<Number> b, a;
     Number K{}, TAU{};
 };
 

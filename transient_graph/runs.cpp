@@ -98,12 +98,12 @@ transient_shared::Stability LoopVerdict(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
     ts::Loop L;
-    L.A = ts::coefficients<Real>(w.a, w.N);
-    L.B = ts::coefficients<Real>(w.b, w.M);
-    L.KY = w.K.value(), L.TAU = w.TAU.value();
+    L.object.a = ts::coefficients<Real>(w.a, w.N);
+    L.object.b = ts::coefficients<Real>(w.b, w.M);
+    L.object.K = w.K.value(), L.object.TAU = w.TAU.value();
     L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
     if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0)
-        return ts::has_right_half_plane_root(L.A) ? ts::Stability::kUnstable : ts::Stability::kStable;
+        return ts::has_right_half_plane_root(L.object.a) ? ts::Stability::kUnstable : ts::Stability::kStable;
     return ts::closed_loop_stability(L);
 }
 

@@ -28,10 +28,10 @@ ts::Loop LoopOf(const TransGr& st, Controller c) {
     const TransferFunction& w = st.object;
     const ControllerSettings& s = st.settings[std::size_t(c)];
     ts::Loop L;
-    L.A = L.AV = ts::coefficients<Real>(w.a, w.N);
-    L.B = L.BV = ts::coefficients<Real>(w.b, w.M);
-    L.KY = L.KV = w.K.value();
-    L.TAU = L.TAUV = w.TAU.value();
+    L.object.a = L.disturbance.a = ts::coefficients<Real>(w.a, w.N);
+    L.object.b = L.disturbance.b = ts::coefficients<Real>(w.b, w.M);
+    L.object.K = L.disturbance.K = w.K.value();
+    L.object.TAU = L.disturbance.TAU = w.TAU.value();
     L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
     L.setpoint_action = c == kPI_D ? control_law::kPI_D : c == kI_PD ? control_law::kI_PD : 0;
     return L;

@@ -293,7 +293,7 @@ bool proper(const Poly& N, const Poly& D) { return !D.empty() && degree(N) <= de
 ExactResponses exact_responses(const Loop& L, std::span<const double> times, double setpoint_height,
                                double disturbance_height) {
     ExactResponses r;
-    const Poly A = trimmed(L.A), B = trimmed(L.B), AV = trimmed(L.AV), BV = trimmed(L.BV);
+    const Poly A = trimmed(L.object.a), B = trimmed(L.object.b), AV = trimmed(L.disturbance.a), BV = trimmed(L.disturbance.b);
     if (A.empty() || AV.empty() || times.empty()) return r;
     const bool open = L.K0 == 0 && L.K1 == 0 && L.K2 == 0;
     // R = Cn/Cd and the setpoint's way in, Pn/Cd.
@@ -318,15 +318,15 @@ ExactResponses exact_responses(const Loop& L, std::span<const double> times, dou
              : L.setpoint_action == control_law::kI_PD ? Poly{}
                                                        : Cn;
     }
-    const Poly KB = scaled(B, L.KY), AC = product_of(A, Cd);
+    const Poly KB = scaled(B, L.object.K), AC = product_of(A, Cd);
     const Poly Gn = product_of(KB, Cn);
-    const Path setpoint{product_of(KB, Pn), AC, L.TAU}, disturbance{scaled(BV, L.KV), AV, L.TAUV};
+    const Path setpoint{product_of(KB, Pn), AC, L.object.TAU}, disturbance{scaled(BV, L.disturbance.K), AV, L.disturbance.TAU};
     if (!proper(Gn, AC) || !proper(setpoint.N, setpoint.D) || !proper(disturbance.N, disturbance.D)) return r;
     const StateForm G = state_form(Gn, AC);
     double t_end = 0;
     for (double t : times) t_end = std::max(t_end, t);
     // Without delay the output is solved for: 1 + G(inf) must not vanish.
-    const Grid grid = make_grid(t_end > 0 ? t_end : 1, L.TAU);
+    const Grid grid = make_grid(t_end > 0 ? t_end : 1, L.object.TAU);
     if (grid.delay_steps == 0 && magnitude(1 + G.e) <= 1e-12) return r;
     const Step Gstep = exact_step(G, grid.h);
     r.defined = true;

@@ -100,10 +100,10 @@ Limit limit(const Series& num, const Series& den, double largest, double relativ
 }  // namespace
 
 Limits final_limits(const Loop& L, double largest, double relative_zero) {
-    const Series A = polynomial(L.A), B = polynomial(L.B);
-    const Series G = scaled(L.KY, B * alternating(L.TAU, true));  // KY*B*e^(-TAU s)
-    const Series GV = scaled(L.KV, polynomial(L.BV) * alternating(L.TAUV, true));
-    const Series AV = polynomial(L.AV);
+    const Series A = polynomial(L.object.a), B = polynomial(L.object.b);
+    const Series G = scaled(L.object.K, B * alternating(L.object.TAU, true));  // K*b*e^(-TAU s)
+    const Series GV = scaled(L.disturbance.K, polynomial(L.disturbance.b) * alternating(L.disturbance.TAU, true));
+    const Series AV = polynomial(L.disturbance.a);
     Limits f;
     if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0) {
         f.setpoint = limit(G, A, largest, relative_zero);

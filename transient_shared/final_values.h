@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "control_loop/loop.h"
 #include <vector>
 
 namespace looplab::transient_shared {
@@ -24,12 +26,12 @@ struct Limit {
 };
 
 // The loop, coefficients free term first (degree + 1 of each).  The control
-// channel F = KY*B/A*e^(-TAU s), the disturbance channel W = KV*BV/AV*e^(-TAUV s),
+// channel (object) F = K*b/a*e^(-TAU s), the disturbance channel W likewise,
 // the controller R = K0/s + K1 + K2*s (the K2 term through the lag
 // 1/(1 + lag*s) when lag != 0).
 struct Loop {
-    std::vector<double> A, B, AV, BV;
-    double K0 = 0, K1 = 0, K2 = 0, KY = 0, KV = 0, TAU = 0, TAUV = 0;
+    control_loop::Polynomials<double> object, disturbance;
+    double K0 = 0, K1 = 0, K2 = 0;
     double lag = 0;
     // The setpoint's way into a loop with K0 != 0: 0 through R (PID),
     // control_law::kPI_D through K0 + K1*s only, control_law::kI_PD through K0

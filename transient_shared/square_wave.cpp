@@ -329,13 +329,13 @@ static void points(const SquareWaveInputs<Num>& in, const SquareWaveHarmonics<Nu
 
 static Limits limits(const SquareWaveInputs<Num>& in) {
     Loop loop;
-    loop.A = coefficients<Num>(in.A, in.N);
-    loop.B = coefficients<Num>(in.B, in.M);
-    loop.AV = coefficients<Num>(in.AV, in.NV);
-    loop.BV = coefficients<Num>(in.BV, in.MV);
+    loop.object.a = coefficients<Num>(in.A, in.N);
+    loop.object.b = coefficients<Num>(in.B, in.M);
+    loop.disturbance.a = coefficients<Num>(in.AV, in.NV);
+    loop.disturbance.b = coefficients<Num>(in.BV, in.MV);
     loop.K0 = to_double(in.K0), loop.K1 = to_double(in.K1), loop.K2 = to_double(in.K2);
-    loop.KY = to_double(in.KY), loop.KV = to_double(in.KV);
-    loop.TAU = to_double(in.TAU), loop.TAUV = to_double(in.TAUV);
+    loop.object.K = to_double(in.KY), loop.disturbance.K = to_double(in.KV);
+    loop.object.TAU = to_double(in.TAU), loop.disturbance.TAU = to_double(in.TAUV);
     const bool any_gain = in.K0 != Num(0) || in.K1 != Num(0) || in.K2 != Num(0);
     // The lag's time constant as the frequency response forms it.
     if (any_gain && in.real_differentiator) loop.lag = to_double(lag_of(in));

@@ -335,18 +335,18 @@ OpenLoop open_loop(const Loop& L) {
                     std::fabs(L.K1 * L.lag) + std::fabs(L.K2)};
     else if (num.size() == 2 && L.K0 == 0 && L.lag != 0)
         num_size = {std::fabs(L.K1), std::fabs(L.K1 * L.lag) + std::fabs(L.K2)};
-    Poly B = L.B;
-    for (double& b : B) b *= L.KY;
+    Poly B = L.object.b;
+    for (double& b : B) b *= L.object.K;
     OpenLoop o;
     o.N_factors = {trimmed(B), trimmed(num)};
-    o.D_factors = {trimmed(L.A), trimmed(den)};
+    o.D_factors = {trimmed(L.object.a), trimmed(den)};
     o.N = times(o.N_factors[0], o.N_factors[1]);
     o.D = times(o.D_factors[0], o.D_factors[1]);
     o.N_size = times(magnitudes(trimmed(B)), num_size);
-    o.D_size = times(magnitudes(trimmed(L.A)), magnitudes(den));
+    o.D_size = times(magnitudes(trimmed(L.object.a)), magnitudes(den));
     o.N_size.resize(o.N.size());
     o.D_size.resize(o.D.size());
-    o.tau = L.TAU > 0 ? L.TAU : 0;
+    o.tau = L.object.TAU > 0 ? L.object.TAU : 0;
     return o;
 }
 
@@ -580,20 +580,20 @@ bool vanishes(const Poly& p, cd x) {
 
 bool disturbance_runs_away(const Loop& loop) {
     const dos::FaultGuard held;
-    Poly AV = trimmed(loop.AV);
+    Poly AV = trimmed(loop.disturbance.a);
     // Roots at 0 are integrators, which the final values deal with.
     std::size_t low = 0;
     while (low < AV.size() && AV[low] == 0) ++low;
     AV.erase(AV.begin(), AV.begin() + std::ptrdiff_t(low));
-    if (degree(AV) < 1 || loop.KV == 0) return false;
-    const Poly BV = trimmed(loop.BV);
+    if (degree(AV) < 1 || loop.disturbance.K == 0) return false;
+    const Poly BV = trimmed(loop.disturbance.b);
     if (BV.empty()) return false;
     const auto rs = roots_of(AV);
     if (!rs) return false;
     // Each pole on the right must be taken out by a root of its own of the
     // object or of BV: a root of A*BV is used up by the pole it cancels, so
     // a double pole needs a double root.
-    Poly shared = times(trimmed(loop.A), BV);
+    Poly shared = times(trimmed(loop.object.a), BV);
     for (const Cluster& c : clusters(AV, *rs)) {
         if (c.centre.imag() < 0) continue;  // its conjugate stands for it
         if (c.centre.real() <= c.error) continue;

@@ -342,12 +342,12 @@ struct ConsoleExchange final : TransientExchange {
 transient_shared::Loop loop_of(const TransTx& st) {
     namespace ts = looplab::transient_shared;
     ts::Loop L;
-    L.A = ts::coefficients<float>(st.object.a, st.object.N);
-    L.B = ts::coefficients<float>(st.object.b, st.object.M);
-    L.AV = ts::coefficients<float>(st.disturbance.a, st.disturbance.N);
-    L.BV = ts::coefficients<float>(st.disturbance.b, st.disturbance.M);
+    L.object.a = ts::coefficients<float>(st.object.a, st.object.N);
+    L.object.b = ts::coefficients<float>(st.object.b, st.object.M);
+    L.disturbance.a = ts::coefficients<float>(st.disturbance.a, st.disturbance.N);
+    L.disturbance.b = ts::coefficients<float>(st.disturbance.b, st.disturbance.M);
     L.K0 = st.settings.K0, L.K1 = st.settings.K1, L.K2 = st.settings.K2;
-    L.KY = st.object.K, L.KV = st.disturbance.K, L.TAU = st.object.TAU, L.TAUV = st.disturbance.TAU;
+    L.object.K = st.object.K, L.disturbance.K = st.disturbance.K, L.object.TAU = st.object.TAU, L.disturbance.TAU = st.disturbance.TAU;
     // The lag as the computation forms it, in float.
     if (st.differentiator_code == 2 && st.settings.K1 != 0) L.lag = double(0.125f * st.settings.K2 / st.settings.K1);
     return L;
@@ -361,7 +361,7 @@ std::string_view verdict(const TransTx& st) {
     namespace ts = looplab::transient_shared;
     const ts::Loop L = loop_of(st);
     if (st.settings.K0 == 0 && st.settings.K1 == 0 && st.settings.K2 == 0)
-        return ts::has_right_half_plane_root(L.A) ? " Объект неустойчив: это не переходный процесс"_cp
+        return ts::has_right_half_plane_root(L.object.a) ? " Объект неустойчив: это не переходный процесс"_cp
                                                   : std::string_view();
     switch (ts::closed_loop_stability(L)) {
     case ts::Stability::kUnstable: return " Замкнутая система неустойчива: это не переходный процесс"_cp;

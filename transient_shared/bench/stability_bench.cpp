@@ -15,8 +15,8 @@ namespace ts = looplab::transient_shared;
 ts::Loop loop(std::vector<double> A, double KY, double TAU, double K0, double K1, double K2, double lag = 0,
               int action = 0) {
     ts::Loop L;
-    L.A = A, L.B = {1}, L.AV = A, L.BV = {1};
-    L.KY = L.KV = KY, L.TAU = L.TAUV = TAU;
+    L.object.a = A, L.object.b = {1}, L.disturbance.a = A, L.disturbance.b = {1};
+    L.object.K = L.disturbance.K = KY, L.object.TAU = L.disturbance.TAU = TAU;
     L.K0 = K0, L.K1 = K1, L.K2 = K2, L.lag = lag, L.setpoint_action = action;
     return L;
 }
@@ -52,7 +52,7 @@ void BM_DisturbanceRunsAway(benchmark::State& state) {
         for (std::size_t i = 0; i < AV.size(); ++i) next[i + 1] += AV[i], next[i] -= AV[i];
         AV = next;
     }
-    L.AV = AV;
+    L.disturbance.a = AV;
     for (auto _ : state) benchmark::DoNotOptimize(ts::disturbance_runs_away(L));
 }
 BENCHMARK(BM_DisturbanceRunsAway)->Unit(benchmark::kMicrosecond);

@@ -27,8 +27,8 @@ using Poly = std::vector<double>;
 
 ts::Loop loop(Poly A, Poly B, double KY, double TAU, double K0, double K1, double K2, int action = 0) {
     ts::Loop L;
-    L.A = L.AV = A, L.B = L.BV = B;
-    L.KY = L.KV = KY, L.TAU = L.TAUV = TAU;
+    L.object.a = L.disturbance.a = A, L.object.b = L.disturbance.b = B;
+    L.object.K = L.disturbance.K = KY, L.object.TAU = L.disturbance.TAU = TAU;
     L.K0 = K0, L.K1 = K1, L.K2 = K2;
     L.setpoint_action = action;
     return L;
@@ -69,7 +69,7 @@ double echoes(double t, double tau, const std::function<double(int j, double x)>
 // The closed loop's setpoint and disturbance transfer functions.
 struct Transfer {
     ts::Loop L;
-    cd W(cd s) const { return L.KY * value(L.B, s) / value(L.A, s) * std::exp(-s * L.TAU); }
+    cd W(cd s) const { return L.object.K * value(L.object.b, s) / value(L.object.a, s) * std::exp(-s * L.object.TAU); }
     cd C(cd s) const { return L.K0 == 0 ? L.K1 + L.K2 * s : L.K0 / s + L.K1 + L.K2 * s; }
     cd P(cd s) const {
         if (L.setpoint_action == law::kPI_D) return (L.K0 == 0 ? 0.0 : L.K0 / s) + L.K1;
@@ -225,7 +225,7 @@ TEST(ExactResponse, WithinATenThousandthOfTheFinalValueOfALongManyHarmonicSum) {
         if (scale == 0)
             for (double v : y) scale = std::max(scale, std::abs(v));
         for (std::size_t i = 0; i < t.size(); ++i)
-            EXPECT_NEAR(y[i], harmonic_sum(Phi, c.final, t[i], 60, 200000, c.e_f, c.e_g, c.L.TAU), 1e-4 * scale)
+            EXPECT_NEAR(y[i], harmonic_sum(Phi, c.final, t[i], 60, 200000, c.e_f, c.e_g, c.L.object.TAU), 1e-4 * scale)
                 << c.what << " at t = " << t[i];
     }
 }

@@ -15,8 +15,8 @@ using looplab::real::Real;
 
 ts::Loop pid(std::vector<double> A, std::vector<double> B, double K0, double K1, double K2) {
     ts::Loop L;
-    L.A = A, L.B = B, L.AV = A, L.BV = B;
-    L.K0 = K0, L.K1 = K1, L.K2 = K2, L.KY = 2, L.KV = 2;
+    L.object.a = A, L.object.b = B, L.disturbance.a = A, L.disturbance.b = B;
+    L.K0 = K0, L.K1 = K1, L.K2 = K2, L.object.K = 2, L.disturbance.K = 2;
     return L;
 }
 
@@ -56,25 +56,25 @@ TEST(FinalLimits, CasesOfTheLoop) {
 // that is no value of about 1e12 but no final value at all.
 TEST(FinalLimits, ACancellationWithinTheInputsRoundingIsZero) {
     ts::Loop L = pid({double(Real(-0.3)), 1}, {double(Real(0.1))}, 0, double(Real(3)), 0);
-    L.KY = L.KV = 1;
+    L.object.K = L.disturbance.K = 1;
     ASSERT_NE(double(Real(0.1)) * 3, -double(Real(-0.3))) << "the fixture must not cancel exactly";
     const ts::Limits l = ts::final_limits(L, Real::max().value(), 1e-9);
     EXPECT_TRUE(l.setpoint.unbounded) << l.setpoint.value;
     EXPECT_TRUE(l.disturbance.unbounded) << l.disturbance.value;
     // A small term of its own is no cancellation.
-    L.A = {1e-13, 1}, L.K1 = 1;
-    const double b0 = L.B[0];
+    L.object.a = {1e-13, 1}, L.K1 = 1;
+    const double b0 = L.object.b[0];
     EXPECT_NEAR(ts::final_limits(L, Real::max().value(), 1e-9).setpoint.value, b0 / (b0 + 1e-13), 1e-15);
 }
 
 TEST(FinalLimits, OpenObjectAndTheLimitOfTheType) {
     ts::Loop L = pid({4, 1}, {1}, 0, 0, 0);
     EXPECT_DOUBLE_EQ(ts::final_limits(L, DBL_MAX).setpoint.value, 0.5);
-    L.A = {0, 1};
+    L.object.a = {0, 1};
     EXPECT_TRUE(ts::final_limits(L, DBL_MAX).setpoint.unbounded) << "an integrator never settles";
     // A gain beyond the caller's type counts as unbounded, not as a value
     // the type cannot hold.
-    L.A = {1e-30, 1}, L.KY = 1e20;
+    L.object.a = {1e-30, 1}, L.object.K = 1e20;
     EXPECT_TRUE(ts::final_limits(L, FLT_MAX).setpoint.unbounded);
     EXPECT_FALSE(ts::final_limits(L, DBL_MAX).setpoint.unbounded);
 }

@@ -33,8 +33,8 @@ struct Gains {
 
 ts::Loop loop(Poly A, Poly B, double KY, double TAU, Gains g) {
     ts::Loop L;
-    L.A = A, L.B = B, L.AV = A, L.BV = B;
-    L.KY = L.KV = KY, L.TAU = L.TAUV = TAU;
+    L.object.a = A, L.object.b = B, L.disturbance.a = A, L.disturbance.b = B;
+    L.object.K = L.disturbance.K = KY, L.object.TAU = L.disturbance.TAU = TAU;
     L.K0 = g.K0, L.K1 = g.K1, L.K2 = g.K2, L.lag = g.lag, L.setpoint_action = g.action;
     return L;
 }
@@ -381,17 +381,17 @@ TEST(ObjectStability, RightHalfPlaneRootsOnly) {
 // loop's object has it too, or its numerator does; left in otherwise.
 TEST(DisturbanceStability, OwnUnstablePoleNotCancelled) {
     ts::Loop L = loop({1, 1}, {1}, 1, 0, {1, 2, 0});
-    L.AV = {-1, 1}, L.BV = {1};
+    L.disturbance.a = {-1, 1}, L.disturbance.b = {1};
     EXPECT_TRUE(ts::disturbance_runs_away(L));
-    L.BV = {-1, 1};  // (s - 1)/(s - 1)
+    L.disturbance.b = {-1, 1};  // (s - 1)/(s - 1)
     EXPECT_FALSE(ts::disturbance_runs_away(L));
-    L.A = {-1, 0, 1}, L.BV = {1};  // the object (s - 1)(s + 1) shares it
+    L.object.a = {-1, 0, 1}, L.disturbance.b = {1};  // the object (s - 1)(s + 1) shares it
     EXPECT_FALSE(ts::disturbance_runs_away(L));
-    L.A = {1, 1}, L.AV = {2, 3, 1};  // stable poles only
+    L.object.a = {1, 1}, L.disturbance.a = {2, 3, 1};  // stable poles only
     EXPECT_FALSE(ts::disturbance_runs_away(L));
-    L.AV = {0, 1};  // an integrator: the final value's matter
+    L.disturbance.a = {0, 1};  // an integrator: the final value's matter
     EXPECT_FALSE(ts::disturbance_runs_away(L));
-    L.AV = {2, -1, 1};  // a pair on the right
+    L.disturbance.a = {2, -1, 1};  // a pair on the right
     EXPECT_TRUE(ts::disturbance_runs_away(L));
 }
 
@@ -421,7 +421,7 @@ TEST(DisturbanceStability, MultiplePolesCancelRootByRoot) {
     };
     for (const Case& c : cases) {
         ts::Loop L = loop(c.A, {1}, 1, 0, {1, 2, 0});
-        L.AV = c.AV, L.BV = c.BV;
+        L.disturbance.a = c.AV, L.disturbance.b = c.BV;
         EXPECT_EQ(ts::disturbance_runs_away(L), c.runs_away) << c.what;
     }
 }
