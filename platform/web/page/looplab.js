@@ -77,8 +77,9 @@
   // screens read, for the mouse and for touch (a phone or tablet has no
   // arrows, Esc or function keys).  A key is a KeyboardEvent's key, given
   // to the presenter as the keyboard's would be, or text typed (Space,
-  // digits), or the page's own PrtSc.  A new key: one line in KEYS, its
-  // name in the programs' lists.
+  // digits), or the page's own PrtSc.  KEYS is named as the key scripts
+  // name the keys.  A new key: one line in KEYS, its name in the programs'
+  // lists.
   const KEYS = {
     up: { label: '↑', key: 'ArrowUp', title: 'Вверх' },
     down: { label: '↓', key: 'ArrowDown', title: 'Вниз' },
@@ -88,6 +89,9 @@
     esc: { label: 'Esc', key: 'Escape' },
     space: { label: 'Пробел', text: ' ' },
     backspace: { label: '⌫', key: 'Backspace', title: 'Backspace' },
+    del: { label: 'Del', key: 'Delete' },
+    home: { label: 'Home', key: 'Home' },
+    end: { label: 'End', key: 'End' },
     pgup: { label: 'PgUp', key: 'PageUp' },
     pgdn: { label: 'PgDn', key: 'PageDown' },
     tab: { label: 'Tab', key: 'Tab' },
@@ -99,7 +103,7 @@
     f2: { label: 'F2', key: 'F2' },
     prtsc: { label: 'PrtSc', prtsc: true, title: 'Снимок экрана' },
   };
-  const COMMON_KEYS = ['up', 'down', 'left', 'right', 'enter', 'esc', 'space', 'backspace', 'f1'];
+  const COMMON_KEYS = ['up', 'down', 'left', 'right', 'enter', 'esc', 'space', 'backspace', 'del', 'home', 'end', 'f1'];
   const KEY_BARS = {
     osc_main: [...COMMON_KEYS, 'prtsc'],
     // The graphs' tuning: Tab the controller, 0-3 its setting, PgUp/PgDn

@@ -13,7 +13,7 @@ const { parseScript, runNativeScreens, differingPixels, canvasPNG, differingOnCa
 // trans_gr through every key of its bar but PrtSc (which the tests of the
 // kept files press): the calculation with three controllers, the tuning on
 // the graph, the exact responses, the table and the results.
-const SCRIPT = '@dump start\nDown Enter\n@dump pid\nRight Left Backspace "7" Enter\n@dump edited\nEsc\n' +
+const SCRIPT = '@dump start\nDown Enter\n@dump pid\n"9" Backspace "8" Home Right Del End Left Enter\n@dump edited\nEsc\n' +
   'Down Space Down Space Down Down Enter\n@dump graph\nTab "2" PgUp\n@dump tuned\n"1" "0" "3" PgDn Up Left Right\n' +
   '@dump tuned_more\nF2\n@dump exact\nEnter\n@dump graph_v\nEnter\n@dump table\nEnter Enter\n@dump results\nDown*5 Enter\n';
 
