@@ -137,10 +137,10 @@ EM_JS(int, looplab_canvas_take, (int* out, int max), {
 
 EM_JS(int, looplab_canvas_waiting, (), { return Module.looplabKeys.length; });
 
-// The keys of the screen waiting (key-script names) go to the page as
-// Module.looplabScreenKeys, for buttons of those keys.
+// The keys of the screen waiting (key-script names) go to the page, for
+// its key bar's buttons of those keys.
 EM_JS(void, looplab_canvas_wait_begin, (const char* screen_keys), {
-    Module.looplabScreenKeys = UTF8ToString(screen_keys);
+    Module.looplabPage.screenKeys = UTF8ToString(screen_keys);
     Module.looplabPage.waitBegin();
 });
 EM_JS(void, looplab_canvas_wait_end, (), { Module.looplabPage.waitEnd(); });

@@ -12,6 +12,9 @@
 //   prepare(FS, ENV)        before main: the current folder, the fonts of a
 //                           screen program (LOOPLAB_FONTS), the files handed
 //                           to a program started by another
+//   screenKeys              set by a screen presenter before waitBegin: the
+//                           keys the screen waiting takes, as key scripts
+//                           name them (the key bar enables those)
 //   waitBegin(), waitEnd()  a read of a key or a line found nothing to take
 //                           and blocks (state "waiting", waits + 1) / goes
 //                           on (state "running").  Call them only for a real
@@ -75,11 +78,14 @@
 
   // The key bar under the canvas: a button for each key a screen program's
   // screens read, for the mouse and for touch (a phone or tablet has no
-  // arrows, Esc or function keys).  A key is a KeyboardEvent's key, given
-  // to the presenter as the keyboard's would be, or text typed (Space,
-  // digits), or the page's own PrtSc.  KEYS is named as the key scripts
-  // name the keys.  A new key: one line in KEYS, its name in the programs'
-  // lists.
+  // arrows, Esc or function keys); at each wait only the keys the screen
+  // waiting takes (the screen kit's key tables hand their key-script names
+  // to the page) are enabled, the others stay in their places, greyed.  A
+  // key is a KeyboardEvent's key, given to the presenter as the keyboard's
+  // would be, or text typed (Space, digits), or the page's own PrtSc.  KEYS
+  // is named as the key scripts name the keys (lower case; a quoted
+  // character by itself).  A new key: one line in KEYS, its name in the
+  // programs' lists.
   const KEYS = {
     up: { label: '↑', key: 'ArrowUp', title: 'Вверх' },
     down: { label: '↓', key: 'ArrowDown', title: 'Вниз' },
@@ -268,6 +274,7 @@
     waitBegin() {
       this.waits++;
       this.state = 'waiting';
+      if (this.view && this.screenKeys !== undefined) showScreenKeys(this.screenKeys);
     }
 
     waitEnd() {
@@ -557,6 +564,16 @@
       b.addEventListener('click', () => pressKey(k));
       bar.appendChild(b);
     }
+  }
+
+  // Enables the buttons of the keys the screen waiting takes (key-script
+  // names, "Up Down Enter \"0\""); all when the screen names none.
+  function showScreenKeys(names) {
+    const taken = new Set();
+    for (const m of (names || '').matchAll(/"((?:[^"\\]|\\.)*)"|(\S+)/g)) {
+      taken.add(m[1] !== undefined ? m[1] : m[2].toLowerCase());
+    }
+    for (const b of $('keybar').children) b.disabled = taken.size > 0 && !taken.has(b.dataset.name);
   }
 
   function pressKey(k) {

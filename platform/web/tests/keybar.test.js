@@ -1,8 +1,8 @@
 // The key bar under the canvas: its buttons, clicked with the mouse or
 // tapped on a phone, drive a screen program to the same screens as the
-// keyboard's keys (the native headless dumps of the same key script); on a
-// phone the bar stands under the canvas, in view, and nothing is wider
-// than the screen.
+// keyboard's keys (the native headless dumps of the same key script), each
+// enabled where the screen takes its key; on a phone the bar stands under
+// the canvas, in view, and nothing is wider than the screen.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -30,10 +30,12 @@ const HOW = [
 async function runOnBar(page, script, press) {
   const screens = {};
   const shown = {};
+  const enabled = {};
   for (const step of parseScript(script)) {
     if (step.dump) {
       screens[step.dump] = await page.evaluate(() => looplab.screenPNG());
       shown[step.dump] = await canvasPNG(page);
+      enabled[step.dump] = await page.$$eval('#keybar button', (bs) => bs.filter((b) => !b.disabled).map((b) => b.dataset.name));
       continue;
     }
     const keys = step.key ? [['key', step.key === 'Space' ? ' ' : step.key]] : [...step.text].map((c) => ['text', c]);
@@ -47,6 +49,8 @@ async function runOnBar(page, script, press) {
       if (kind === 'text' && !button) await page.keyboard.sendCharacter(value);
       else {
         assert.ok(button, `the bar has ${selector}`);
+        // The screen waiting takes the key: its button is enabled.
+        assert.equal(await button.evaluate((b) => b.disabled), false, `${selector} enabled at ${JSON.stringify(step)}`);
         await press(page, button);
       }
       if ((await waitFor(page, waits)).state === 'waiting') {
@@ -54,7 +58,7 @@ async function runOnBar(page, script, press) {
       }
     }
   }
-  return { screens, shown };
+  return { screens, shown, enabled };
 }
 
 describe('the key bar', () => {
@@ -77,7 +81,14 @@ describe('the key bar', () => {
       assert.ok(layout.barTop >= layout.canvasBottom, 'the bar under the canvas');
       assert.ok(layout.barBottom <= layout.innerHeight, 'the bar in view');
       assert.equal(layout.overflow, 0, 'nothing wider than the viewport');
-      const { screens, shown } = await runOnBar(page, SCRIPT, how.press);
+      const { screens, shown, enabled } = await runOnBar(page, SCRIPT, how.press);
+      // The bar follows the screen: the menu marks with Space and has no
+      // tuning; the graph tunes (Tab, 0-3, PgUp/PgDn, F2); F1 and PrtSc
+      // everywhere.
+      const TUNING = ['tab', '0', '1', '2', '3', 'pgup', 'pgdn', 'f2'];
+      for (const k of ['up', 'down', 'enter', 'space', 'f1', 'prtsc']) assert.ok(enabled.start.includes(k), `menu: ${k}`);
+      for (const k of TUNING) assert.ok(!enabled.start.includes(k), `menu: no ${k}`);
+      for (const k of [...TUNING, 'up', 'down', 'f1', 'prtsc']) assert.ok(enabled.graph.includes(k), `graph: ${k}`);
       const names = Object.keys(native.dumps).filter((n) => n !== 'exit');
       assert.equal(names.length, parseScript(SCRIPT).filter((s) => s.dump).length, native.stderr);
       for (const name of names) {
