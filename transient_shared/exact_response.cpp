@@ -4,29 +4,16 @@
 #include <cstddef>
 
 #include "control_law/control_law.h"
+#include "transient_shared/polynomial.h"
 
 namespace looplab::transient_shared {
 namespace {
 
-using Poly = std::vector<double>;  // free term first
+using polynomial::degree;
+using polynomial::Poly;
+using polynomial::trimmed;
 
 double magnitude(double x) { return x < 0 ? -x : x; }
-
-Poly trimmed(Poly p) {
-    while (!p.empty() && p.back() == 0) p.pop_back();
-    return p;
-}
-
-// Degree of a trimmed polynomial; -1 for zero.
-int degree(const Poly& p) { return int(p.size()) - 1; }
-
-Poly product_of(const Poly& a, const Poly& b) {
-    if (a.empty() || b.empty()) return {};
-    Poly r(a.size() + b.size() - 1, 0.0);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t j = 0; j < b.size(); ++j) r[i + j] += a[i] * b[j];
-    return trimmed(r);
-}
 
 Poly plus(const Poly& a, const Poly& b) {
     Poly r(std::max(a.size(), b.size()), 0.0);
@@ -304,9 +291,9 @@ ExactResponses exact_responses(const Loop& L, std::span<const double> times, dou
         Cd = {1};
         Pn = {1};
     } else if (L.K0 != 0) {
-        Cd = product_of(s, lag);
-        const Poly integral = scaled(lag, L.K0), proportional = scaled(product_of(s, lag), L.K1);
-        Cn = plus(plus(integral, proportional), scaled(product_of(s, s), L.K2));
+        Cd = polynomial::times(s, lag);
+        const Poly integral = scaled(lag, L.K0), proportional = scaled(polynomial::times(s, lag), L.K1);
+        Cn = plus(plus(integral, proportional), scaled(polynomial::times(s, s), L.K2));
         Pn = L.setpoint_action == control_law::kPI_D   ? plus(integral, proportional)
              : L.setpoint_action == control_law::kI_PD ? integral
                                                        : Cn;
@@ -318,9 +305,9 @@ ExactResponses exact_responses(const Loop& L, std::span<const double> times, dou
              : L.setpoint_action == control_law::kI_PD ? Poly{}
                                                        : Cn;
     }
-    const Poly KB = scaled(B, L.object.K), AC = product_of(A, Cd);
-    const Poly Gn = product_of(KB, Cn);
-    const Path setpoint{product_of(KB, Pn), AC, L.object.TAU}, disturbance{scaled(BV, L.disturbance.K), AV, L.disturbance.TAU};
+    const Poly KB = scaled(B, L.object.K), AC = polynomial::times(A, Cd);
+    const Poly Gn = polynomial::times(KB, Cn);
+    const Path setpoint{polynomial::times(KB, Pn), AC, L.object.TAU}, disturbance{scaled(BV, L.disturbance.K), AV, L.disturbance.TAU};
     if (!proper(Gn, AC) || !proper(setpoint.N, setpoint.D) || !proper(disturbance.N, disturbance.D)) return r;
     const StateForm G = state_form(Gn, AC);
     double t_end = 0;

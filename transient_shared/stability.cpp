@@ -9,6 +9,7 @@
 
 #include "numerics/elementary.h"
 #include "platform/dos/numeric_fault.h"
+#include "transient_shared/polynomial.h"
 
 namespace looplab::transient_shared {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 namespace nm = looplab::numerics;
 
 using cd = std::complex<double>;
-using Poly = std::vector<double>;  // free term first, no zero leading coefficient
+using polynomial::Poly;
+using polynomial::times;
+using polynomial::trimmed;
 using Roots = std::vector<cd>;
 
 constexpr double kPi = std::numbers::pi;
@@ -29,25 +32,12 @@ constexpr double kCancelled = 1e-6;
 // is a root on the axis.
 constexpr double kOnAxis = 1e-12;
 
-Poly trimmed(Poly p) {
-    while (!p.empty() && p.back() == 0) p.pop_back();
-    return p;
-}
-
-Poly times(const Poly& a, const Poly& b) {
-    if (a.empty() || b.empty()) return {};
-    Poly out(a.size() + b.size() - 1, 0.0);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
-    return trimmed(out);
-}
-
 Poly magnitudes(Poly p) {
     for (double& c : p) c = std::fabs(c);
     return p;
 }
 
-int degree(const Poly& p) { return int(p.size()) - 1; }
+using polynomial::degree;
 
 inline double squared(cd z) { return z.real() * z.real() + z.imag() * z.imag(); }
 
