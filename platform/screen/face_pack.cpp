@@ -28,11 +28,11 @@ std::string pack_pixel_face(const PixelFace& f) {
     return out;
 }
 
-std::optional<PixelFace> unpack_pixel_face(const std::string& bytes, std::string* error) {
+FontResult<PixelFace> unpack_pixel_face(const std::string& bytes) {
+    constexpr auto kBad = FontFailure::kMalformed;
     const size_t head = kMagic.size() + 4;
     if (bytes.size() < head + kTables || std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
-        *error = "not a packed pixel face";
-        return std::nullopt;
+        return FontStatus{kBad, "not a packed pixel face"};
     }
     PixelFace f;
     const auto byte = [&](size_t at) { return uint8_t(bytes[at]); };
@@ -41,27 +41,24 @@ std::optional<PixelFace> unpack_pixel_face(const std::string& bytes, std::string
     f.ascent = byte(kMagic.size() + 2);
     f.cap = byte(kMagic.size() + 3);
     if (f.advance < 3 || f.advance > 16 || f.height < 4 || f.height > 32 || f.ascent > f.height) {
-        *error = "unusable cell size";
-        return std::nullopt;
+        return FontStatus{kBad, "unusable cell size"};
     }
     for (size_t i = 0; i < 256; ++i) {
         f.present[i] = byte(head + i) != 0;
         f.left[i] = byte(head + 256 + i);
         f.width[i] = byte(head + 512 + i);
         if (f.left[i] + f.width[i] > f.advance) {
-            *error = "a glyph wider than its cell";
-            return std::nullopt;
+            return FontStatus{kBad, "a glyph wider than its cell"};
         }
     }
     const size_t pixels = 256 * size_t(f.height) * size_t(f.advance);
     if (bytes.size() != head + kTables + (pixels + 7) / 8) {
-        *error = "truncated or overlong ink";
-        return std::nullopt;
+        return FontStatus{kBad, "truncated or overlong ink"};
     }
     f.cells.resize(pixels);
     for (size_t i = 0; i < pixels; ++i)
         f.cells[i] = (byte(head + kTables + i / 8) >> (7 - i % 8)) & 1;
-    return f;
+    return FontResult<PixelFace>(std::move(f));
 }
 
 }  // namespace looplab::screen::detail

@@ -2,7 +2,6 @@
 // faces to the web page, which has no FreeType to draw them itself.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "platform/screen/fonts.h"
@@ -11,7 +10,7 @@ namespace looplab::screen::detail {
 
 // The face's metrics, per-glyph columns and ink, one bit a pixel.
 std::string pack_pixel_face(const PixelFace& face);
-// The face again; nullopt (and *error) for bytes that are not a packed face.
-std::optional<PixelFace> unpack_pixel_face(const std::string& bytes, std::string* error);
+// The face again; kMalformed for bytes that are not a packed face.
+FontResult<PixelFace> unpack_pixel_face(const std::string& bytes);
 
 }  // namespace looplab::screen::detail

@@ -6,12 +6,13 @@
 // platform has; fonts.h declares parse_pixel_face.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/screen/fonts.h"
 
 namespace looplab::screen::detail {
 
-// A font file's bytes, unpacked; nullopt with the reason in *error.
-std::optional<std::string> read_font_file(const std::string& path, std::string* error);
+// A font file's bytes, unpacked.
+FontResult<std::string> read_font_file(const std::string& path);
 
 }  // namespace looplab::screen::detail

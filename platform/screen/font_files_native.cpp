@@ -32,38 +32,34 @@ std::string hex(char32_t u) {
 
 }  // namespace
 
-std::optional<std::string> read_font_file(const std::string& path, std::string* error) {
+FontResult<std::string> read_font_file(const std::string& path) {
     gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) {
-        *error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    if (!f) return FontStatus{errno == ENOENT ? FontFailure::kMissing : FontFailure::kUnreadable,
+                              path + ": " + std::strerror(errno)};
     std::string out;
     char buf[16384];
     for (;;) {
         const int n = gzread(f, buf, sizeof buf);
         if (n < 0) {
-            *error = path + ": unreadable or corrupt";
             gzclose(f);
-            return std::nullopt;
+            return FontStatus{FontFailure::kUnreadable, path + ": unreadable or corrupt"};
         }
         if (n == 0) break;
         out.append(buf, size_t(n));
         if (out.size() > (8u << 20)) {
-            *error = path + ": too large for a font";
             gzclose(f);
-            return std::nullopt;
+            return FontStatus{FontFailure::kMalformed, path + ": too large for a font"};
         }
     }
     gzclose(f);
-    return out;
+    return FontResult<std::string>(std::move(out));
 }
 
-std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
+FontResult<PixelFace> parse_pixel_face(const std::string& bytes) {
+    constexpr auto kBad = FontFailure::kMalformed;
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) {
-        *error = "FreeType could not start";
-        return std::nullopt;
+        return FontStatus{kBad, "FreeType could not start"};
     }
     struct Done {
         FT_Library lib;
@@ -73,20 +69,17 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
     if (bytes.empty() ||
         FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0,
                            &done.face) != 0) {
-        *error = "not a font FreeType can read";
-        return std::nullopt;
+        return FontStatus{kBad, "not a font FreeType can read"};
     }
     FT_Face face = done.face;
     if (!FT_HAS_FIXED_SIZES(face) || FT_Select_Size(face, 0) != 0) {
-        *error = "not a bitmap face";
-        return std::nullopt;
+        return FontStatus{kBad, "not a bitmap face"};
     }
     PixelFace f;
     f.ascent = int(face->size->metrics.ascender >> 6);
     f.height = f.ascent - int(face->size->metrics.descender >> 6);
     if (f.ascent < 4 || f.height > 32 || f.ascent > f.height) {
-        *error = "unusable cell height";
-        return std::nullopt;
+        return FontStatus{kBad, "unusable cell height"};
     }
     // Rendered one glyph at a time into its cell; every advance must agree,
     // since the programs line up columns by counting characters.
@@ -97,8 +90,7 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(u));
         if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
             if (required(u)) {
-                *error = "no glyph for " + hex(u);
-                return std::nullopt;
+                return FontStatus{kBad, "no glyph for " + hex(u)};
             }
             continue;
         }
@@ -106,8 +98,7 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         const int advance = int(g->advance.x >> 6);
         if (f.advance == 0) f.advance = advance;
         if (advance != f.advance || advance < 3 || advance > 16) {
-            *error = "not a fixed-width face (" + hex(u) + ")";
-            return std::nullopt;
+            return FontStatus{kBad, "not a fixed-width face (" + hex(u) + ")"};
         }
         auto& cell = cells[size_t(code)];
         cell.assign(size_t(f.height) * size_t(f.advance), 0);
@@ -145,8 +136,7 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         for (int col = 0; col < f.advance; ++col)
             if (f.ink('H', row, col)) { f.cap = f.ascent - row; break; }
     if (f.cap < 3) {
-        *error = "capitals too low to read";
-        return std::nullopt;
+        return FontStatus{kBad, "capitals too low to read"};
     }
     // Some faces draw the point as a small cross (the 6x10 and 6x13 faces'
     // five pixels), which between digits reads as a plus: "-0.6" as "-0+6",
@@ -174,7 +164,7 @@ std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string*
         f.left['.'] = uint8_t(first - 1);
         f.width['.'] = uint8_t(last - first + 3);
     }
-    return f;
+    return FontResult<PixelFace>(std::move(f));
 }
 
 }  // namespace looplab::screen::detail

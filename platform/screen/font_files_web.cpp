@@ -11,19 +11,14 @@
 
 namespace looplab::screen::detail {
 
-std::optional<std::string> read_font_file(const std::string& path, std::string* error) {
+FontResult<std::string> read_font_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": " + std::strerror(ENOENT);
-        return std::nullopt;
-    }
+    if (!in) return FontStatus{FontFailure::kMissing, path + ": " + std::strerror(ENOENT)};
     std::ostringstream s;
     s << in.rdbuf();
-    return s.str();
+    return FontResult<std::string>(s.str());
 }
 
-std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error) {
-    return unpack_pixel_face(bytes, error);
-}
+FontResult<PixelFace> parse_pixel_face(const std::string& bytes) { return unpack_pixel_face(bytes); }
 
 }  // namespace looplab::screen::detail

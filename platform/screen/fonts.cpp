@@ -107,26 +107,24 @@ StrokeGlyph lowered(const StrokeGlyph& capital) {
     return g;
 }
 
-std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::string& cyr_path,
-                                    std::string* error) {
-    std::string err;
-    auto latin_text = read_font_file(latin_path, error);
-    if (!latin_text) return nullptr;
-    auto latin = parse_jhf(*latin_text, &err);
-    if (!latin) { *error = latin_path + ": " + err; return nullptr; }
-    auto cyr_text = read_font_file(cyr_path, error);
-    if (!cyr_text) return nullptr;
-    auto cyr = parse_jhf(*cyr_text, &err);
-    if (!cyr) { *error = cyr_path + ": " + err; return nullptr; }
-    if (latin->size() < 95 || cyr->size() < 95) {
-        *error = (latin->size() < 95 ? latin_path : cyr_path) + ": fewer than 95 glyphs";
-        return nullptr;
-    }
+// The Latin and Cyrillic files as one font; a failure names the file.
+FontResult<std::unique_ptr<StrokeFont>> combine(const std::string& latin_path, const std::string& cyr_path) {
+    auto latin_text = read_font_file(latin_path);
+    if (!latin_text.ok()) return FontStatus(latin_text);
+    auto latin = parse_jhf(latin_text.value);
+    if (!latin.ok()) return FontStatus{latin.kind, latin_path + ": " + latin.line};
+    auto cyr_text = read_font_file(cyr_path);
+    if (!cyr_text.ok()) return FontStatus(cyr_text);
+    auto cyr = parse_jhf(cyr_text.value);
+    if (!cyr.ok()) return FontStatus{cyr.kind, cyr_path + ": " + cyr.line};
+    if (latin.value.size() < 95 || cyr.value.size() < 95)
+        return FontStatus{FontFailure::kMalformed,
+                          (latin.value.size() < 95 ? latin_path : cyr_path) + ": fewer than 95 glyphs"};
     auto font = std::make_unique<StrokeFont>();
-    for (size_t i = 0; i < 95; ++i) font->glyphs[32 + i] = (*latin)[i];
+    for (size_t i = 0; i < 95; ++i) font->glyphs[32 + i] = latin.value[i];
     for (const auto& s : kCyrillicSlots) {
         const int code = text::from_unicode(s.letter);
-        font->glyphs[size_t(code)] = (*cyr)[size_t(s.key - 32)];
+        font->glyphs[size_t(code)] = cyr.value[size_t(s.key - 32)];
     }
     // The Cyrillic set repeats the capital Э on the key of the small one, so
     // "Коэффициент" would show a capital in the middle of the word: the small
@@ -145,55 +143,63 @@ std::unique_ptr<StrokeFont> combine(const std::string& latin_path, const std::st
     for (auto& g : font->glyphs) make_thin(g);
     // The no-break space of CP866 draws as a blank.
     font->glyphs[0xFF] = font->glyphs[' '];
-    return font;
+    return FontResult<std::unique_ptr<StrokeFont>>(std::move(font));
 }
 
 struct Cache {
     std::unique_ptr<BitmapFont> text16, bitmap8;
     std::unique_ptr<StrokeFont> stroked, small;
-    std::string text16_err, bitmap8_err, stroked_err, small_err;
+    FontStatus text16_status, bitmap8_status, stroked_status, small_status;
     bool text16_tried = false, bitmap8_tried = false, stroked_tried = false, small_tried = false;
     std::array<std::unique_ptr<PixelFace>, kPixelSizes> pixel;
-    std::array<std::string, kPixelSizes> pixel_err;
+    std::array<FontStatus, kPixelSizes> pixel_status;
     std::array<bool, kPixelSizes> pixel_tried{};
 };
 // Never destroyed: the exit dump draws after static destructors have run.
 Cache& cache() { static Cache* c = new Cache; return *c; }
 
-const BitmapFont* load_bitmap(std::unique_ptr<BitmapFont>& slot, bool& tried, std::string& err,
-                              const char* file, int want_height, std::string* error) {
+template <class Font>
+FontResult<const Font*> loaded(const std::unique_ptr<Font>& slot, const FontStatus& status) {
+    if (!slot) return status;
+    return FontResult<const Font*>(slot.get());
+}
+
+FontResult<const BitmapFont*> load_bitmap(std::unique_ptr<BitmapFont>& slot, bool& tried, FontStatus& status,
+                                          const char* file, int want_height) {
     if (!tried) {
         tried = true;
         const std::string path = font_folder("/usr/share/consolefonts") + "/" + file;
-        std::string e;
-        if (auto bytes = read_font_file(path, &e)) {
-            if (auto f = parse_psf(*bytes, &e)) {
-                if (f->height == want_height) slot = std::make_unique<BitmapFont>(std::move(*f));
-                else e = "glyphs are " + std::to_string(f->height) + " rows high, not " +
-                         std::to_string(want_height);
-            }
-            if (!slot) e = path + ": " + e;
+        auto bytes = read_font_file(path);
+        if (!bytes.ok()) {
+            status = bytes;
+        } else if (auto f = parse_psf(bytes.value); !f.ok()) {
+            status = {f.kind, path + ": " + f.line};
+        } else if (f.value.height != want_height) {
+            status = {FontFailure::kMalformed, path + ": glyphs are " + std::to_string(f.value.height) +
+                                                   " rows high, not " + std::to_string(want_height)};
+        } else {
+            slot = std::make_unique<BitmapFont>(std::move(f.value));
         }
-        err = e;
     }
-    if (!slot && error) *error = err;
-    return slot.get();
+    return loaded(slot, status);
 }
 
-const StrokeFont* load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, std::string& err,
-                               const char* latin, std::string* error) {
+FontResult<const StrokeFont*> load_stroked(std::unique_ptr<StrokeFont>& slot, bool& tried, FontStatus& status,
+                                           const char* latin) {
     if (!tried) {
         tried = true;
         const std::string dir = font_folder("/usr/share/hershey-fonts");
-        slot = combine(dir + "/" + latin, dir + "/cyrillic.jhf", &err);
+        auto font = combine(dir + "/" + latin, dir + "/cyrillic.jhf");
+        status = font;
+        slot = std::move(font.value);
     }
-    if (!slot && error) *error = err;
-    return slot.get();
+    return loaded(slot, status);
 }
 
 }  // namespace
 
-std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
+FontResult<BitmapFont> parse_psf(const std::string& b) {
+    constexpr auto kBad = FontFailure::kMalformed;
     BitmapFont f;
     size_t offset = 0, count = 0, bytes_per_glyph = 0;
     if (b.size() >= 4 && uint8_t(b[0]) == 0x36 && uint8_t(b[1]) == 0x04) {
@@ -209,41 +215,39 @@ std::optional<BitmapFont> parse_psf(const std::string& b, std::string* error) {
         f.height = int(le32(b, 24));
         const uint32_t width = le32(b, 28);
         if (width != 8 || bytes_per_glyph != size_t(f.height) || offset < 32) {
-            *error = "not an 8-pixel-wide font";
-            return std::nullopt;
+            return FontStatus{kBad, "not an 8-pixel-wide font"};
         }
     } else {
-        *error = "not a PSF font";
-        return std::nullopt;
+        return FontStatus{kBad, "not a PSF font"};
     }
     if (f.height < 1 || f.height > 32 || count < 256) {
-        *error = "unusable glyph size or count";
-        return std::nullopt;
+        return FontStatus{kBad, "unusable glyph size or count"};
     }
     if (b.size() < offset + 256 * bytes_per_glyph) {
-        *error = "truncated";
-        return std::nullopt;
+        return FontStatus{kBad, "truncated"};
     }
     f.rows.assign(b.begin() + long(offset), b.begin() + long(offset + 256 * bytes_per_glyph));
-    return f;
+    return FontResult<BitmapFont>(std::move(f));
 }
 
-std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::string* error) {
+FontResult<std::vector<StrokeGlyph>> parse_jhf(const std::string& text) {
     std::vector<StrokeGlyph> out;
+    std::string why;
+    const auto bad = [&] { return FontStatus{FontFailure::kMalformed, why}; };
     std::string rec;
     size_t line_no = 0, rec_line = 0;
     auto finish = [&]() -> bool {
         // columns 1-5 glyph number, 6-8 vertex count, then pairs of letters
         // with 'R' as 0; the first pair is the left and right margin.
-        if (rec.size() < 10) { *error = "short record at line " + std::to_string(rec_line); return false; }
+        if (rec.size() < 10) { why = "short record at line " + std::to_string(rec_line); return false; }
         int n = 0;
         for (size_t i = 5; i < 8; ++i) {
             const char c = rec[i];
             if (c == ' ') continue;
-            if (c < '0' || c > '9') { *error = "bad vertex count at line " + std::to_string(rec_line); return false; }
+            if (c < '0' || c > '9') { why = "bad vertex count at line " + std::to_string(rec_line); return false; }
             n = n * 10 + (c - '0');
         }
-        if (n < 1 || rec.size() < 8 + 2 * size_t(n)) { *error = "truncated record at line " + std::to_string(rec_line); return false; }
+        if (n < 1 || rec.size() < 8 + 2 * size_t(n)) { why = "truncated record at line " + std::to_string(rec_line); return false; }
         StrokeGlyph g;
         g.present = true;
         g.left = rec[8] - 'R';
@@ -252,7 +256,7 @@ std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::
         for (int i = 1; i < n; ++i) {
             const char a = rec[8 + 2 * size_t(i)], c = rec[9 + 2 * size_t(i)];
             if (a == ' ' && c == 'R') { g.strokes.emplace_back(); continue; }
-            if (a < ' ' || a > '~' || c < ' ' || c > '~') { *error = "bad coordinate at line " + std::to_string(rec_line); return false; }
+            if (a < ' ' || a > '~' || c < ' ' || c > '~') { why = "bad coordinate at line " + std::to_string(rec_line); return false; }
             g.strokes.back().push_back({int8_t(a - 'R'), int8_t(c - 'R')});
         }
         out.push_back(std::move(g));
@@ -273,40 +277,40 @@ std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::
         if (rec.size() >= 8) {
             int n = 0;
             for (size_t i = 5; i < 8; ++i) if (rec[i] >= '0' && rec[i] <= '9') n = n * 10 + (rec[i] - '0');
-            if (rec.size() >= 8 + 2 * size_t(n) && !finish()) return std::nullopt;
+            if (rec.size() >= 8 + 2 * size_t(n) && !finish()) return bad();
         }
-        if (out.size() > 4096) { *error = "too many glyphs"; return std::nullopt; }
+        if (out.size() > 4096) return FontStatus{FontFailure::kMalformed, "too many glyphs"};
     }
-    if (!rec.empty() && !finish()) return std::nullopt;
-    if (out.empty()) { *error = "no glyphs"; return std::nullopt; }
-    return out;
+    if (!rec.empty() && !finish()) return bad();
+    if (out.empty()) return FontStatus{FontFailure::kMalformed, "no glyphs"};
+    return FontResult<std::vector<StrokeGlyph>>(std::move(out));
 }
 
-const BitmapFont* text_font(std::string* error) {
+FontResult<const BitmapFont*> text_font() {
     auto& c = cache();
-    return load_bitmap(c.text16, c.text16_tried, c.text16_err, "cp866-8x16.psf.gz", 16, error);
+    return load_bitmap(c.text16, c.text16_tried, c.text16_status, "cp866-8x16.psf.gz", 16);
 }
 
-const BitmapFont* bitmap_font(std::string* error) {
+FontResult<const BitmapFont*> bitmap_font() {
     auto& c = cache();
-    return load_bitmap(c.bitmap8, c.bitmap8_tried, c.bitmap8_err, "alt-8x8.psf.gz", 8, error);
+    return load_bitmap(c.bitmap8, c.bitmap8_tried, c.bitmap8_status, "alt-8x8.psf.gz", 8);
 }
 
-const StrokeFont* stroked_font(std::string* error) {
+FontResult<const StrokeFont*> stroked_font() {
     auto& c = cache();
-    return load_stroked(c.stroked, c.stroked_tried, c.stroked_err, "timesr.jhf", error);
+    return load_stroked(c.stroked, c.stroked_tried, c.stroked_status, "timesr.jhf");
 }
 
-const StrokeFont* small_font(std::string* error) {
+FontResult<const StrokeFont*> small_font() {
     auto& c = cache();
-    return load_stroked(c.small, c.small_tried, c.small_err, "futural.jhf", error);
+    return load_stroked(c.small, c.small_tried, c.small_status, "futural.jhf");
 }
 
 namespace {
 constexpr const char* kPixelFiles[kPixelSizes] = {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"};
 }  // namespace
 
-bool font_files_present(std::string* error) {
+FontStatus font_files_present() {
     const std::string stroked = font_folder("/usr/share/hershey-fonts"), misc = font_folder("/usr/share/fonts/X11/misc");
     const std::string files[] = {
         font_folder("/usr/share/consolefonts") + "/alt-8x8.psf.gz",
@@ -315,34 +319,30 @@ bool font_files_present(std::string* error) {
     };
     for (const std::string& f : files) {
         struct stat st;
-        if (stat(f.c_str(), &st) != 0 || access(f.c_str(), R_OK) != 0) {
-            *error = f + ": " + std::strerror(errno);
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            *error = f + ": not a file";
-            return false;
-        }
+        if (stat(f.c_str(), &st) != 0 || access(f.c_str(), R_OK) != 0)
+            return {errno == ENOENT ? FontFailure::kMissing : FontFailure::kUnreadable, f + ": " + std::strerror(errno)};
+        if (!S_ISREG(st.st_mode)) return {FontFailure::kUnreadable, f + ": not a file"};
     }
-    return true;
+    return {};
 }
 
-const PixelFace* pixel_face(PixelSize size, std::string* error) {
+FontResult<const PixelFace*> pixel_face(PixelSize size) {
     const auto& kFiles = kPixelFiles;
     auto& c = cache();
     const auto i = size_t(size);
     if (!c.pixel_tried[i]) {
         c.pixel_tried[i] = true;
         const std::string path = font_folder("/usr/share/fonts/X11/misc") + "/" + kFiles[i];
-        std::string e;
-        if (auto bytes = read_font_file(path, &e)) {
-            if (auto f = parse_pixel_face(*bytes, &e)) c.pixel[i] = std::make_unique<PixelFace>(std::move(*f));
-            else e = path + ": " + e;
+        auto bytes = read_font_file(path);
+        if (!bytes.ok()) {
+            c.pixel_status[i] = bytes;
+        } else if (auto f = parse_pixel_face(bytes.value); !f.ok()) {
+            c.pixel_status[i] = {f.kind, path + ": " + f.line};
+        } else {
+            c.pixel[i] = std::make_unique<PixelFace>(std::move(f.value));
         }
-        c.pixel_err[i] = e;
     }
-    if (!c.pixel[i] && error) *error = c.pixel_err[i];
-    return c.pixel[i].get();
+    return loaded(c.pixel[i], c.pixel_status[i]);
 }
 
 void forget_fonts() { cache() = Cache{}; }

@@ -7,11 +7,28 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dos/status.h"
+
 namespace looplab::screen::detail {
+
+// Why a font could not be had: no file of its name (graphics start-up says
+// "font not found"), a file there but not readable, or one that reads but is
+// not a usable font.  The line is "<file>: <reason>" in English (a parser's
+// line is the reason alone: it has no file).
+enum class FontFailure { kNone, kMissing, kUnreadable, kMalformed };
+using FontStatus = dos::Status<FontFailure>;
+// What a reader hands back: the status and, when it is ok, the value.
+template <class T>
+struct FontResult : FontStatus {
+    T value{};
+    FontResult() = default;
+    FontResult(T v) : value(std::move(v)) {}
+    FontResult(FontStatus s) : FontStatus(std::move(s)) {}
+};
 
 // 256 glyphs of 8 pixels width; one byte a row, the leftmost pixel in bit 7.
 struct BitmapFont {
@@ -58,24 +75,24 @@ enum class PixelSize { k6x9, k6x10, k6x13 };
 inline constexpr int kPixelSizes = 3;
 
 // Parsers, for the loaders and for tests fed malformed data.
-std::optional<BitmapFont> parse_psf(const std::string& bytes, std::string* error);
+FontResult<BitmapFont> parse_psf(const std::string& bytes);
 // Glyphs of a .jhf file in file order (the 96 codes 32..127).
-std::optional<std::vector<StrokeGlyph>> parse_jhf(const std::string& text, std::string* error);
+FontResult<std::vector<StrokeGlyph>> parse_jhf(const std::string& text);
 // A fixed-width bitmap face (PCF, already unzipped) with a glyph for every
 // printable ASCII code and every Cyrillic letter of CP866.
-std::optional<PixelFace> parse_pixel_face(const std::string& bytes, std::string* error);
+FontResult<PixelFace> parse_pixel_face(const std::string& bytes);
 
-// The fonts, loaded once; nullptr with *error = "<file>: <reason>" when a
-// file is missing or malformed.
-const BitmapFont* text_font(std::string* error);     // 8x16, the text screen
-const BitmapFont* bitmap_font(std::string* error);   // 8x8, the graphics default font
-const StrokeFont* stroked_font(std::string* error);  // Latin + Cyrillic, fonts 1, 3, 4, 11
-const StrokeFont* small_font(std::string* error);    // Latin + Cyrillic, font 2
-const PixelFace* pixel_face(PixelSize size, std::string* error);
+// The fonts, loaded once (a failure too is remembered); the value is
+// nullptr when a file is missing or malformed.
+FontResult<const BitmapFont*> text_font();     // 8x16, the text screen
+FontResult<const BitmapFont*> bitmap_font();   // 8x8, the graphics default font
+FontResult<const StrokeFont*> stroked_font();  // Latin + Cyrillic, fonts 1, 3, 4, 11
+FontResult<const StrokeFont*> small_font();    // Latin + Cyrillic, font 2
+FontResult<const PixelFace*> pixel_face(PixelSize size);
 // Whether every font file the graphics draw from is there and readable (not
-// whether it parses: each is parsed at its first use); false with
-// *error = "<file>: <reason>" for the first that is not.
-bool font_files_present(std::string* error);
+// whether it parses: each is parsed at its first use); the first that is
+// not is kMissing (no such file) or kUnreadable.
+FontStatus font_files_present();
 // Forgets what was loaded (tests that point LOOPLAB_FONTS elsewhere).
 void forget_fonts();
 

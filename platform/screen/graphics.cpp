@@ -139,28 +139,20 @@ bool valid_mode(int driver, int mode) {
 // is there.  One that turns out broken then leaves the program no way to show
 // its texts: the run ends, the file named, as a broken start-up would.
 template <class Font>
-const Font* drawable(const Font* f, const std::string& err) {
-    if (f) return f;
-    std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
+const Font* drawable(const detail::FontResult<const Font*>& f) {
+    if (f.ok()) return f.value;
+    std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), f.line.c_str());
     std::fflush(stderr);
     looplab::dos::end_run(looplab::dos::kExitFailure);
 }
 
 const detail::StrokeFont* stroke_font_for(int font) {
-    std::string err;
-    if (font == SMALL_FONT) return drawable(detail::small_font(&err), err);
-    return drawable(detail::stroked_font(&err), err);
+    return drawable(font == SMALL_FONT ? detail::small_font() : detail::stroked_font());
 }
 
-const detail::BitmapFont* bitmap_font_drawn() {
-    std::string err;
-    return drawable(detail::bitmap_font(&err), err);
-}
+const detail::BitmapFont* bitmap_font_drawn() { return drawable(detail::bitmap_font()); }
 
-const detail::PixelFace* pixel_face_drawn(int face) {
-    std::string err;
-    return drawable(detail::pixel_face(PixelSize(face), &err), err);
-}
+const detail::PixelFace* pixel_face_drawn(int face) { return drawable(detail::pixel_face(PixelSize(face))); }
 
 const StrokeSize& stroke_size(int font, int size) {
     return (font == SMALL_FONT ? kSmallSizes : kStrokedSizes)[size - 1];
@@ -314,11 +306,9 @@ void initgraph(int& driver, int& mode, const char* /*path*/) {
     // Every font file must be there now, so that a missing one is a
     // start-up error, not a blank text later; each is parsed when it is
     // first drawn.
-    std::string err;
-    if (!detail::font_files_present(&err)) {
-        const bool missing = err.find("No such file") != std::string::npos;
-        g.result = driver = missing ? grFontNotFound : grInvalidFont;
-        g.error_detail = err;
+    if (const auto fonts = detail::font_files_present(); !fonts.ok()) {
+        g.result = driver = fonts.kind == detail::FontFailure::kMissing ? grFontNotFound : grInvalidFont;
+        g.error_detail = fonts.line;
         return;
     }
     g.driver = driver;

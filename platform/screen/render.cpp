@@ -112,8 +112,12 @@ bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* er
         render_graphics(d.gfx, frame.pixels.data(), frame.width);
         return true;
     }
-    const BitmapFont* font = text_font(error);
-    if (!font) return false;
+    const auto font_read = text_font();
+    if (!font_read.ok()) {
+        if (error) *error = font_read.line;
+        return false;
+    }
+    const BitmapFont* font = font_read.value;
     render_text(d.text, *font, blink_on, frame.pixels.data(), frame.width);
     return true;
 }
@@ -133,8 +137,12 @@ bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::s
                        [](uint8_t c) { return uint8_t(c & 15); });
         return true;
     }
-    const BitmapFont* font = text_font(error);
-    if (!font) return false;
+    const auto font_read = text_font();
+    if (!font_read.ok()) {
+        if (error) *error = font_read.line;
+        return false;
+    }
+    const BitmapFont* font = font_read.value;
     uint8_t identity[16];
     for (int i = 0; i < 16; ++i) identity[i] = uint8_t(i);
     draw_text(d.text, *font, blink_on, identity, frame.pixels.data(), frame.width);

@@ -22,9 +22,11 @@ using namespace looplab::text::literals;
 void BM_TextScreenRewriteAndRender(benchmark::State& state) {
     const int scale = int(state.range(0));
     reset_screen();
+    if (const auto font = detail::text_font(); !font.ok()) {
+        state.SkipWithError(font.line.c_str());
+        return;
+    }
     std::string err;
-    const auto* font = detail::text_font(&err);
-    if (!font) { state.SkipWithError(err.c_str()); return; }
     const std::string row = std::string("║ Расчет переходных процессов: 0.12345 │ ░▒▓ ═══ ") + std::string(31, ' ');
     const std::string cp_row = looplab::text::to_cp866(row).substr(0, 80);
     std::vector<uint32_t> window(size_t(640 * scale) * size_t(400 * scale));
@@ -72,8 +74,7 @@ BENCHMARK(BM_StrokedMenuTexts)->Unit(benchmark::kMicrosecond);
 namespace {
 void BM_TextRenderOnly(benchmark::State& state) {
     reset_screen();
-    std::string err;
-    const auto* font = looplab::screen::detail::text_font(&err);
+    const auto* font = looplab::screen::detail::text_font().value;
     std::vector<uint32_t> px(640 * 400);
     for (auto _ : state) {
         looplab::screen::detail::render_text(looplab::screen::detail::raw_display().text, *font, true, px.data(), 640);

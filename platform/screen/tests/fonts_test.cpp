@@ -28,9 +28,9 @@ TEST_F(Fonts, StrokedFontsCoverAsciiAndEveryCyrillicLetter) {
 // Small letters stand at the x-height unless they have an ascender; the
 // Cyrillic set once drew the small э as a copy of the capital.
 TEST_F(Fonts, SmallCyrillicLettersAreNotCapitals) {
-    std::string err;
-    for (const detail::StrokeFont* f : {detail::stroked_font(&err), detail::small_font(&err)}) {
-        ASSERT_NE(f, nullptr) << err;
+    for (const auto& read : {detail::stroked_font(), detail::small_font()}) {
+        ASSERT_TRUE(read.ok()) << read.line;
+        const detail::StrokeFont* f = read.value;
         for (char32_t u = U'а'; u <= U'я'; ++u) {
             if (u == U'б' || u == U'й' || u == U'ф') continue;  // ascender or breve
             const auto& g = f->glyphs[size_t(text::from_unicode(u))];
@@ -45,10 +45,9 @@ TEST_F(Fonts, SmallCyrillicLettersAreNotCapitals) {
 // The text screen (frames, tables, Russian texts) and the graphics default
 // font (the graph window's question and buttons) draw every printable code.
 TEST_F(Fonts, BitmapFontsHaveAGlyphForEveryPrintableCode) {
-    std::string err;
-    const detail::BitmapFont* fonts[] = {detail::text_font(&err), detail::bitmap_font(&err)};
-    for (const auto* f : fonts) {
-        ASSERT_NE(f, nullptr) << err;
+    for (const auto& read : {detail::text_font(), detail::bitmap_font()}) {
+        ASSERT_TRUE(read.ok()) << read.line;
+        const detail::BitmapFont* f = read.value;
         for (int c = 0x21; c < 0xFF; ++c) {
             if (c == 0x7F) continue;
             bool ink = false;
@@ -58,7 +57,7 @@ TEST_F(Fonts, BitmapFontsHaveAGlyphForEveryPrintableCode) {
     }
     // CP866 order, not some other code page: 0x98 is Ш with its three
     // stems, 0xB0 the sparse shade ░.
-    const auto* f = fonts[0];
+    const auto* f = detail::text_font().value;
     const uint8_t* sha = f->glyph(0x98);
     int stems = 0;
     for (int x = 0; x < 8; ++x) stems += (sha[6] >> (7 - x)) & 1;

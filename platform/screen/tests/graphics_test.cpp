@@ -407,6 +407,29 @@ TEST_F(FontFailure, EveryMissingFontFileIsAStartUpError) {
     }
 }
 
+// A name that is there but no file to read (a folder in its place) is not a
+// missing font: the start-up says the font is invalid, naming it.
+TEST_F(FontFailure, AFolderInPlaceOfAFontIsAnInvalidFont) {
+    namespace fs = std::filesystem;
+    for (const char* file : {"alt-8x8.psf.gz", "cyrillic.jhf", "6x13.pcf.gz"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        copy_fonts(dir);
+        fs::remove(dir.path() / file);
+        fs::create_directory(dir.path() / file);
+        setenv("LOOPLAB_FONTS", dir.str().c_str(), 1);
+        detail::forget_fonts();
+        int driver = DETECT, mode = 0;
+        initgraph(driver, mode, "");
+        const int code = graphresult();
+        EXPECT_EQ(code, grInvalidFont);
+        EXPECT_EQ(driver, grInvalidFont);
+        EXPECT_NE(grapherrormsg(code).find(std::string(file) + ": not a file"), std::string::npos)
+            << grapherrormsg(code);
+        EXPECT_FALSE(in_graphics_mode());
+    }
+}
+
 // Broken files pass the start-up (only their presence is seen there) and end
 // the run with status 1 and one line naming the file when first drawn.
 TEST_F(FontFailure, ABrokenFontEndsTheRunWhenItIsFirstDrawn) {
@@ -448,9 +471,9 @@ TEST(FontParsers, RejectMalformedData) {
         {"psf2 wider than 8", std::string("\x72\xb5\x4a\x86", 4) + std::string(24, '\0') + std::string("\x10\0\0\0", 4)},
     };
     for (const auto& c : psf) {
-        std::string err;
-        EXPECT_FALSE(detail::parse_psf(c.bytes, &err)) << c.what;
-        EXPECT_FALSE(err.empty()) << c.what;
+        const auto got = detail::parse_psf(c.bytes);
+        EXPECT_EQ(got.kind, detail::FontFailure::kMalformed) << c.what;
+        EXPECT_FALSE(got.line.empty()) << c.what;
     }
     const Case jhf[] = {
         {"empty", ""},
@@ -460,9 +483,9 @@ TEST(FontParsers, RejectMalformedData) {
         {"control character in coordinates", "12345  3JZ\x01\x02RR"},
     };
     for (const auto& c : jhf) {
-        std::string err;
-        EXPECT_FALSE(detail::parse_jhf(c.bytes, &err)) << c.what;
-        EXPECT_FALSE(err.empty()) << c.what;
+        const auto got = detail::parse_jhf(c.bytes);
+        EXPECT_EQ(got.kind, detail::FontFailure::kMalformed) << c.what;
+        EXPECT_FALSE(got.line.empty()) << c.what;
     }
     // Faces: nothing FreeType reads, a PSF font, a face cut short.
     std::string pcf;
@@ -478,16 +501,15 @@ TEST(FontParsers, RejectMalformedData) {
         {"cut short", pcf.substr(0, pcf.size() / 2)},
     };
     for (const auto& c : faces) {
-        std::string err;
-        EXPECT_FALSE(detail::parse_pixel_face(c.bytes, &err)) << c.what;
-        EXPECT_FALSE(err.empty()) << c.what;
+        const auto got = detail::parse_pixel_face(c.bytes);
+        EXPECT_EQ(got.kind, detail::FontFailure::kMalformed) << c.what;
+        EXPECT_FALSE(got.line.empty()) << c.what;
     }
     // A record wrapped over two lines, as the font files do.
-    std::string err;
-    auto glyphs = detail::parse_jhf("12345  3JZRFRT\n12345  3JZ\nRFRT\n", &err);
-    ASSERT_TRUE(glyphs) << err;
-    ASSERT_EQ(glyphs->size(), 2u);
-    EXPECT_EQ((*glyphs)[1].strokes[0].size(), 2u);
+    auto glyphs = detail::parse_jhf("12345  3JZRFRT\n12345  3JZ\nRFRT\n");
+    ASSERT_TRUE(glyphs.ok()) << glyphs.line;
+    ASSERT_EQ(glyphs.value.size(), 2u);
+    EXPECT_EQ(glyphs.value[1].strokes[0].size(), 2u);
 }
 
 // ---- PNG files ---------------------------------------------------------------

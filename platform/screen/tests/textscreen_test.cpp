@@ -150,9 +150,9 @@ TEST_F(TextScreen, DumpHoldsTheTextAsUtf8AndTheAttributesAsHex) {
 // The window draws what the attribute says: a blinking cell loses its
 // foreground in the off phase, and the cursor sits on scan lines 6-7.
 TEST_F(TextScreen, BlinkAndCursorAreDrawn) {
-    std::string err;
-    const auto* font = detail::text_font(&err);
-    ASSERT_NE(font, nullptr) << err;
+    const auto read = detail::text_font();
+    ASSERT_TRUE(read.ok()) << read.line;
+    const auto* font = read.value;
     textattr(0x1F | BLINK);
     cputs("\xDB");  // a full block at column 1
     auto& t = detail::raw_display().text;

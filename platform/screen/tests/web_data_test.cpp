@@ -75,11 +75,12 @@ TEST(StoredPng, DecodesToTheSamePixels) {
 
 TEST(PackedFace, EveryFaceComesBackTheSame) {
     for (int i = 0; i < kPixelSizes; ++i) {
-        std::string err;
-        const PixelFace* face = pixel_face(PixelSize(i), &err);
-        ASSERT_NE(face, nullptr) << err;
-        const auto back = unpack_pixel_face(pack_pixel_face(*face), &err);
-        ASSERT_TRUE(back) << err;
+        const auto drawn = pixel_face(PixelSize(i));
+        ASSERT_TRUE(drawn.ok()) << drawn.line;
+        const PixelFace* face = drawn.value;
+        const auto unpacked = unpack_pixel_face(pack_pixel_face(*face));
+        ASSERT_TRUE(unpacked.ok()) << unpacked.line;
+        const PixelFace* back = &unpacked.value;
         EXPECT_EQ(back->advance, face->advance);
         EXPECT_EQ(back->height, face->height);
         EXPECT_EQ(back->ascent, face->ascent);
@@ -92,17 +93,16 @@ TEST(PackedFace, EveryFaceComesBackTheSame) {
 }
 
 TEST(PackedFace, DamagedBytesAreRefused) {
-    std::string err;
-    const PixelFace* face = pixel_face(PixelSize::k6x10, &err);
-    ASSERT_NE(face, nullptr) << err;
-    const std::string good = pack_pixel_face(*face);
+    const auto face = pixel_face(PixelSize::k6x10);
+    ASSERT_TRUE(face.ok()) << face.line;
+    const std::string good = pack_pixel_face(*face.value);
     std::string wider = good;
     wider[21] = char(40);  // the advance, past any cell
     for (const std::string& bad : {std::string(), std::string("not a face"), good.substr(0, good.size() - 1),
                                    good + "x", wider}) {
-        err.clear();
-        EXPECT_FALSE(unpack_pixel_face(bad, &err));
-        EXPECT_FALSE(err.empty());
+        const auto got = unpack_pixel_face(bad);
+        EXPECT_EQ(got.kind, FontFailure::kMalformed);
+        EXPECT_FALSE(got.line.empty());
     }
 }
 

@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
     }
     // Every font must load as the programs load it, so the page never gets
     // a file the native build would refuse.
-    std::string error;
-    if (!sd::text_font(&error) || !sd::bitmap_font(&error) || !sd::stroked_font(&error) ||
-        !sd::small_font(&error)) {
-        std::fprintf(stderr, "font_pack: %s\n", error.c_str());
-        return 1;
-    }
+    for (const sd::FontStatus& loaded : {sd::FontStatus(sd::text_font()), sd::FontStatus(sd::bitmap_font()),
+                                         sd::FontStatus(sd::stroked_font()), sd::FontStatus(sd::small_font())})
+        if (!loaded.ok()) {
+            std::fprintf(stderr, "font_pack: %s\n", loaded.line.c_str());
+            return 1;
+        }
     std::string archive;
     struct File { const char* system_folder; const char* name; };
     for (const File& f : {File{"/usr/share/consolefonts", "cp866-8x16.psf.gz"},
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
     }
     static constexpr const char* kFaces[sd::kPixelSizes] = {"6x9.pcf.gz", "6x10.pcf.gz", "6x13.pcf.gz"};
     for (int i = 0; i < sd::kPixelSizes; ++i) {
-        const sd::PixelFace* face = sd::pixel_face(sd::PixelSize(i), &error);
-        if (!face) {
-            std::fprintf(stderr, "font_pack: %s\n", error.c_str());
+        const auto face = sd::pixel_face(sd::PixelSize(i));
+        if (!face.ok()) {
+            std::fprintf(stderr, "font_pack: %s\n", face.line.c_str());
             return 1;
         }
-        add(archive, kFaces[i], sd::pack_pixel_face(*face));
+        add(archive, kFaces[i], sd::pack_pixel_face(*face.value));
     }
     const std::filesystem::path out = argv[1];
     std::error_code ec;
