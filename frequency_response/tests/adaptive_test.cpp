@@ -211,7 +211,7 @@ TEST_F(AdaptiveScreen, TheDefaultsAreSmoothAndLabelled) {
     FrequencyProgram p;
     p.Object = DefaultObject();
     p.Parameters = DefaultParameters(0);
-    ASSERT_EQ(sc::push_script(""), "");
+    ASSERT_TRUE(sc::push_script("").ok());
     EXPECT_THROW(AdaptiveComputeAndPlot(p), sc::testing::KeysExhausted);
     ASSERT_TRUE(sc::in_graphics_mode());
     std::vector<int> picture;
@@ -269,7 +269,7 @@ TEST_F(AdaptiveScreen, TheLegendSaysTheDegreeOfOscillation) {
     p.Parameters = DefaultParameters(0.25);
     DrawInputScreen(p);
     const std::string input = row(2);
-    ASSERT_EQ(sc::push_script(""), "");
+    ASSERT_TRUE(sc::push_script("").ok());
     EXPECT_THROW(AdaptiveComputeAndPlot(p), sc::testing::KeysExhausted);
     std::vector<int> picture;
     for (int y = 0; y < 480; ++y)
@@ -294,7 +294,7 @@ TEST_F(AdaptiveScreen, TickLabelsReadAsTheirValues) {
         p.Object = DefaultObject();
         p.Object.K = gain;
         p.Parameters = DefaultParameters(0);
-        ASSERT_EQ(sc::push_script(""), "");
+        ASSERT_TRUE(sc::push_script("").ok());
         EXPECT_THROW(AdaptiveComputeAndPlot(p), sc::testing::KeysExhausted);
         ASSERT_TRUE(sc::in_graphics_mode());
         const FrequencyResponse& r = p.Response;

@@ -51,7 +51,7 @@ TEST_F(Plot, LabelsOfTheDefaultsNeverOverlap) {
         FrequencyProgram p;
         p.Object = DefaultObject();
         p.Parameters = DefaultParameters(m);
-        ASSERT_EQ(sc::push_script("Enter"), "");  // "  АФХ   "; the graph then waits
+        ASSERT_TRUE(sc::push_script("Enter").ok());  // "  АФХ   "; the graph then waits
         EXPECT_THROW(ExtendedComputeAndPlot(p), KeysExhausted);
         ASSERT_TRUE(sc::in_graphics_mode());
         std::vector<int> picture;
@@ -128,7 +128,7 @@ TEST_F(Plot, TheLegendSaysWhichCurveIsWhich) {
     p.Parameters = DefaultParameters(0.3);
     DrawInputScreen(p);
     const std::string input = row(2);
-    ASSERT_EQ(sc::push_script("Enter"), "");
+    ASSERT_TRUE(sc::push_script("Enter").ok());
     EXPECT_THROW(ExtendedComputeAndPlot(p), KeysExhausted);
     std::vector<int> picture;
     for (int y = 0; y < 480; ++y)

@@ -40,12 +40,11 @@ bool valid_dump_name(std::string_view name) {
     return true;
 }
 
-bool parse_key_script(std::string_view text, std::vector<ScriptItem>& out, std::string* error) {
+ScriptStatus parse_key_script(std::string_view text, std::vector<ScriptItem>& out) {
     size_t line_no = 1;
     size_t i = 0;
     auto fail = [&](const std::string& what) {
-        *error = "line " + std::to_string(line_no) + ": " + what;
-        return false;
+        return ScriptStatus{ScriptFailure::kMalformed, "line " + std::to_string(line_no) + ": " + what};
     };
     auto token_end = [&](size_t from) {
         size_t j = from;
@@ -131,7 +130,7 @@ bool parse_key_script(std::string_view text, std::vector<ScriptItem>& out, std::
             out.push_back(std::move(item));
         }
     }
-    return true;
+    return {};
 }
 
 }  // namespace looplab::screen::detail

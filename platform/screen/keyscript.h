@@ -19,6 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/status.h"
+
+namespace looplab::screen {
+
+// Why a script's keys were not queued: the script is malformed (its line is
+// "line N: <what>", in English), or the screen is not the headless one that
+// plays scripts.
+enum class ScriptFailure { kNone, kMalformed, kNotHeadless };
+using ScriptStatus = dos::Status<ScriptFailure>;
+
+}  // namespace looplab::screen
+
 namespace looplab::screen::detail {
 
 struct ScriptItem {
@@ -28,9 +40,9 @@ struct ScriptItem {
     std::string name;       // the dump's name
 };
 
-// Parses a script (UTF-8).  On an error returns false with
-// *error = "line N: <what>".
-bool parse_key_script(std::string_view text, std::vector<ScriptItem>& out, std::string* error);
+// Parses a script (UTF-8), appending its items to out; kMalformed at the
+// first error (what came before it stays appended).
+ScriptStatus parse_key_script(std::string_view text, std::vector<ScriptItem>& out);
 
 // A dump name is a plain file stem: letters, digits, '_', '-', '.', not
 // starting with '.', at most 64 characters, so a script cannot write outside

@@ -209,7 +209,7 @@ void push_text(std::string_view cp866) {
     for (char c : cp866) d.keys.push_back(static_cast<unsigned char>(c));
 }
 
-std::string push_script(std::string_view script_utf8) {
+ScriptStatus push_script(std::string_view script_utf8) {
     auto& d = detail::display();
     return detail::headless_push_script(d.presenter.get(), std::string(script_utf8));
 }

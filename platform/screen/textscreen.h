@@ -33,6 +33,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen/keyscript.h"
+
 namespace looplab::screen {
 
 inline constexpr int kColumns = 80;
@@ -138,9 +140,9 @@ void push_key(int code);                 // one byte
 void push_extended(int scan_code);       // 0, then the scan code
 void push_text(std::string_view cp866);  // each byte as a key
 // Parses a key script (the syntax of LOOPLAB_KEYS) and queues its keys;
-// @dump lines dump into LOOPLAB_DUMP when they are reached.  Returns an empty
-// string, or an error message with the line number.
-std::string push_script(std::string_view script_utf8);
+// @dump lines dump into LOOPLAB_DUMP when they are reached.  A malformed
+// script's line names its line number.
+ScriptStatus push_script(std::string_view script_utf8);
 // Headless dumps of this process go to folder (empty: no files).
 void set_dump_folder(const std::string& folder);
 using ExhaustedHandler = void (*)();

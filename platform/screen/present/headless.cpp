@@ -166,21 +166,19 @@ Presenter* make_headless_from_env() {
             std::fprintf(stderr, "%s: cannot read the key script %s\n", looplab::dos::program_name().c_str(), k);
             looplab::dos::end_run(looplab::dos::kExitFailure);
         }
-        std::string err;
-        if (!parse_key_script(ss.str(), h->items, &err)) {
-            std::fprintf(stderr, "%s: key script %s, %s\n", looplab::dos::program_name().c_str(), k, err.c_str());
+        if (const auto parsed = parse_key_script(ss.str(), h->items); !parsed.ok()) {
+            std::fprintf(stderr, "%s: key script %s, %s\n", looplab::dos::program_name().c_str(), k,
+                         parsed.line.c_str());
             looplab::dos::end_run(looplab::dos::kExitFailure);
         }
     }
     return h;
 }
 
-std::string headless_push_script(Presenter* p, const std::string& script) {
+ScriptStatus headless_push_script(Presenter* p, const std::string& script) {
     auto* h = dynamic_cast<Headless*>(p);
-    if (!h) return "not headless";
-    std::string err;
-    if (!parse_key_script(script, h->items, &err)) return err;
-    return {};
+    if (!h) return {ScriptFailure::kNotHeadless, "not headless"};
+    return parse_key_script(script, h->items);
 }
 
 void headless_set_dump_folder(Presenter* p, const std::string& folder) {

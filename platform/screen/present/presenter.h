@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/screen/keyscript.h"
+
 namespace looplab::screen::detail {
 
 struct Display;
@@ -31,8 +33,8 @@ public:
 // an unreadable or malformed script.
 Presenter* make_headless_from_env();
 Presenter* make_headless_for_test();
-// Appends a parsed script to the headless presenter; error text or empty.
-std::string headless_push_script(Presenter* p, const std::string& script);
+// Appends a parsed script to the headless presenter.
+ScriptStatus headless_push_script(Presenter* p, const std::string& script);
 void headless_set_dump_folder(Presenter* p, const std::string& folder);
 std::string headless_log(Presenter* p);
 unsigned long long headless_clock(Presenter* p);

@@ -36,16 +36,16 @@ TEST(KeyScript, NamedKeysQuotedTextAndRepeats) {
     };
     for (const auto& c : cases) {
         std::vector<ScriptItem> items;
-        std::string err;
-        ASSERT_TRUE(parse_key_script(c.script, items, &err)) << c.script << ": " << err;
+        const auto parsed = parse_key_script(c.script, items);
+        ASSERT_TRUE(parsed.ok()) << c.script << ": " << parsed.line;
         EXPECT_EQ(keys_of(items), c.keys) << c.script;
     }
 }
 
 TEST(KeyScript, DumpsKeepTheirPlace) {
     std::vector<ScriptItem> items;
-    std::string err;
-    ASSERT_TRUE(parse_key_script("Down @dump menu-1.a Enter\n@dump exit2", items, &err)) << err;
+    const auto parsed = parse_key_script("Down @dump menu-1.a Enter\n@dump exit2", items);
+    ASSERT_TRUE(parsed.ok()) << parsed.line;
     ASSERT_EQ(items.size(), 4u);
     EXPECT_FALSE(items[0].dump);
     EXPECT_TRUE(items[1].dump);
@@ -56,8 +56,8 @@ TEST(KeyScript, DumpsKeepTheirPlace) {
 
 TEST(KeyScript, PrtScIsNoKeyOfTheProgram) {
     std::vector<ScriptItem> items;
-    std::string err;
-    ASSERT_TRUE(parse_key_script("Up PrtSc prtsc*2 Enter", items, &err)) << err;
+    const auto parsed = parse_key_script("Up PrtSc prtsc*2 Enter", items);
+    ASSERT_TRUE(parsed.ok()) << parsed.line;
     ASSERT_EQ(items.size(), 5u);
     for (std::size_t i = 1; i <= 3; ++i) {
         EXPECT_TRUE(items[i].screenshot) << i;
@@ -86,9 +86,9 @@ TEST(KeyScript, ErrorsNameTheLine) {
     };
     for (const auto& c : cases) {
         std::vector<ScriptItem> items;
-        std::string err;
-        EXPECT_FALSE(parse_key_script(c.script, items, &err)) << c.script;
-        EXPECT_EQ(err.rfind(c.message, 0), 0u) << c.script << " gave: " << err;
+        const auto parsed = parse_key_script(c.script, items);
+        EXPECT_EQ(parsed.kind, ScriptFailure::kMalformed) << c.script;
+        EXPECT_EQ(parsed.line.rfind(c.message, 0), 0u) << c.script << " gave: " << parsed.line;
     }
 }
 
@@ -97,15 +97,15 @@ TEST(KeyScript, HostileBytesNeverOverrun) {
     for (int i = 128; i < 256; ++i) junk += char(i);
     junk += "\xE2\x82";  // a cut sequence at the very end
     std::vector<ScriptItem> items;
-    std::string err;
-    EXPECT_FALSE(parse_key_script(junk, items, &err));
-    EXPECT_FALSE(err.empty());
+    const auto parsed = parse_key_script(junk, items);
+    EXPECT_EQ(parsed.kind, ScriptFailure::kMalformed);
+    EXPECT_FALSE(parsed.line.empty());
 }
 
 using Keyboard = ScreenTest;
 
 TEST_F(Keyboard, ScriptKeysReachGetchAsPcKeys) {
-    ASSERT_EQ(push_script("\"Жx\" Up F1 Enter"), "");
+    ASSERT_TRUE(push_script("\"Жx\" Up F1 Enter").ok());
     const int expected[] = {0x86, 'x', 0, 72, 0, 59, 13};
     for (int e : expected) EXPECT_EQ(getch(), e);
     EXPECT_THROW(getch(), KeysExhausted);
@@ -115,7 +115,7 @@ TEST_F(Keyboard, QueuedKeysComeFirstAndKbhitSeesThem) {
     EXPECT_FALSE(kbhit());
     push_extended(scan::Down);
     push_text("ab");
-    ASSERT_EQ(push_script("Esc"), "");
+    ASSERT_TRUE(push_script("Esc").ok());
     EXPECT_TRUE(kbhit());
     const int expected[] = {0, 80, 'a', 'b', 27};
     for (int e : expected) {
@@ -127,7 +127,7 @@ TEST_F(Keyboard, QueuedKeysComeFirstAndKbhitSeesThem) {
 // A program that only polls for a key must not spin for ever when the
 // script has nothing more to give.
 TEST_F(Keyboard, PollingPastTheEndOfTheScriptEnds) {
-    ASSERT_EQ(push_script("Enter"), "");
+    ASSERT_TRUE(push_script("Enter").ok());
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 13);
     EXPECT_THROW(

@@ -131,7 +131,7 @@ TEST_F(TextScreen, DumpHoldsTheTextAsUtf8AndTheAttributesAsHex) {
     cputs("╔═ Меню ═╗"_cp);
     textattr(0x3E | BLINK);
     cputs(" мигает"_cp);
-    ASSERT_EQ(push_script("@dump shot Enter"), "");
+    ASSERT_TRUE(push_script("@dump shot Enter").ok());
     EXPECT_EQ(getch(), kEnter);
     const std::string txt = read_all(dir.path() / "shot.txt");
     const std::string attr = read_all(dir.path() / "shot.attr");

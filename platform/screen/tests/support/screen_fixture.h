@@ -38,7 +38,10 @@ protected:
         set_exhausted_handler(throw_exhausted);
     }
     // Queues the keys of a script ("Down*2 \"1.5\" Enter"); a bad script fails the test.
-    static void keys(std::string_view script) { ASSERT_EQ(push_script(script), "") << script; }
+    static void keys(std::string_view script) {
+        const auto queued = push_script(script);
+        ASSERT_TRUE(queued.ok()) << script << ": " << queued.line;
+    }
     // Runs fn until it returns (true) or waits for a key the script does not have (false).
     template <class Fn>
     static bool run(Fn fn) {
