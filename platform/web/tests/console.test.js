@@ -9,10 +9,12 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { ROOT, openProgram, runDialog, runNative, useBrowser } = require('./support');
+const { ROOT, onPrepare, openProgram, runDialog, runNative, typeLine, useBrowser, waitFor } = require('./support');
 
 const END_OF_INPUT = 2;
 
@@ -100,5 +102,63 @@ describe('console programs in the page', () => {
     assert.equal(got.red, true);
     assert.equal(got.stdout.split('\n').length, 2, 'one line');
     assert.match(got.stdout, /^osc_f1 .*[А-Яа-я]{4,}.*osc_main.*d_#@\$\.dat.*\n$/);
+  });
+});
+
+// The terminal shows stdout and stderr in the order the program wrote them,
+// as a terminal shows the native program's two streams: step_tf's printer
+// out of reach gives its error line right after the question to print, and
+// the dialog goes on under it.  The page's terminal, the echoes taken out,
+// is the native run with both streams into one pipe; the error line stands
+// in red.
+describe('stdout and stderr in the page\'s terminal', () => {
+  const web = useBrowser();
+  const PRINTER = 'missing/prn.txt';
+
+  // The terminal as the student sees it once the page has drawn it: its
+  // text, and the text of its red parts.
+  const terminal = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+    const t = document.getElementById('terminal');
+    resolve({ text: t.textContent, red: [...t.querySelectorAll('.err')].map((e) => e.textContent).join('') });
+  })));
+
+  it('step_tf with its printer out of reach', async () => {
+    const input = path.join(PROGRAMS[1].dialogs, 'stars.in');
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'looplab-native-merged-'));
+    let merged, separate;
+    try {
+      const out = fs.openSync(path.join(dir, 'merged.txt'), 'w');
+      const env = { PATH: '/usr/bin:/bin', LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', LOOPLAB_PRINTER: PRINTER };
+      const bin = path.join(process.env.LOOPLAB_BIN_DIR || path.join(ROOT, 'build/bin'), 'step_tf');
+      childProcess.spawnSync(bin, [], { cwd: dir, env, input: fs.readFileSync(input), stdio: ['pipe', out, out],
+        timeout: 60000 });
+      fs.closeSync(out);
+      merged = fs.readFileSync(path.join(dir, 'merged.txt'), 'utf8');
+      separate = childProcess.spawnSync(bin, [], { cwd: dir, env, input: fs.readFileSync(input), timeout: 60000 });
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+    const stderr = separate.stderr.toString('utf8');
+    assert.match(stderr, /printer/);
+    const at = merged.indexOf(stderr);
+    assert.ok(at > 0 && at + stderr.length < merged.length, 'natively the error line stands inside the dialog');
+
+    await onPrepare(web.page, 'step_tf', (run, FS, ENV, printer) => { ENV.LOOPLAB_PRINTER = printer; }, PRINTER);
+    await openProgram(web.page, web.serving.base, 'step_tf');
+    let shown = (await terminal(web.page)).text;
+    let withoutEchoes = shown;
+    for (const line of inputLines(input)) {
+      const before = await web.page.evaluate(() => ({ state: looplab.state, waits: looplab.waits }));
+      if (before.state === 'ended') break;
+      await typeLine(web.page, line);
+      await waitFor(web.page, before.waits);
+      const now = (await terminal(web.page)).text;
+      assert.ok(now.startsWith(shown + line + '\n'), `the typed line ${JSON.stringify(line)} follows its prompt`);
+      withoutEchoes += now.slice(shown.length + line.length + 1);
+      shown = now;
+    }
+    assert.equal(await web.page.evaluate(() => looplab.state), 'ended');
+    assert.equal(withoutEchoes, merged);
+    assert.equal((await terminal(web.page)).red, stderr);
   });
 });
