@@ -10,6 +10,7 @@
 #include "graph_shared/form.h"
 #include "graph_shared/tests/support/help_check.h"
 #include "platform/text/cp866.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace afc_test {
 namespace {
@@ -79,8 +80,7 @@ TEST_F(AfcM, CalculationAtOnceOnTheDefaults) {
 TEST_F(AfcM, PrtScKeepsThePictureOfTheGraph) {
     ASSERT_EQ(run(std::string(kCompute) + "Enter\n@dump graph\nPrtSc Enter Enter Esc\n"), 0) << err();
     looplab::screen::detail::Frame saved;
-    std::string error;
-    ASSERT_TRUE(looplab::screen::detail::read_png((dir_ / "afc_m-1.png").string(), saved, &error)) << error;
+    ASSERT_TRUE(looplab::testing::succeeded(looplab::screen::detail::read_png((dir_ / "afc_m-1.png").string(), saved)));
     EXPECT_TRUE(saved.pixels == picture("graph").pixels);
     EXPECT_EQ(err(), "");
 }

@@ -8,6 +8,7 @@
 
 #include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace looplab::graph_shared {
 namespace {
@@ -34,8 +35,7 @@ protected:
     }
     Frame Png(const std::string& name) {
         Frame f;
-        std::string err;
-        EXPECT_TRUE(read_png(dump + "/" + name + ".png", f, &err)) << err;
+        EXPECT_TRUE(looplab::testing::succeeded(read_png(dump + "/" + name + ".png", f)));
         return f;
     }
 };

@@ -48,27 +48,24 @@ bool encode_png_rows(int width, int height, const uint32_t* palette, int colours
     return true;
 }
 
-bool read_png(const std::string& path, Frame& f, std::string* error) {
+PictureStatus read_png(const std::string& path, Frame& f) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        *error = path + ": " + img.message;
-        return false;
-    }
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return {PictureFailure::kNotRead, path + ": " + img.message};
     img.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
     if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) {
-        *error = path + ": " + img.message;
         png_image_free(&img);
-        return false;
+        return {PictureFailure::kNotRead, path + ": " + img.message};
     }
     f.width = int(img.width);
     f.height = int(img.height);
     f.pixels.resize(size_t(f.width) * size_t(f.height));
     for (size_t i = 0; i < f.pixels.size(); ++i)
         f.pixels[i] = uint32_t(buf[i * 3]) << 16 | uint32_t(buf[i * 3 + 1]) << 8 | buf[i * 3 + 2];
-    return true;
+    return {};
 }
 
 }  // namespace looplab::screen::detail

@@ -11,9 +11,8 @@ bool encode_png_rows(int width, int height, const uint32_t* palette, int colours
     return encode_png_stored(width, height, palette, colours, row, bytes);
 }
 
-bool read_png(const std::string& path, Frame&, std::string* error) {
-    *error = path + ": the page reads no PNG files";
-    return false;
+PictureStatus read_png(const std::string& path, Frame&) {
+    return {PictureFailure::kNotRead, path + ": the page reads no PNG files"};
 }
 
 }  // namespace looplab::screen::detail

@@ -105,21 +105,18 @@ void render_graphics(const GraphState& g, uint32_t* out, int pitch) {
     draw_graphics(g, pal, out, pitch);
 }
 
-bool render_frame(const Display& d, bool blink_on, Frame& frame, std::string* error) {
+PictureStatus render_frame(const Display& d, bool blink_on, Frame& frame) {
     frame_size(d, frame.width, frame.height);
     frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
     if (d.gfx.active) {
         render_graphics(d.gfx, frame.pixels.data(), frame.width);
-        return true;
+        return {};
     }
     const auto font_read = text_font();
-    if (!font_read.ok()) {
-        if (error) *error = font_read.line;
-        return false;
-    }
+    if (!font_read.ok()) return {PictureFailure::kNoFont, font_read.line};
     const BitmapFont* font = font_read.value;
     render_text(d.text, *font, blink_on, frame.pixels.data(), frame.width);
-    return true;
+    return {};
 }
 
 void frame_palette(const Display& d, uint32_t (&pal)[16]) {
@@ -127,7 +124,7 @@ void frame_palette(const Display& d, uint32_t (&pal)[16]) {
     if (d.gfx.active) pal[0] = palette(d.gfx.bkcolor);
 }
 
-bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::string* error) {
+PictureStatus render_indexed(const Display& d, bool blink_on, IndexedFrame& frame) {
     frame_size(d, frame.width, frame.height);
     frame.pixels.resize(size_t(frame.width) * size_t(frame.height));
     frame_palette(d, frame.palette);
@@ -135,18 +132,15 @@ bool render_indexed(const Display& d, bool blink_on, IndexedFrame& frame, std::s
         // The framebuffer holds the colour numbers already.
         std::transform(d.gfx.fb.begin(), d.gfx.fb.begin() + std::ptrdiff_t(frame.pixels.size()), frame.pixels.begin(),
                        [](uint8_t c) { return uint8_t(c & 15); });
-        return true;
+        return {};
     }
     const auto font_read = text_font();
-    if (!font_read.ok()) {
-        if (error) *error = font_read.line;
-        return false;
-    }
+    if (!font_read.ok()) return {PictureFailure::kNoFont, font_read.line};
     const BitmapFont* font = font_read.value;
     uint8_t identity[16];
     for (int i = 0; i < 16; ++i) identity[i] = uint8_t(i);
     draw_text(d.text, *font, blink_on, identity, frame.pixels.data(), frame.width);
-    return true;
+    return {};
 }
 
 void scale_frame(const Frame& f, int scale, uint32_t* out, int pitch) {
@@ -248,16 +242,10 @@ void pack_nibbles(const uint8_t* src, int width, uint8_t* dst) {
 
 // Puts the bytes in place whole, through the platform's atomic replace
 // (unsynced: a picture only has to be whole when it is read).
-bool store_png(const std::string& path, bool encoded, const std::string& bytes, std::string* error) {
-    if (!encoded) {
-        *error = path + ": cannot write PNG";
-        return false;
-    }
-    if (!looplab::dos::write_file_atomic(path, bytes, false)) {
-        *error = path + ": write failed";
-        return false;
-    }
-    return true;
+PictureStatus store_png(const std::string& path, bool encoded, const std::string& bytes) {
+    if (!encoded) return {PictureFailure::kNotWritten, path + ": cannot write PNG"};
+    if (!looplab::dos::write_file_atomic(path, bytes, false)) return {PictureFailure::kNotWritten, path + ": write failed"};
+    return {};
 }
 
 }  // namespace
@@ -284,13 +272,13 @@ bool encode_png(const Frame& f, std::string& bytes) {
     }, bytes);
 }
 
-bool write_png(const std::string& path, const Frame& f, std::string* error) {
+PictureStatus write_png(const std::string& path, const Frame& f) {
     std::string bytes;
     const bool encoded = encode_png(f, bytes);
-    return store_png(path, encoded, bytes, error);
+    return store_png(path, encoded, bytes);
 }
 
-bool write_png(const std::string& path, const IndexedFrame& f, std::string* error) {
+PictureStatus write_png(const std::string& path, const IndexedFrame& f) {
     const std::size_t stride = (std::size_t(f.width) + 1) / 2;
     std::vector<uint8_t> row(stride);
     std::string bytes;
@@ -298,7 +286,7 @@ bool write_png(const std::string& path, const IndexedFrame& f, std::string* erro
         pack_nibbles(f.pixels.data() + std::size_t(y) * std::size_t(f.width), f.width, row.data());
         return row.data();
     }, bytes);
-    return store_png(path, encoded, bytes, error);
+    return store_png(path, encoded, bytes);
 }
 
 }  // namespace looplab::screen::detail

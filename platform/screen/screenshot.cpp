@@ -20,8 +20,9 @@ PictureSave save_new_picture(const Display& d, const std::string& stem, int firs
     auto name = [&](int n) { return stem + "-" + std::to_string(n) + ".png"; };
     Frame frame;
     std::string bytes;
-    if (!render_frame(d, true, frame, &r.error) || !encode_png(frame, bytes)) {
-        if (r.error.empty()) r.error = "cannot encode the picture";
+    const PictureStatus rendered = render_frame(d, true, frame);
+    if (!rendered.ok() || !encode_png(frame, bytes)) {
+        r.error = rendered.ok() ? "cannot encode the picture" : rendered.line;
         r.name = name(first);
         return r;
     }
@@ -45,19 +46,22 @@ PictureSave save_new_picture(const Display& d, const std::string& stem, int firs
     return r;
 }
 
-std::string save_screenshot(const Display& d, std::string* error) {
+Screenshot save_screenshot(const Display& d) {
     const PictureSave r = save_new_picture(d, looplab::dos::program_name(), g_last + 1, kMostPictures);
+    Screenshot shot;
     if (r.status != PictureSave::kSaved) {
-        *error = r.status == PictureSave::kFailed ? r.name + ": " + r.error : r.error;
-        return "";
+        shot.kind = PictureFailure::kNotWritten;
+        shot.line = r.status == PictureSave::kFailed ? r.name + ": " + r.error : r.error;
+        return shot;
     }
     g_last = r.number;
-    return r.name;
+    shot.name = r.name;
+    return shot;
 }
 
-void report_screenshot_failure(const std::string& error) {
+void report_screenshot_failure(const PictureStatus& failure) {
     std::fprintf(stderr, "%s: PrtSc: the screen was not saved: %s\n", looplab::dos::program_name().c_str(),
-                 error.c_str());
+                 failure.line.c_str());
 }
 
 }  // namespace looplab::screen::detail

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/screen/graphics.h"
+#include "platform/screen/render.h"
 #include "platform/screen/state.h"
 
 namespace looplab::screen::detail {
@@ -15,9 +16,12 @@ namespace looplab::screen::detail {
 PictureSave save_new_picture(const Display& d, const std::string& stem, int first, int last);
 // Saves the display as PROGRAM-N.png in the current folder (N from 1 up,
 // counting on from the last one taken, the first name no file has yet;
-// nothing is overwritten).  Returns the file's name, or "" and *error.
-std::string save_screenshot(const Display& d, std::string* error);
+// nothing is overwritten): the file's name, or kNotWritten and why.
+struct Screenshot : PictureStatus {
+    std::string name;
+};
+Screenshot save_screenshot(const Display& d);
 // One line on stderr: the picture was not saved, and why; the program goes on.
-void report_screenshot_failure(const std::string& error);
+void report_screenshot_failure(const PictureStatus& failure);
 
 }  // namespace looplab::screen::detail

@@ -62,10 +62,9 @@ void open_presenter(Display& d) {
     if (m == "headless") {
         d.presenter.reset(make_headless_from_env());
     } else if (m.empty() || m == "window") {
-        std::string why;
-        Presenter* p = make_display(&why);
-        if (!p) no_display(why);
-        d.presenter.reset(p);
+        const DisplayStart started = make_display();
+        if (!started.ok()) no_display(started.line);
+        d.presenter.reset(started.presenter);
     } else {
         std::fprintf(stderr, "%s: LOOPLAB_DISPLAY is \"%s\"; it must be window or headless\n",
                      program_name(), m.c_str());

@@ -16,8 +16,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void looplab_page_prtsc() {
     detail::Display& d = detail::raw_display();
     // No screen open yet (or a console program): nothing to picture.
     if (!d.presenter) return;
-    std::string error;
-    if (detail::save_screenshot(d, &error).empty()) detail::report_screenshot_failure(error);
+    if (const detail::Screenshot shot = detail::save_screenshot(d); !shot.ok()) detail::report_screenshot_failure(shot);
 }
 
 namespace {

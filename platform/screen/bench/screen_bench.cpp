@@ -26,7 +26,6 @@ void BM_TextScreenRewriteAndRender(benchmark::State& state) {
         state.SkipWithError(font.line.c_str());
         return;
     }
-    std::string err;
     const std::string row = std::string("║ Расчет переходных процессов: 0.12345 │ ░▒▓ ═══ ") + std::string(31, ' ');
     const std::string cp_row = looplab::text::to_cp866(row).substr(0, 80);
     std::vector<uint32_t> window(size_t(640 * scale) * size_t(400 * scale));
@@ -38,7 +37,7 @@ void BM_TextScreenRewriteAndRender(benchmark::State& state) {
             if (y < 25) cputs(cp_row);
             else { cputs(cp_row.substr(0, 79)); write_char_at_cursor(cp_row[79]); }
         }
-        detail::render_frame(detail::raw_display(), true, frame, &err);
+        detail::render_frame(detail::raw_display(), true, frame);
         detail::scale_frame(frame, scale, window.data(), 640 * scale);
         benchmark::DoNotOptimize(window.data());
     }
@@ -97,16 +96,15 @@ namespace {
 // One dump as a headless run makes it: the display rendered as colour
 // numbers, PNG-encoded and put in place as a new file of its folder.
 void Dump(benchmark::State& state) {
-    std::string err;
     detail::IndexedFrame frame;
     const auto dir = std::filesystem::temp_directory_path() / ("looplab-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     int n = 0;
     for (auto _ : state) {
         const std::string path = (dir / ("dump" + std::to_string(n++) + ".png")).string();
-        detail::render_indexed(detail::raw_display(), true, frame, &err);
-        if (!detail::write_png(path, frame, &err)) {
-            state.SkipWithError(err.c_str());
+        detail::render_indexed(detail::raw_display(), true, frame);
+        if (const auto written = detail::write_png(path, frame); !written.ok()) {
+            state.SkipWithError(written.line.c_str());
             break;
         }
         // A run's folder holds a few dumps, not thousands.

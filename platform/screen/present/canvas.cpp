@@ -319,9 +319,8 @@ private:
             h = d.gfx.height;
             numbers = d.gfx.fb.data();
         } else {
-            std::string err;
-            if (!render_indexed(d, blink, text, &err)) {
-                failed = err;
+            if (const PictureStatus drawn = render_indexed(d, blink, text); !drawn.ok()) {
+                failed = drawn.line;
                 return;
             }
             w = text.width;
@@ -391,7 +390,11 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-Presenter* make_display(std::string*) { return new Canvas; }
+DisplayStart make_display() {
+    DisplayStart started;
+    started.presenter = new Canvas;
+    return started;
+}
 
 }  // namespace looplab::screen::detail
 
@@ -402,8 +405,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* looplab_canvas_png() {
     using namespace looplab::screen::detail;
     Display& d = g_shown ? *g_shown : raw_display();
     Frame frame;
-    std::string err, png;
-    if (!render_frame(d, true, frame, &err) || !encode_png(frame, png)) return nullptr;
+    std::string png;
+    if (!render_frame(d, true, frame).ok() || !encode_png(frame, png)) return nullptr;
     const std::string url = "data:image/png;base64," + base64(png);
     char* out = static_cast<char*>(std::malloc(url.size() + 1));
     if (out) std::memcpy(out, url.c_str(), url.size() + 1);

@@ -72,10 +72,9 @@ public:
 
     // PrtSc: the picture goes to the current folder, not to the dumps.
     void screenshot(Display& d) {
-        std::string err;
-        const std::string name = save_screenshot(d, &err);
-        if (name.empty()) report_screenshot_failure(err);
-        event("screenshot " + (name.empty() ? std::string("failed") : name));
+        const Screenshot shot = save_screenshot(d);
+        if (!shot.ok()) report_screenshot_failure(shot);
+        event("screenshot " + (shot.ok() ? shot.name : std::string("failed")));
     }
 
     void event(const std::string& what) { log += std::to_string(clock_ms) + " " + what + "\n"; }
@@ -115,12 +114,11 @@ public:
             write_text(base + ".attr", attr);
         }
         IndexedFrame frame;
-        std::string err;
-        if (render_indexed(d, true, frame, &err)) {
-            if (!write_png(base + ".png", frame, &err)) warn(err);
+        if (const PictureStatus drawn = render_indexed(d, true, frame); drawn.ok()) {
+            if (const PictureStatus written = write_png(base + ".png", frame); !written.ok()) warn(written.line);
         } else if (!warned_font) {
             warned_font = true;
-            warn("no picture of the text screen: " + err);
+            warn("no picture of the text screen: " + drawn.line);
         }
         write_log();
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos/status.h"
 #include "platform/screen/keyscript.h"
 
 namespace looplab::screen::detail {
@@ -39,8 +40,12 @@ void headless_set_dump_folder(Presenter* p, const std::string& folder);
 std::string headless_log(Presenter* p);
 unsigned long long headless_clock(Presenter* p);
 // The platform's display, which CMake builds: natively the window
-// (present/window.cpp; nullptr and the reason when none can be opened, no
-// display), in the page its canvas (present/canvas.cpp).
-Presenter* make_display(std::string* why);
+// (present/window.cpp; kNoDisplay and the reason, in English, when none can
+// be opened), in the page its canvas (present/canvas.cpp).
+enum class DisplayFailure { kNone, kNoDisplay };
+struct DisplayStart : dos::Status<DisplayFailure> {
+    Presenter* presenter = nullptr;  // the caller's to own
+};
+DisplayStart make_display();
 
 }  // namespace looplab::screen::detail

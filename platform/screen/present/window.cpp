@@ -238,9 +238,8 @@ public:
         if (!window) return;
         const bool blink = needs_blink(d) ? blink_visible(sdl.SDL_GetTicks()) : true;
         if (d.version == shown_version && blink == shown_blink) return;
-        std::string err;
-        if (!render_frame(d, blink, frame, &err)) {
-            std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), err.c_str());
+        if (const PictureStatus drawn = render_frame(d, blink, frame); !drawn.ok()) {
+            std::fprintf(stderr, "%s: %s\n", looplab::dos::program_name().c_str(), drawn.line.c_str());
             looplab::dos::end_run(looplab::dos::kExitFailure);
         }
         const int w = frame.width * scale, h = frame.height * scale;
@@ -295,8 +294,7 @@ public:
             const SDL_Keycode k = e.key.keysym.sym;
             if (k == SDLK_PRINTSCREEN) {
                 // Kept as a picture; the program never sees the key.
-                std::string err;
-                if (save_screenshot(d, &err).empty()) report_screenshot_failure(err);
+                if (const Screenshot shot = save_screenshot(d); !shot.ok()) report_screenshot_failure(shot);
                 break;
             }
             if (const int scan = extended_scan(k)) { d.keys.push_back(0); d.keys.push_back(scan); break; }
@@ -418,13 +416,17 @@ public:
 
 }  // namespace
 
-Presenter* make_display(std::string* why) {
+DisplayStart make_display() {
+    DisplayStart started;
     auto* w = new Window;
-    if (!w->open(why)) {
+    if (std::string why; !w->open(&why)) {
         delete w;
-        return nullptr;
+        started.kind = DisplayFailure::kNoDisplay;
+        started.line = why;
+        return started;
     }
-    return w;
+    started.presenter = w;
+    return started;
 }
 
 }  // namespace looplab::screen::detail

@@ -9,6 +9,7 @@
 #include "platform/screen/render.h"
 #include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/text/cp866.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace looplab::screen {
 namespace {
@@ -530,15 +531,14 @@ constexpr std::pair<int, int> kPalette4{4, 3}, kRgb8{8, 2};
 TEST_F(Graphics, DumpsArePaletteImagesOfTheShownPixels) {
     TempDir dir;
     const auto check = [&](const char* name) {
-        std::string err;
         detail::Frame shown, read;
-        ASSERT_TRUE(detail::render_frame(detail::raw_display(), true, shown, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::render_frame(detail::raw_display(), true, shown)));
         detail::IndexedFrame indexed;
-        ASSERT_TRUE(detail::render_indexed(detail::raw_display(), true, indexed, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::render_indexed(detail::raw_display(), true, indexed)));
         const std::string path = (dir.path() / (std::string(name) + ".png")).string();
-        ASSERT_TRUE(detail::write_png(path, indexed, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::write_png(path, indexed)));
         EXPECT_EQ(png_kind(path), kPalette4) << name;
-        ASSERT_TRUE(detail::read_png(path, read, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(path, read)));
         EXPECT_EQ(read.width, shown.width) << name;
         EXPECT_EQ(read.height, shown.height) << name;
         EXPECT_TRUE(read.pixels == shown.pixels) << name;
@@ -571,8 +571,7 @@ TEST_F(Graphics, NewPicturesTakeTheFirstFreeNameAndReplaceNothing) {
     setfillstyle(SOLID_FILL, RED);
     bar(10, 10, 100, 50);
     detail::Frame shown;
-    std::string err;
-    ASSERT_TRUE(detail::render_frame(detail::raw_display(), true, shown, &err)) << err;
+    ASSERT_TRUE(looplab::testing::succeeded(detail::render_frame(detail::raw_display(), true, shown)));
     struct Case {
         std::string stem;
         int first, last;
@@ -595,7 +594,7 @@ TEST_F(Graphics, NewPicturesTakeTheFirstFreeNameAndReplaceNothing) {
         EXPECT_EQ(r.error.empty(), c.status == PictureSave::kSaved) << c.name << ": " << r.error;
         if (c.status != PictureSave::kSaved) continue;
         detail::Frame read;
-        ASSERT_TRUE(detail::read_png(r.name, read, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(r.name, read)));
         EXPECT_TRUE(read.pixels == shown.pixels) << c.name;
     }
     std::ifstream kept(stem + "-2.png");
@@ -623,11 +622,10 @@ TEST(Png, FramesComeBackAsWritten) {
     } cases[] = {{frame(13, 3, 16), kPalette4}, {frame(1, 1, 1), kPalette4}, {frame(13, 3, 17), kRgb8}};
     for (const auto& c : cases) {
         const std::string path = (dir.path() / "f.png").string();
-        std::string err;
-        ASSERT_TRUE(detail::write_png(path, c.f, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::write_png(path, c.f)));
         EXPECT_EQ(png_kind(path), c.kind);
         detail::Frame back;
-        ASSERT_TRUE(detail::read_png(path, back, &err)) << err;
+        ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(path, back)));
         EXPECT_EQ(back.width, c.f.width);
         EXPECT_TRUE(back.pixels == c.f.pixels) << c.f.width << "x" << c.f.height;
     }
@@ -638,14 +636,15 @@ TEST(Png, FramesComeBackAsWritten) {
     for (int i = 0; i < 16; ++i) ix.palette[i] = uint32_t(i) * 0x110000u + 0x33u;
     for (int i = 0; i < ix.width * ix.height; ++i) ix.pixels.push_back(uint8_t((i * 7) % 16));
     const std::string path = (dir.path() / "ix.png").string();
-    std::string err;
-    ASSERT_TRUE(detail::write_png(path, ix, &err)) << err;
+    ASSERT_TRUE(looplab::testing::succeeded(detail::write_png(path, ix)));
     detail::Frame back;
-    ASSERT_TRUE(detail::read_png(path, back, &err)) << err;
+    ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(path, back)));
     ASSERT_EQ(back.pixels.size(), ix.pixels.size());
     for (std::size_t i = 0; i < ix.pixels.size(); ++i)
         EXPECT_EQ(back.pixels[i], ix.palette[ix.pixels[i]]) << "pixel " << i;
-    EXPECT_FALSE(detail::write_png((dir.path() / "missing" / "x.png").string(), ix, &err));
+    const auto unwritten = detail::write_png((dir.path() / "missing" / "x.png").string(), ix);
+    EXPECT_EQ(unwritten.kind, detail::PictureFailure::kNotWritten);
+    EXPECT_NE(unwritten.line.find("x.png: "), std::string::npos) << unwritten.line;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/screen/render.h"
 #include "platform/screen/tests/support/process.h"
 #include "platform/screen/tests/support/screen_fixture.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace looplab::screen {
 namespace {
@@ -43,8 +44,7 @@ TEST(HeadlessRun, AWholeScriptEndsNormallyWithItsDumps) {
     const std::string txt = read_file((d / "text.txt").string());
     EXPECT_NE(txt.find("Введите текст и Enter: Жж [0 72]"), std::string::npos) << txt;
     detail::Frame f;
-    std::string err;
-    ASSERT_TRUE(detail::read_png((d / "vga.png").string(), f, &err)) << err;
+    ASSERT_TRUE(looplab::testing::succeeded(detail::read_png((d / "vga.png").string(), f)));
     EXPECT_EQ(f.width, 640);
     EXPECT_EQ(f.height, 480);
     EXPECT_EQ(f.pixels[0], 0xFFFFFFu);              // the white screen frame
@@ -118,8 +118,7 @@ TEST(HeadlessRun, RunTimeErrorLeavesTheExitDump) {
 
 bool same_picture(const std::string& a, const std::string& b) {
     detail::Frame fa, fb;
-    std::string err;
-    return detail::read_png(a, fa, &err) && detail::read_png(b, fb, &err) && fa.width == fb.width &&
+    return detail::read_png(a, fa).ok() && detail::read_png(b, fb).ok() && fa.width == fb.width &&
            fa.height == fb.height && fa.pixels == fb.pixels;
 }
 

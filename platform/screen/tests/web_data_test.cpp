@@ -13,6 +13,7 @@
 #include "platform/screen/fonts.h"
 #include "platform/screen/png_stored.h"
 #include "platform/screen/render.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace looplab::screen::detail {
 namespace {
@@ -24,8 +25,7 @@ Frame decode(const std::string& bytes) {
     const fs::path path = fs::temp_directory_path() / ("web_data_test_" + std::to_string(getpid()) + ".png");
     EXPECT_TRUE(dos::write_file_atomic(path, bytes, false));
     Frame f;
-    std::string err;
-    EXPECT_TRUE(read_png(path.string(), f, &err)) << err;
+    EXPECT_TRUE(looplab::testing::succeeded(read_png(path.string(), f)));
     fs::remove(path);
     return f;
 }

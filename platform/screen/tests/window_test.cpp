@@ -12,6 +12,7 @@
 
 #include "platform/screen/tests/support/screen_fixture.h"
 #include "platform/screen/tests/support/xserver.h"
+#include "platform/screen/tests/support/status_check.h"
 
 namespace looplab::screen {
 namespace {
@@ -40,10 +41,8 @@ protected:
         std::ofstream(keys) << "@dump start " << kKeys << " @dump text Enter @dump vga Enter @dump ega Enter\n";
         Child child = start(bin(kTitle), {}, headless_env(keys, dir.str() + "/dump"), dir.str() + "/headless.err");
         ASSERT_EQ(wait_for(child, 20s), 0) << read_file(dir.str() + "/headless.err");
-        for (const char* name : {"start", "text", "vga", "ega"}) {
-            std::string err;
-            ASSERT_TRUE(detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name], &err)) << err;
-        }
+        for (const char* name : {"start", "text", "vga", "ega"})
+            ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name])));
     }
 
     void run(int scale, const char* scale_setting) {
@@ -98,10 +97,10 @@ TEST_F(WindowRun, PrintScreenKeepsThePicture) {
     ASSERT_EQ(x.keys(kTitle, {"Print"}), "");
     const std::string saved = cwd + "/screen_demo-1.png";
     Frame picture;
-    std::string err;
-    for (int i = 0; i < 100 && !detail::read_png(saved, picture, &err); ++i)
+    detail::PictureStatus read;
+    for (int i = 0; i < 100 && !(read = detail::read_png(saved, picture)).ok(); ++i)
         std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(picture.width, dumps["start"].width) << err;
+    EXPECT_EQ(picture.width, dumps["start"].width) << read.line;
     EXPECT_TRUE(picture.pixels == dumps["start"].pixels) << "the picture of the first screen";
     ASSERT_EQ(x.type(kTitle, "Ab Жж"), "");
     ASSERT_EQ(x.keys(kTitle, kXKeys), "");

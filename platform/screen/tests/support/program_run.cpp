@@ -8,6 +8,7 @@
 
 #include "platform/screen/graphics.h"
 #include "platform/screen/tests/support/xserver.h"
+#include "platform/screen/tests/support/status_check.h"
 
 extern "C" char** environ;
 
@@ -34,8 +35,7 @@ int Picture::count(int color, int x1, int y1, int x2, int y2) const {
 
 Picture load_picture(const fs::path& file) {
     Frame frame;
-    std::string error;
-    if (!detail::read_png(file.string(), frame, &error)) ADD_FAILURE() << error;
+    if (const detail::PictureStatus read = detail::read_png(file.string(), frame); !read.ok()) ADD_FAILURE() << read.line;
     return {frame.width, frame.height, std::move(frame.pixels)};
 }
 
@@ -116,10 +116,8 @@ void headless_dumps(const TempDir& dir, const std::string& program, const std::s
     Child headless = start(bin(program.c_str()), {}, headless_env(dir.str() + "/keys.txt", dir.str() + "/dump"),
                            dir.str() + "/headless.err", {.keep_fd = -1, .cwd = cwd, .out_path = ""});
     ASSERT_EQ(wait_for(headless, 20s), status) << read_file(dir.str() + "/headless.err");
-    for (const std::string& name : names) {
-        std::string err;
-        ASSERT_TRUE(detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name], &err)) << err;
-    }
+    for (const std::string& name : names)
+        ASSERT_TRUE(looplab::testing::succeeded(detail::read_png(dir.str() + "/dump/" + name + ".png", dumps[name])));
 }
 
 namespace {

@@ -189,9 +189,8 @@ std::string XServer::wait_for_picture(const std::string& title, const Frame& dum
                               ("looplab-window-" + title + "-" + std::to_string(getpid()) + "-" +
                                std::to_string(count++) + ".png"))
                                  .string();
-    std::string err;
-    const bool saved = detail::write_png(kept, shot, &err);
-    return std::to_string(diff) + " pixels differ (" + (saved ? "the window is in " + kept : err) + ")";
+    const detail::PictureStatus saved = detail::write_png(kept, shot);
+    return std::to_string(diff) + " pixels differ (" + (saved.ok() ? "the window is in " + kept : saved.line) + ")";
 }
 
 void XServer::bind_keysyms(const std::vector<std::string>& keysym_names) {
