@@ -2,8 +2,6 @@
 // the next line the page gives (platform/web/page/looplab.js, readLine).
 #include "platform/console/web_terminal.h"
 
-#include <emscripten.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <streambuf>
@@ -11,24 +9,15 @@
 
 #include "platform/console/console.h"
 #include "platform/console/terminal_input.h"
+#include "platform/web/page_bridge.h"
 
 namespace {
-
-// The next typed line, UTF-8 without its line end, in memory the caller
-// frees.  The page counts the wait and shows its state meanwhile.
-EM_ASYNC_JS(char*, looplab_read_line, (), {
-    const line = await Module.looplabPage.readLine();
-    const size = lengthBytesUTF8(line) + 1;
-    const at = _malloc(size);
-    stringToUTF8(line, at, size);
-    return at;
-});
 
 class TerminalInput final : public std::streambuf {
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        char* got = looplab_read_line();
+        char* got = looplab::page::read_line();
         line_ = got;
         std::free(got);
         line_ += '\n';

@@ -3,41 +3,13 @@
 // instance of the page's module, with the files of the current folder copied
 // into it and its files copied back when it ends (platform/web/page/looplab.js,
 // runProgram), so its exit status and run-time errors end it as natively.
-#include <emscripten.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/web/page_bridge.h"
 
 namespace looplab::dos {
-namespace {
-
-// The name the page started this instance with, in memory the caller frees.
-EM_JS(char*, looplab_page_program, (), {
-    const name = Module.looplabPage.program;
-    const size = lengthBytesUTF8(name) + 1;
-    const at = _malloc(size);
-    stringToUTF8(name, at, size);
-    return at;
-});
-
-// Runs the named program of the suite to its end; its exit status, or -1
-// with the reason in *why (memory the caller frees) when there is none.
-EM_ASYNC_JS(int, looplab_page_run, (const char* name, char** why), {
-    try {
-        return await Module.looplabPage.runProgram(UTF8ToString(name), FS);
-    } catch (e) {
-        const text = String(e && e.message ? e.message : e);
-        const size = lengthBytesUTF8(text) + 1;
-        const at = _malloc(size);
-        stringToUTF8(text, at, size);
-        HEAP32[why >> 2] = at;
-        return -1;
-    }
-});
-
-}  // namespace
 
 ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std::string>& args) {
     ProgramExit run;
@@ -47,7 +19,7 @@ ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std:
         return run;
     }
     char* why = nullptr;
-    run.exit_status = looplab_page_run(exe.filename().c_str(), &why);
+    run.exit_status = page::run_program(exe.filename().c_str(), &why);
     if (run.exit_status < 0) {
         run.kind = StartFailure::kNotStarted;
         run.line = exe.string() + ": " + (why ? why : "cannot be started");
@@ -58,7 +30,7 @@ ProgramExit run_program(const std::filesystem::path& exe, const std::vector<std:
 
 const std::string& program_name() {
     static const std::string name = [] {
-        char* p = looplab_page_program();
+        char* p = page::program();
         std::string n = p && *p ? p : "program";
         std::free(p);
         return n;

@@ -10,6 +10,7 @@
 
 #include "platform/screen/screenshot.h"
 #include "platform/screen/state.h"
+#include "platform/web/page_bridge.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void looplab_page_prtsc() {
     namespace detail = looplab::screen::detail;
@@ -22,10 +23,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void looplab_page_prtsc() {
 namespace {
 
 // Offered to the page object of this instance before main starts.
-EM_JS(void, looplab_page_offer_prtsc, (), {
-    Module.looplabPage.saveScreen = function() { Module._looplab_page_prtsc(); };
-});
-
-const bool offered = (looplab_page_offer_prtsc(), true);
+const bool offered = (looplab::page::offer_prtsc(), true);
 
 }  // namespace

@@ -22,169 +22,7 @@
 #include "platform/screen/render.h"
 #include "platform/screen/state.h"
 #include "platform/text/cp866.h"
-
-namespace {
-
-// Ties the page's keys and screen picture to this instance.  Key codes wait
-// in Module.looplabKeys: 0 and a scan code for an extended key, else the
-// CP866 byte.
-EM_JS(void, looplab_canvas_attach, (int room_w, int room_h), {
-    const page = Module.looplabPage;
-    const keys = [];
-    Module.looplabKeys = keys;
-    Module.looplabKeyWaiter = null;
-    const push = function(codes) {
-        for (const c of codes) keys.push(c);
-        if (page.keyLog) page.keyLog.push(...codes);
-        const wake = Module.looplabKeyWaiter;
-        Module.looplabKeyWaiter = null;
-        if (wake) wake();
-    };
-    const extended = {
-        ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79,
-        PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
-        F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68
-    };
-    const plain = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-    page.keyInput = {
-        keydown: function(e) {
-            if (e.isComposing) return false;
-            if (e.key in extended) { push([0, extended[e.key]]); return true; }
-            if (e.key in plain) { push([plain[e.key]]); return true; }
-            if (e.ctrlKey && !e.altKey && /^[a-zA-Z]$/.test(e.key)) {
-                push([e.key.toLowerCase().charCodeAt(0) - 96]);
-                return true;
-            }
-            // Printable characters come as text through the field.
-            return false;
-        },
-        text: function(s) {
-            const codes = [];
-            for (const ch of s) {
-                const code = Module._looplab_canvas_cp866(ch.codePointAt(0));
-                if (code > 0) codes.push(code);
-            }
-            push(codes);
-        }
-    };
-    page.screenPNG = function() {
-        const at = Module._looplab_canvas_png();
-        if (!at) return null;
-        const url = UTF8ToString(at);
-        Module._free(at);
-        return url;
-    };
-    // The page scales the canvas to the room it has (looplab.js).
-    const canvas = page.canvas;
-    if (canvas) {
-        canvas.width = room_w;
-        canvas.height = room_h;
-        if (page.fitCanvas) page.fitCanvas();
-    }
-});
-
-// Asks the page for a paint at its next animation frame (once, however
-// often the program asks before it comes); the paint calls
-// looplab_canvas_paint while the program waits or yields.
-EM_JS(void, looplab_canvas_request, (), {
-    const page = Module.looplabPage;
-    if (!page.active || !page.canvas || page.paintPending) return;
-    page.paintPending = true;
-    requestAnimationFrame(function() {
-        if (!page.paintPending) return;
-        page.paintPending = false;
-        try {
-            if (page.active && page.exitStatus === null) Module._looplab_canvas_paint();
-        } finally {
-            page.painted();
-        }
-    });
-});
-
-// The canvas shows the blinking things (the cursor, blinking characters)
-// in their visible phase, or not.
-EM_JS(void, looplab_canvas_phase, (int visible), { Module.looplabPage.shownBlink = !!visible; });
-
-// No paint is pending any more (the program paints its last picture itself).
-EM_JS(void, looplab_canvas_cancel, (), {
-    const page = Module.looplabPage;
-    if (page.paintPending) { page.paintPending = false; page.painted(); }
-});
-
-// Rows y0 to y1 (exclusive) of the picture, RGBA bytes width x height, onto
-// the canvas with the picture in the middle of the room; whole: the room
-// is cleared first (the picture's size changed).
-EM_JS(void, looplab_canvas_put, (const unsigned char* rgba, int width, int height, int y0, int y1, int whole), {
-    const page = Module.looplabPage;
-    if (!page.active || !page.canvas) return;
-    const ctx = page.canvas.getContext('2d');
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-    const x = (page.canvas.width - width) >> 1, y = (page.canvas.height - height) >> 1;
-    if (whole) {
-        ctx.fillStyle = '#000';
-        ctx.fillRect(0, 0, page.canvas.width, page.canvas.height);
-    }
-    ctx.putImageData(image, x, y, 0, y0, width, y1 - y0);
-});
-
-// Moves up to max waiting key codes into out; how many.
-EM_JS(int, looplab_canvas_take, (int* out, int max), {
-    const keys = Module.looplabKeys;
-    let n = 0;
-    while (n < max && keys.length) HEAP32[(out >> 2) + n++] = keys.shift();
-    return n;
-});
-
-EM_JS(int, looplab_canvas_waiting, (), { return Module.looplabKeys.length; });
-
-// The keys of the screen waiting (key-script names) go to the page, for
-// its key bar's buttons of those keys.
-EM_JS(void, looplab_canvas_wait_begin, (const char* screen_keys), {
-    Module.looplabPage.screenKeys = UTF8ToString(screen_keys);
-    Module.looplabPage.waitBegin();
-});
-EM_JS(void, looplab_canvas_wait_end, (), { Module.looplabPage.waitEnd(); });
-
-// Until a key comes or ms pass (a blinking screen is drawn again meanwhile).
-EM_ASYNC_JS(void, looplab_canvas_await_key, (unsigned ms), {
-    if (Module.looplabKeys.length) return;
-    await new Promise(function(resolve) {
-        const timer = ms ? setTimeout(function() { Module.looplabKeyWaiter = null; resolve(); }, ms) : null;
-        Module.looplabKeyWaiter = function() { if (timer) clearTimeout(timer); resolve(); };
-    });
-});
-
-// A square wave of hz through WebAudio, or silence for 0.
-EM_JS(void, looplab_canvas_tone, (unsigned hz), {
-    const page = Module.looplabPage;
-    let a = Module.looplabAudio;
-    if (hz === 0 || !page.active) {
-        if (a && a.osc) { a.osc.stop(); a.osc = null; }
-        return;
-    }
-    try {
-        if (!a) {
-            const AC = window.AudioContext || window.webkitAudioContext;
-            if (!AC) return;
-            a = Module.looplabAudio = { ctx: new AC(), osc: null };
-        }
-        if (a.osc) { a.osc.frequency.value = hz; return; }
-        const osc = a.ctx.createOscillator();
-        const gain = a.ctx.createGain();
-        osc.type = 'square';
-        osc.frequency.value = hz;
-        gain.gain.value = 0.05;
-        osc.connect(gain).connect(a.ctx.destination);
-        osc.start();
-        a.osc = osc;
-    } catch (e) {
-        // No audio in this browser: the beep is silent.
-    }
-});
-
-EM_JS(double, looplab_canvas_now, (), { return performance.now(); });
-
-}  // namespace
+#include "platform/web/page_bridge.h"
 
 namespace looplab::screen::detail {
 namespace {
@@ -197,11 +35,11 @@ Canvas* g_canvas = nullptr;  // the presenter the page's paints go to
 class Canvas final : public Presenter {
 public:
     Canvas() {
-        looplab_canvas_attach(kRoomWidth, kRoomHeight);
+        page::canvas_attach(kRoomWidth, kRoomHeight);
         g_canvas = this;
     }
     ~Canvas() override {
-        looplab_canvas_cancel();
+        page::canvas_cancel();
         g_canvas = nullptr;
     }
 
@@ -217,13 +55,13 @@ public:
             return;
         }
         // Nothing to take: a real wait, counted once, until a key comes.
-        looplab_canvas_wait_begin(d.screen_keys.c_str());
+        page::canvas_wait_begin(d.screen_keys.c_str());
         while (d.keys.empty()) {
-            looplab_canvas_await_key(needs_blink(d) ? next_blink_in() : 0);
+            page::canvas_await_key(needs_blink(d) ? next_blink_in() : 0);
             present(d);
             take(d);
         }
-        looplab_canvas_wait_end();
+        page::canvas_wait_end();
         present(d);
     }
 
@@ -233,8 +71,8 @@ public:
         emscripten_sleep(ms);
     }
 
-    void sound(unsigned hz) override { looplab_canvas_tone(hz); }
-    void nosound() override { looplab_canvas_tone(0); }
+    void sound(unsigned hz) override { page::canvas_tone(hz); }
+    void nosound() override { page::canvas_tone(0); }
 
     void pump(Display& d) override {
         g_shown = &d;
@@ -246,9 +84,9 @@ public:
     void at_exit(Display& d) override {
         g_shown = &d;
         // No animation frame comes after the end: the last picture now.
-        looplab_canvas_cancel();
+        page::canvas_cancel();
         paint(d);
-        looplab_canvas_tone(0);
+        page::canvas_tone(0);
     }
 
     // The page's animation frame: the display as it is now onto the canvas,
@@ -269,14 +107,14 @@ private:
     std::string failed;   // why the last paint could not draw the display
 
     unsigned next_blink_in() const {
-        return kBlinkHalfMs - unsigned(looplab_canvas_now()) % kBlinkHalfMs + 1;
+        return kBlinkHalfMs - unsigned(page::canvas_now()) % kBlinkHalfMs + 1;
     }
 
     // Keys the page has queued, moved into the display's queue.
     static bool take(Display& d) {
         int codes[64];
         bool any = false;
-        for (int n; (n = looplab_canvas_take(codes, 64)) > 0;) {
+        for (int n; (n = page::canvas_take(codes, 64)) > 0;) {
             for (int i = 0; i < n; ++i) d.keys.push_back(codes[i]);
             any = true;
         }
@@ -284,7 +122,7 @@ private:
     }
 
     bool blink_now(const Display& d) const {
-        return needs_blink(d) ? blink_visible((unsigned long long)(looplab_canvas_now())) : true;
+        return needs_blink(d) ? blink_visible((unsigned long long)(page::canvas_now())) : true;
     }
 
     // The program's side: the picture is due when the model changed since
@@ -299,7 +137,7 @@ private:
             if (!failed.empty()) fail();
             return;
         }
-        if (d.version != painted_version || blink_now(d) != painted_blink) looplab_canvas_request();
+        if (d.version != painted_version || blink_now(d) != painted_blink) page::canvas_request();
     }
 
     [[noreturn]] void fail() {
@@ -361,13 +199,13 @@ private:
             band_to = y + 1;
         }
         if (band_from >= 0) put(w, h, band_from, band_to, whole && band_from == 0);
-        if (blink != painted_blink || painted_version == 0) looplab_canvas_phase(blink ? 1 : 0);
+        if (blink != painted_blink || painted_version == 0) page::canvas_phase(blink);
         painted_version = d.version;
         painted_blink = blink;
     }
 
     void put(int w, int h, int y0, int y1, bool whole) {
-        looplab_canvas_put(reinterpret_cast<const unsigned char*>(rgba.data()), w, h, y0, y1, whole ? 1 : 0);
+        page::canvas_put(reinterpret_cast<const unsigned char*>(rgba.data()), w, h, y0, y1, whole);
     }
 };
 

@@ -4,8 +4,9 @@
 // Every start of a program is a fresh instance of the one compiled suite
 // module (suite.wasm, compiled once a page), so nothing is left of the last
 // run.  The instance gets a page object, Module.looplabPage (a Run below);
-// the platform's C++ side calls it through EM_JS, and pre.js ties the
-// instance's streams and end to it.  What a Run offers the instance:
+// the platform's C++ side calls it through platform/web/page_bridge.cpp,
+// and pre.js ties the instance's streams and end to it.  What a Run offers
+// the instance:
 //
 //   program                 the program's name (argv[1] and its messages' name)
 //   output(fd, byte)        a byte the program wrote on stdout (1) or stderr (2)
