@@ -84,11 +84,13 @@ async function runPageScreens(page, script, shown = null) {
   return screens;
 }
 
-// Decodes two PNGs in the page and counts the pixels that differ (-1 when the
-// sizes differ).
-async function differingPixels(page, dataUrl, pngBytes) {
+// Decodes a picture (a data URL) and a native PNG in the page and counts
+// the pixels that differ.  Plain: the two the same size, else -1.  On the
+// canvas: the dump in the middle of the picture's room, black and opaque
+// around it, else -1 when it does not fit.
+async function differing(page, dataUrl, pngBytes, onCanvas) {
   const other = 'data:image/png;base64,' + Buffer.from(pngBytes).toString('base64');
-  return page.evaluate(async (a, b) => {
+  return page.evaluate(async (a, b, onCanvas) => {
     const decode = async (url) => {
       const img = new Image();
       img.src = url;
@@ -98,15 +100,34 @@ async function differingPixels(page, dataUrl, pngBytes) {
       g.drawImage(img, 0, 0);
       return g.getImageData(0, 0, img.width, img.height);
     };
-    const [x, y] = [await decode(a), await decode(b)];
-    if (x.width !== y.width || x.height !== y.height) return -1;
+    const [room, dump] = [await decode(a), await decode(b)];
     let n = 0;
-    for (let i = 0; i < x.data.length; i += 4) {
-      if (x.data[i] !== y.data[i] || x.data[i + 1] !== y.data[i + 1] || x.data[i + 2] !== y.data[i + 2]) n++;
+    if (!onCanvas) {
+      if (room.width !== dump.width || room.height !== dump.height) return -1;
+      for (let i = 0; i < room.data.length; i += 4) {
+        if (room.data[i] !== dump.data[i] || room.data[i + 1] !== dump.data[i + 1] ||
+            room.data[i + 2] !== dump.data[i + 2]) n++;
+      }
+      return n;
+    }
+    if (dump.width > room.width || dump.height > room.height) return -1;
+    const x0 = (room.width - dump.width) >> 1, y0 = (room.height - dump.height) >> 1;
+    for (let y = 0; y < room.height; y++) {
+      for (let x = 0; x < room.width; x++) {
+        const i = 4 * (y * room.width + x);
+        const inside = x >= x0 && x < x0 + dump.width && y >= y0 && y < y0 + dump.height;
+        const j = 4 * ((y - y0) * dump.width + (x - x0));
+        const want = inside ? [dump.data[j], dump.data[j + 1], dump.data[j + 2]] : [0, 0, 0];
+        if (room.data[i] !== want[0] || room.data[i + 1] !== want[1] || room.data[i + 2] !== want[2] ||
+            room.data[i + 3] !== 255) n++;
+      }
     }
     return n;
-  }, dataUrl, other);
+  }, dataUrl, other, onCanvas);
 }
+
+// Two pictures of the same size: the pixels that differ (-1 when the sizes differ).
+const differingPixels = (page, dataUrl, pngBytes) => differing(page, dataUrl, pngBytes, false);
 
 // The canvas's own pixels once the picture drawn so far is on it, the
 // cursor in its visible phase (as the dumps have it).
@@ -120,34 +141,6 @@ async function canvasPNG(page) {
 // Compares what the canvas showed (canvasPNG) with a native dump: the dump
 // in the middle of the canvas's room, black around it.  The pixels that
 // differ, or -1 when the dump does not fit the room.
-async function differingOnCanvas(page, canvasUrl, pngBytes) {
-  const other = 'data:image/png;base64,' + Buffer.from(pngBytes).toString('base64');
-  return page.evaluate(async (a, b) => {
-    const decode = async (url) => {
-      const img = new Image();
-      img.src = url;
-      await img.decode();
-      const c = new OffscreenCanvas(img.width, img.height);
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      return g.getImageData(0, 0, img.width, img.height);
-    };
-    const [room, dump] = [await decode(a), await decode(b)];
-    if (dump.width > room.width || dump.height > room.height) return -1;
-    const x0 = (room.width - dump.width) >> 1, y0 = (room.height - dump.height) >> 1;
-    let n = 0;
-    for (let y = 0; y < room.height; y++) {
-      for (let x = 0; x < room.width; x++) {
-        const i = 4 * (y * room.width + x);
-        const inside = x >= x0 && x < x0 + dump.width && y >= y0 && y < y0 + dump.height;
-        const j = 4 * ((y - y0) * dump.width + (x - x0));
-        const want = inside ? [dump.data[j], dump.data[j + 1], dump.data[j + 2]] : [0, 0, 0];
-        if (room.data[i] !== want[0] || room.data[i + 1] !== want[1] || room.data[i + 2] !== want[2] ||
-            room.data[i + 3] !== 255) n++;
-      }
-    }
-    return n;
-  }, canvasUrl, other);
-}
+const differingOnCanvas = (page, canvasUrl, pngBytes) => differing(page, canvasUrl, pngBytes, true);
 
 module.exports = { KEYS, parseScript, runNativeScreens, runPageScreens, differingPixels, canvasPNG, differingOnCanvas };
