@@ -122,10 +122,15 @@ ScriptStatus parse_key_script(std::string_view text, std::vector<ScriptItem>& ou
         const NamedKey* key = nullptr;
         for (const auto& k : kNamedKeys)
             if (name == k.name) key = &k;
-        if (!key) return fail("unknown key \"" + std::string(tok) + "\" (quote text to type it)");
+        // Ctrl with a letter reaches the program as the letter's control
+        // code, 1 for A to 26 for Z, as the keyboard sends it.
+        const bool ctrl_letter = name.size() == 6 && name.compare(0, 5, "ctrl+") == 0 && name[5] >= 'a' &&
+                                 name[5] <= 'z';
+        if (!key && !ctrl_letter) return fail("unknown key \"" + std::string(tok) + "\" (quote text to type it)");
         for (int r = 0; r < repeat; ++r) {
             ScriptItem item;
-            if (key->extended) item.keys = {0, key->code};
+            if (ctrl_letter) item.keys = {name[5] - 'a' + 1};
+            else if (key->extended) item.keys = {0, key->code};
             else item.keys = {key->code};
             out.push_back(std::move(item));
         }

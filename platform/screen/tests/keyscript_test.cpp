@@ -26,6 +26,7 @@ TEST(KeyScript, NamedKeysQuotedTextAndRepeats) {
         {"F1 F2 F10", {0, 59, 0, 60, 0, 68}},
         {"Enter Esc Backspace Space Tab", {13, 27, 8, 32, 9}},
         {"enter ESC", {13, 27}},
+        {"Ctrl+A ctrl+z CTRL+C*2", {1, 26, 3, 3}},
         {"Down*3", {0, 80, 0, 80, 0, 80}},
         {"\"1.5\" Enter", {'1', '.', '5', 13}},
         {"\"Аб ё\"", {0x80, 0xA1, ' ', 0xF1}},
@@ -83,6 +84,9 @@ TEST(KeyScript, ErrorsNameTheLine) {
         {"Down*x", "line 1: a repeat count"},
         {"Down*", "line 1: a repeat count"},
         {"a", "line 1: unknown key \"a\""},
+        {"Ctrl+1", "line 1: unknown key \"Ctrl+1\""},
+        {"Ctrl+", "line 1: unknown key \"Ctrl+\""},
+        {"Ctrl+Up", "line 1: unknown key \"Ctrl+Up\""},
     };
     for (const auto& c : cases) {
         std::vector<ScriptItem> items;

@@ -21,11 +21,18 @@ using namespace std::chrono_literals;
 using namespace testing;
 
 // Text, then every extended key (F9 beeps and F10 ends the demo: left out),
-// as the key script names them and as X names them.
-constexpr const char* kKeys = "\"Ab Жж\" Up Down Left Right Home End PgUp PgDn Ins Del F1 F2 F3 F4 F5 F6 F7 F8";
-const std::vector<std::string> kXKeys = {"Up",   "Down",   "Left", "Right", "Home", "End", "Prior",
-                                         "Next", "Insert", "Delete", "F1", "F2",  "F3",  "F4",
-                                         "F5",   "F6",     "F7",     "F8"};
+// then Ctrl with each letter but G (a beep) and M (Enter, which ends the
+// text screen), as the key script names them and as X names them.
+constexpr const char* kKeys =
+    "\"Ab Жж\" Up Down Left Right Home End PgUp PgDn Ins Del F1 F2 F3 F4 F5 F6 F7 F8 "
+    "Ctrl+A Ctrl+B Ctrl+C Ctrl+D Ctrl+E Ctrl+F Ctrl+H Ctrl+I Ctrl+J Ctrl+K Ctrl+L Ctrl+N Ctrl+O Ctrl+P "
+    "Ctrl+Q Ctrl+R Ctrl+S Ctrl+T Ctrl+U Ctrl+V Ctrl+W Ctrl+X Ctrl+Y Ctrl+Z";
+const std::vector<std::string> kXKeys = {
+    "Up",     "Down",   "Left",   "Right",  "Home",   "End",    "Prior",  "Next",   "Insert", "Delete",
+    "F1",     "F2",     "F3",     "F4",     "F5",     "F6",     "F7",     "F8",     "ctrl+a", "ctrl+b",
+    "ctrl+c", "ctrl+d", "ctrl+e", "ctrl+f", "ctrl+h", "ctrl+i", "ctrl+j", "ctrl+k", "ctrl+l", "ctrl+n",
+    "ctrl+o", "ctrl+p", "ctrl+q", "ctrl+r", "ctrl+s", "ctrl+t", "ctrl+u", "ctrl+v", "ctrl+w", "ctrl+x",
+    "ctrl+y", "ctrl+z"};
 constexpr const char* kTitle = "screen_demo";
 
 class WindowRun : public ::testing::Test {
