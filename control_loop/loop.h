@@ -44,9 +44,9 @@ struct ControllerSettings {
 };
 
 // The loop: the object, the law and its settings.
-template <class Number>
+template <class Number, std::size_t Capacity = kCoefficients, class Degree = int16_t>
 struct Loop {
-    TransferFunction<Number> object;
+    TransferFunction<Number, Capacity, Degree> object;
     control_law::Law law = control_law::kPID;
     ControllerSettings<Number> settings;
 };

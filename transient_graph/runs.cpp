@@ -26,10 +26,11 @@ Channel Widened(const TransferFunction& w) {
 }
 
 TransientInputs Base(const TransGr& st, Controller c) {
+    const control_loop::Loop<Real> loop = ControllerLoop(st, c);
     TransientInputs in;
     in.np = st.params.nt;
-    in.object = Widened(st.object);
-    in.settings = st.settings[std::size_t(c)];
+    in.object = Widened(loop.object);
+    in.settings = loop.settings;
     in.d1 = st.params.d1, in.d2 = st.params.d1;
     return in;
 }
@@ -95,13 +96,7 @@ std::vector<PlannedRun> PlanRuns(const TransGr& st) {
 
 transient_shared::Stability LoopVerdict(const TransGr& st, Controller c) {
     namespace ts = looplab::transient_shared;
-    const TransferFunction& w = st.object;
-    const ControllerSettings& s = st.settings[std::size_t(c)];
-    ts::Loop L;
-    L.object.a = ts::coefficients<Real>(w.a, w.N);
-    L.object.b = ts::coefficients<Real>(w.b, w.M);
-    L.object.K = w.K.value(), L.object.TAU = w.TAU.value();
-    L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
+    const ts::Loop L = ts::loop_of(ControllerLoop(st, c));
     if (L.K0 == 0 && L.K1 == 0 && L.K2 == 0)
         return ts::has_right_half_plane_root(L.object.a) ? ts::Stability::kUnstable : ts::Stability::kStable;
     return ts::closed_loop_stability(L);

@@ -23,6 +23,11 @@ TransGr FreshState() {
     return st;
 }
 
+control_loop::Loop<Real> ControllerLoop(const TransGr& st, Controller c) {
+    const control_law::Law law = c == kPI_D ? control_law::kPI_D : c == kI_PD ? control_law::kI_PD : control_law::kPID;
+    return {st.object, law, st.settings[std::size_t(c)]};
+}
+
 std::string_view ControllerName(Controller c) {
     switch (c) {
         case kPID: return control_law::name(control_law::kPID);

@@ -60,6 +60,10 @@ TransferFunction DefaultObject();
 // A whole fresh state: defaults, nothing read.
 TransGr FreshState();
 
+// The loop of one controller: the object, the controller's law and its
+// settings.
+control_loop::Loop<Real> ControllerLoop(const TransGr& st, Controller c);
+
 // The names the screens and reports use.
 std::string_view ControllerName(Controller c);  // "ПИД", "ПИ-Д", "И-ПД" (CP866)
 

@@ -24,18 +24,7 @@ constexpr int kDensePoints = 431;
 // The panel's neutral colour, as the question's.
 constexpr int kPanelColor = 8;
 
-ts::Loop LoopOf(const TransGr& st, Controller c) {
-    const TransferFunction& w = st.object;
-    const ControllerSettings& s = st.settings[std::size_t(c)];
-    ts::Loop L;
-    L.object.a = L.disturbance.a = ts::coefficients<Real>(w.a, w.N);
-    L.object.b = L.disturbance.b = ts::coefficients<Real>(w.b, w.M);
-    L.object.K = L.disturbance.K = w.K.value();
-    L.object.TAU = L.disturbance.TAU = w.TAU.value();
-    L.K0 = s.K0.value(), L.K1 = s.K1.value(), L.K2 = s.K2.value();
-    L.setpoint_action = c == kPI_D ? control_law::kPI_D : c == kI_PD ? control_law::kI_PD : 0;
-    return L;
-}
+ts::Loop LoopOf(const TransGr& st, Controller c) { return ts::loop_of(ControllerLoop(st, c)); }
 
 // The step height of a run: 0 counts as 1.
 double Height(const TransGr& st) { return st.params.d1 == Real() ? 1.0 : st.params.d1.value(); }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 
+#include "control_law/control_law.h"
 #include "control_loop/loop.h"
 #include <vector>
 
@@ -57,6 +58,22 @@ std::vector<double> coefficients(std::span<const T> c, int32_t degree) {
     std::vector<double> out;
     for (int32_t k = 0; k <= degree && std::size_t(k) < c.size(); ++k) out.push_back(double(c[std::size_t(k)]));
     return out;
+}
+
+// The formulas' loop of one of the suite's loops whose disturbance enters
+// where the control does (trans_gr's): both channels are the object, and
+// PI-D's and I-PD's setpoints take their own way in.
+template <class Num, std::size_t Capacity, class Degree>
+Loop loop_of(const control_loop::Loop<Num, Capacity, Degree>& l) {
+    Loop L;
+    const auto& w = l.object;
+    L.object.a = coefficients<Num>(std::span<const Num>(w.a), int32_t(w.N));
+    L.object.b = coefficients<Num>(std::span<const Num>(w.b), int32_t(w.M));
+    L.object.K = double(w.K), L.object.TAU = double(w.TAU);
+    L.disturbance = L.object;
+    L.K0 = double(l.settings.K0), L.K1 = double(l.settings.K1), L.K2 = double(l.settings.K2);
+    L.setpoint_action = l.law == control_law::kPI_D || l.law == control_law::kI_PD ? int(l.law) : 0;
+    return L;
 }
 
 // The open object's response at t = 0, where the harmonic sum is no answer:
