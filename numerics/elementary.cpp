@@ -521,74 +521,7 @@ double log_factorial(int n) {
 
 namespace {
 
-// |x| below this takes the short reduction (k < 2^19 + 1).
-constexpr double kFloatShortReduction = 823549.6;
-
-// x - k pi/2 in one double, |x| < kFloatShortReduction: the first two
-// products exact, the third piece the rest of pi/2 to 106 bits.
-double reduce_float(double x, int& quadrant) {
-    if (std::fabs(x) <= 0x1.921fb54442d18p-1) {
-        quadrant = 0;
-        return x;
-    }
-    const double kd = (x * t::two_over_pi_double + 0x1.8p52) - 0x1.8p52;
-    quadrant = int(kd) & 3;
-    constexpr double kRest = t::half_pi_piece[2] + t::half_pi_piece[3];
-    return ((x - kd * t::half_pi_piece[0]) - kd * t::half_pi_piece[1]) - kd * kRest;
-}
-
-// The Taylor series of sin to r^15 and of cos to r^16 on |r| <= pi/4 (the
-// next terms are below 2^-54 of the value).
-double sin_float_kernel(double r) {
-    const double z = r * r, z2 = z * z, z4 = z2 * z2;
-    const double p01 = -1.0 / 6 + z * (1.0 / 120), p23 = -1.0 / 5040 + z * (1.0 / 362880);
-    const double p45 = -1.0 / 39916800 + z * (1.0 / 6227020800);
-    return r + r * z * ((p01 + z2 * p23) + z4 * (p45 + z2 * (-1.0 / 1307674368000)));
-}
-double cos_float_kernel(double r) {
-    const double z = r * r, z2 = z * z, z4 = z2 * z2;
-    const double q01 = -0.5 + z * (1.0 / 24), q23 = -1.0 / 720 + z * (1.0 / 40320);
-    const double q45 = -1.0 / 3628800 + z * (1.0 / 479001600);
-    const double q67 = -1.0 / 87178291200 + z * (1.0 / 20922789888000);
-    return 1 + z * ((q01 + z2 * q23) + z4 * (q45 + z2 * q67));
-}
-
 }  // namespace
-
-float sin(float x) {
-    const double d = x;
-    if (!(std::fabs(d) < kFloatShortReduction)) return float(sin(d));  // also inf and NaN
-    int q = 0;
-    const double r = reduce_float(d, q);
-    const double v = (q & 1) ? cos_float_kernel(r) : sin_float_kernel(r);
-    return float(q & 2 ? -v : v);
-}
-
-float cos(float x) {
-    const double d = x;
-    if (!(std::fabs(d) < kFloatShortReduction)) return float(cos(d));
-    int q = 0;
-    const double r = reduce_float(d, q);
-    const double v = (q & 1) ? sin_float_kernel(r) : cos_float_kernel(r);
-    return float((q + 1) & 2 ? -v : v);
-}
-
-void sin_cos(float x, float& s, float& c) {
-    const double d = x;
-    if (!(std::fabs(d) < kFloatShortReduction)) {
-        double sd = 0, cd = 0;
-        sin_cos(d, sd, cd);
-        s = float(sd);
-        c = float(cd);
-        return;
-    }
-    int q = 0;
-    const double r = reduce_float(d, q);
-    const double sk = sin_float_kernel(r), ck = cos_float_kernel(r);
-    const double sv = (q & 1) ? ck : sk, cv = (q & 1) ? sk : ck;
-    s = float(q & 2 ? -sv : sv);
-    c = float((q + 1) & 2 ? -cv : cv);
-}
 
 // 2^k 2^(j/64) e^r, |r| <= log(2)/128, the series to r^5 (r^6/720 is below
 // 2^-54); below -104 the float is 0 (e^-104 is under half the smallest

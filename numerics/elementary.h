@@ -19,7 +19,12 @@
 // to a non-integer an invalid operation; no intermediate value raises any.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <complex>
+#include <cstdint>
+
+#include "numerics/elementary_tables.h"
 
 namespace looplab::numerics {
 
@@ -37,7 +42,7 @@ double log_factorial(int n);
 
 float sin(float x);
 float cos(float x);
-void sin_cos(float x, float& s, float& c);
+void sin_cos(float x, float& s, float& c);  // inline below: the float runs' inner loops
 float exp(float x);
 float log(float x);
 float pow(float x, float y);
@@ -58,5 +63,71 @@ std::complex<double> integer_power(std::complex<double> z, int n);
 // part (infinities or NaN, with their flags).
 std::complex<double> quotient(std::complex<double> a, std::complex<double> b);
 std::complex<float> quotient(std::complex<float> a, std::complex<float> b);
+
+namespace detail {
+
+// |x| below this takes the short reduction of the float sine and cosine
+// (n < 2^20 below); above it they are the double ones rounded.
+inline constexpr double kFloatShortReduction = 102900.0;
+
+struct SinCos {
+    double s, c;
+};
+
+// sin x and cos x for |x| < kFloatShortReduction: x = n pi/32 + r,
+// |r| <= pi/64 (about; the products of n with the first two pieces of pi/32
+// exact, the third piece the rest to 106 bits), then from the table's sine
+// and cosine of n pi/32 (n mod 64: the quadrant's signs are the table's) and
+// the series of sin r to r^9 and of cos r - 1 to r^8 (the next terms are
+// below 2^-64 of the value).  The table's low parts keep the result within a
+// few units of 2^-53 of it, so that rounding it to float rounds the exact
+// value.  No test of the argument on the way, and the polynomials by pairs of
+// terms: the float runs wait on this value, so its chain of dependent
+// operations is kept short.
+inline SinCos sin_cos_float_kernel(double x) {
+    namespace t = tables;
+    constexpr double P0 = t::half_pi_piece[0] / 16, P1 = t::half_pi_piece[1] / 16,
+                     P2 = (t::half_pi_piece[2] + t::half_pi_piece[3]) / 16;
+    const double big = x * t::thirty_two_over_pi + 0x1.8p52;  // n in its lowest bits
+    const double nd = big - 0x1.8p52;
+    const double* T = t::sin_cos_pi_32[std::bit_cast<uint64_t>(big) & 63];
+    const double r = ((x - nd * P0) - nd * P1) - nd * P2;
+    const double z = r * r, z2 = z * z;
+    const double s01 = -1.0 / 6 + z * (1.0 / 120), s23 = -1.0 / 5040 + z * (1.0 / 362880);
+    const double c01 = -0.5 + z * (1.0 / 24), c23 = -1.0 / 720 + z * (1.0 / 40320);
+    const double sr = r + (r * z) * (s01 + z2 * s23);
+    const double cm = z * (c01 + z2 * c23);
+    const double sa = T[1] + T[0] * cm, ca = T[3] + T[2] * cm;
+    return {T[0] + (sa + T[2] * sr), T[2] + (ca - T[0] * sr)};
+}
+
+}  // namespace detail
+
+inline float sin(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < detail::kFloatShortReduction)) return float(sin(d));  // also inf and NaN
+    if (std::fabs(d) < 0x1p-27) return x;  // x - x^3/6 rounds to x (and keeps -0)
+    return float(detail::sin_cos_float_kernel(d).s);
+}
+
+inline float cos(float x) {
+    const double d = x;
+    if (!(std::fabs(d) < detail::kFloatShortReduction)) return float(cos(d));
+    return float(detail::sin_cos_float_kernel(d).c);
+}
+
+inline void sin_cos(float x, float& s, float& c) {
+    const double d = x;
+    if (!(std::fabs(d) < detail::kFloatShortReduction)) {
+        double sd = 0, cd = 0;
+        sin_cos(d, sd, cd);
+        s = float(sd);
+        c = float(cd);
+        return;
+    }
+    const detail::SinCos k = detail::sin_cos_float_kernel(d);
+    s = std::fabs(d) < 0x1p-27 ? x : float(k.s);
+    c = float(k.c);
+}
 
 }  // namespace looplab::numerics

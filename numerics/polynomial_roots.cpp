@@ -269,15 +269,27 @@ namespace {
 // (1/(s+1)^6) comes back as a scattered cluster that rebuilds the polynomial
 // loosely, but every root of it is there and no two coincide; an exact double
 // root comes back as two equal roots that do rebuild it.
+// |d| <= kSameRoot |z|, decided on the squares where they are clearly apart
+// (squares of floats stay well inside double's range, and their rounding is
+// far below the margin), and on the moduli only near the boundary: the same
+// answer as the moduli give, without computing them for every pair.
+bool within_same_root(double dre, double dim, double re, double im) {
+    const double d2 = dre * dre + dim * dim;
+    const double bound2 = (kSameRoot * kSameRoot) * (re * re + im * im);
+    if (d2 > bound2 * (1 + 1e-9)) return false;
+    if (d2 < bound2 * (1 - 1e-9)) return true;
+    return hypot(dre, dim) <= kSameRoot * hypot(re, im);
+}
+
 bool lost_root(std::span<const float> coefficients, int32_t degree, std::span<const float> roots_re,
                std::span<const float> roots_im) {
     bool twice = false;
     for (int32_t i = 0; i < degree && !twice; ++i)
         for (int32_t j = i + 1; j < degree && !twice; ++j) {
-            const double dre = double(roots_re[std::size_t(i)]) - roots_re[std::size_t(j)];
-            const double dim = double(roots_im[std::size_t(i)]) - roots_im[std::size_t(j)];
-            const double size = hypot(double(roots_re[std::size_t(i)]), double(roots_im[std::size_t(i)]));
-            twice = hypot(dre, dim) <= kSameRoot * size;
+            const double re = roots_re[std::size_t(i)], im = roots_im[std::size_t(i)];
+            const double dre = re - roots_re[std::size_t(j)];
+            const double dim = im - roots_im[std::size_t(j)];
+            twice = within_same_root(dre, dim, re, im);
         }
     return twice && rebuild_error(coefficients, degree, roots_re, roots_im) > kRebuildTolerance;
 }

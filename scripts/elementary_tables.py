@@ -176,5 +176,39 @@ for j in range(129):
     w(f"    {{{hexd(hi)}, {hexd(lo)}}},")
 w("};")
 w("")
+
+def sin_cos_fixed(x):
+    """(sin, cos) of x / 2^BITS times 2^BITS for 0 <= x / 2^BITS <= 1, by their series."""
+    s, c = 0, 0
+    term, k = ONE, 0  # x^k / k! * 2^BITS
+    while term:
+        s, c = (s + term, c) if k % 4 == 1 else (s - term, c) if k % 4 == 3 else \
+               (s, c + term) if k % 4 == 0 else (s, c - term)
+        k += 1
+        term = term * x // ONE // k
+    return s, c
+
+
+# sin and cos of n pi/32: the first eighth of the circle by the series, the
+# rest by its symmetries, so that 0 and 1 are exact and every entry agrees
+# with its mirror images.
+first = [(0, ONE)] + [sin_cos_fixed(n * PI // 32) for n in range(1, 9)]
+octant = first + [(c, s) for s, c in reversed(first[:8])]  # n = 0..16
+circle = []
+for n in range(64):
+    s, c = octant[n % 16]
+    for _ in range(n // 16):  # a quarter turn: (s, c) -> (c, -s)
+        s, c = c, -s
+    circle.append((s, c))
+w("// sin(n pi/32) and cos(n pi/32), n = 0..63, as double-doubles:")
+w("// {sin high, sin low, cos high, cos low}.")
+w("inline constexpr double sin_cos_pi_32[64][4] = {")
+for s, c in circle:
+    sh, sl = split(s, 2) if s else (0.0, 0.0)
+    ch, cl = split(c, 2) if c else (0.0, 0.0)
+    w(f"    {{{hexd(sh)}, {hexd(sl)}, {hexd(ch)}, {hexd(cl)}}},")
+w("};")
+w(f"inline constexpr double thirty_two_over_pi = {hexd(to_double((32 << (2 * BITS)) // PI))};")
+w("")
 w("}  // namespace looplab::numerics::tables")
 print("\n".join(lines))

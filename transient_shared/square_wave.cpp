@@ -289,15 +289,18 @@ static void points_in_order(const SquareWaveInputs<Num>& in, const SquareWaveHar
     };
     for (int32_t I = 1; I <= in.points; ++I) {
         const Num t = Num(I - 1) * DT;
+        // The point's sines and cosines first, each on its own, then the
+        // sums that wait on them (the same operations, kept apart so that
+        // the sines do not queue behind the sums' divisions).
+        Num sn[kHarmonics], cs[kHarmonics];
+        for (int k = 0; k < kHarmonics; ++k) sine_cosine(h.omega[std::size_t(k)] * t, sn[k], cs[k]);
         Num SY{}, SB{}, SE{};
         for (int k = 0; k < kHarmonics; ++k) {
             const std::size_t i = std::size_t(k);
             const Num odd = h.odd[i];
-            Num sn, cs;
-            sine_cosine(h.omega[i] * t, sn, cs);
-            if constexpr (Y) add(SY, h.Y[i], sn, cs, odd);
-            if constexpr (B) add(SB, h.B[i], sn, cs, odd);
-            if constexpr (E) add(SE, h.E[i], sn, cs, odd);
+            if constexpr (Y) add(SY, h.Y[i], sn[k], cs[k], odd);
+            if constexpr (B) add(SB, h.B[i], sn[k], cs[k], odd);
+            if constexpr (E) add(SE, h.E[i], sn[k], cs[k], odd);
         }
         const std::size_t p = std::size_t(I - 1);
         if constexpr (Y) out.Y[p] = point(D, c, finals.setpoint, final_Y, SY);

@@ -136,6 +136,38 @@ TEST(Elementary, FloatCorrectlyRounded) {
     }
 }
 
+TEST(Elementary, FloatSineAndCosineCorrectlyRoundedWhereTheRunsTakeThem) {
+    // Random bit patterns are mostly huge: here the arguments of the float
+    // runs, densely, where the short reduction and the table work: a spread
+    // up to the short reduction's end and past it, small ones, and the floats
+    // nearest the table's points n pi/32 and the quadrants' ends, where the
+    // reduced argument is smallest, with their neighbours.
+    std::mt19937 rng(11);
+    std::vector<float> args;
+    std::uniform_real_distribution<float> wide(-110000.0f, 110000.0f), narrow(-8.0f, 8.0f);
+    for (int i = 0; i < 300000; ++i) args.push_back(wide(rng)), args.push_back(narrow(rng));
+    for (int n = -40000; n <= 40000; ++n) {
+        const float x = float((long double)n * 3.14159265358979323846264338327950288L / 32);
+        args.push_back(x);
+        args.push_back(std::nextafter(x, 2e5f));
+        args.push_back(std::nextafter(x, -2e5f));
+    }
+    for (float x = 102890.0f; x < 102910.0f; x = std::nextafter(x, 1e6f)) args.push_back(x), args.push_back(-x);
+    for (const char* name : {"sin", "cos"}) {
+        const Unary& u = *std::find_if(unaries().begin(), unaries().end(), [&](const Unary& v) { return v.name == name; });
+        int wrong = 0;
+        float at = 0;
+        for (float x : args) {
+            float s = 0, c = 0;
+            num::sin_cos(x, s, c);
+            const float got = u.ff(x), together = u.name == "sin" ? s : c;
+            if (got != float(u.exact((long double)x)) || std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(together))
+                ++wrong, at = x;
+        }
+        EXPECT_EQ(wrong, 0) << name << " e.g. at " << at;
+    }
+}
+
 TEST(Elementary, SinCosTogetherAsApart) {
     for (double x : edge_arguments()) {
         double s = 0, c = 0;
@@ -425,6 +457,18 @@ TEST(ElementaryTables, LogsPowersAndArctangents) {
         const long double v = (long double)tb::atan_128[j][0] + tb::atan_128[j][1];
         EXPECT_LE(fabsl(v - atanl(j / 128.0L)), 0x1p-64L) << j;
     }
+    // sin and cos of n pi/32: exact zeros and ones on the axes, the rest to
+    // long double's precision (its n pi/32 is within 2^-61 of the exact one).
+    for (int n = 0; n < 64; ++n) {
+        const long double a = n * 3.14159265358979323846264338327950288L / 32;
+        const double* T = tb::sin_cos_pi_32[n];
+        EXPECT_LE(fabsl((long double)T[0] + T[1] - sinl(a)), 0x1p-60L) << n;
+        EXPECT_LE(fabsl((long double)T[2] + T[3] - cosl(a)), 0x1p-60L) << n;
+        if (n % 16 == 0) {
+            EXPECT_TRUE(T[1] == 0 && T[3] == 0 && (T[0] == 0) != (T[2] == 0)) << n;
+        }
+    }
+    EXPECT_EQ(tb::thirty_two_over_pi, double(32 / 3.14159265358979323846264338327950288L));
     EXPECT_LE(fabsl((long double)tb::ln2[0] + tb::ln2[1] - 0.693147180559945309417232121458176568L), 0x1p-64L);
     EXPECT_EQ(std::fmod(tb::ln2[0] * 0x1p42, 1.0), 0.0);  // 42 bits
     EXPECT_EQ(std::fmod(tb::ln2_64[0] * 0x1p42, 1.0), 0.0);  // 36 bits
