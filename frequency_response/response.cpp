@@ -6,6 +6,7 @@
 #include "numerics/elementary.h"
 #include "numerics/horner.h"
 #include "numerics/pi.h"
+#include "platform/real/real_lanes.h"
 
 namespace looplab::freq {
 
@@ -21,13 +22,14 @@ int Count(int n) { return std::clamp(n, 0, kMaxPoints); }
 
 void SineCosine(Real x, Real& s, Real& c) { looplab::real::sin_cos(x, s, c); }
 void SineCosine(double x, double& s, double& c) { numerics::sin_cos(x, s, c); }
+void SineCosine(looplab::real::RealLanes x, looplab::real::RealLanes& s, looplab::real::RealLanes& c) { sin_cos(x, s, c); }
 
 // W = K*B(s)/A(s)*e^(-TAU s) by the direct formulas, unscaled, in T: Real,
-// which rounds and checks each of its operations itself, or double, the
-// floor its benchmark measures it against.  Horner's scheme from c[degree]
-// down.
+// which rounds and checks each of its operations itself, RealLanes, the same
+// at four points at once, or double, the floor its benchmark measures it
+// against.  Horner's scheme from c[degree] down.
 template <class T>
-looplab::numerics::Complex<T> TransferValue(const TransferFunction& tf, looplab::numerics::Complex<T> s) {
+[[gnu::flatten]] looplab::numerics::Complex<T> TransferValue(const TransferFunction& tf, looplab::numerics::Complex<T> s) {
     using C = looplab::numerics::Complex<T>;
     using looplab::real::exp;
     using numerics::exp;
@@ -86,6 +88,44 @@ bool EvaluateTransferFunction(const TransferFunction& tf, Complex s, Complex& W)
     return true;
 }
 
+namespace {
+
+// W at the grid's points w = fo, fo + h, ... (the grid built by repeated
+// addition) on the ray s = ray(w): a RealLanes' count of points at a time,
+// a point it leaves to Real evaluated again alone (the lanes beyond the
+// last point repeat it).  store(k, w, defined, W) takes point k.
+template <class Ray, class Store>
+void EvaluateOnGrid(const TransferFunction& tf, const CalculationParameters& p, Ray ray, Store store) {
+    using looplab::real::RealLanes;
+    constexpr int kLanes = RealLanes::kCount;
+    Real w = p.StartFrequency;
+    const int n = Count(p.PointCount);
+    for (int i = 1; i <= n; i += kLanes) {
+        const int count = std::min(kLanes, n - i + 1);
+        Real omega[kLanes];
+        Complex s[kLanes];
+        for (int j = 0; j < count; ++j) {
+            omega[j] = w;
+            s[j] = ray(w);
+            w = w + p.FrequencyStep;
+        }
+        for (int j = count; j < kLanes; ++j) s[j] = s[count - 1];
+        const auto V = TransferValue<RealLanes>(tf, {RealLanes(s[0].Re, s[1].Re, s[2].Re, s[3].Re),
+                                                     RealLanes(s[0].Im, s[1].Im, s[2].Im, s[3].Im)});
+        for (int j = 0; j < count; ++j) {
+            Complex W;
+            bool defined = true;
+            if (V.Re.failed(j) || V.Im.failed(j))
+                defined = EvaluateTransferFunction(tf, s[j], W);
+            else
+                W = {V.Re.lane(j), V.Im.lane(j)};
+            store(std::size_t(i + j), omega[j], defined, W);
+        }
+    }
+}
+
+}  // namespace
+
 Real PhaseDegrees(Real re, Real im) {
     if (re == Real()) return im > Real() ? Real(90) : Real(-90);
     Real t;
@@ -106,17 +146,14 @@ void ApplyStartFrequencyRule(const TransferFunction& tf, CalculationParameters& 
 
 void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p, FrequencyResponse& r) {
     const Real m = p.OscillationDegree;
-    Real w = p.StartFrequency;
+    EvaluateOnGrid(tf, p, [&](Real w) { return Complex{-m * w, w}; },
+                   [&](std::size_t k, Real w, bool defined, Complex W) {
+                       r.ExtDefined[k] = defined;
+                       r.ReExt[k] = defined ? W.Re : Real();
+                       r.ImExt[k] = defined ? W.Im : Real();
+                       r.Omega[k] = w;
+                   });
     const int n = Count(p.PointCount);
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t k = std::size_t(i);
-        Complex W;
-        r.ExtDefined[k] = EvaluateTransferFunction(tf, {-m * w, w}, W);
-        r.ReExt[k] = r.ExtDefined[k] ? W.Re : Real();
-        r.ImExt[k] = r.ExtDefined[k] ? W.Im : Real();
-        r.Omega[k] = w;
-        w = w + p.FrequencyStep;
-    }
     r.CurveCount = 1;
     r.CurvePoints = {uint8_t(n), 0};
 }
@@ -157,18 +194,14 @@ void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& 
 
 void ComputeOrdinaryResponse(const TransferFunction& tf, const CalculationParameters& p,
                              FrequencyResponse& r) {
-    Real w = p.StartFrequency;
-    const int n = Count(p.PointCount);
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t k = std::size_t(i);
-        Complex W;
-        r.OrdDefined[k] = EvaluateTransferFunction(tf, {0, w}, W);
-        r.ReOrd[k] = r.OrdDefined[k] ? W.Re : Real();
-        r.ImOrd[k] = r.OrdDefined[k] ? W.Im : Real();
-        w = w + p.FrequencyStep;
-    }
+    EvaluateOnGrid(tf, p, [](Real w) { return Complex{0, w}; },
+                   [&](std::size_t k, Real, bool defined, Complex W) {
+                       r.OrdDefined[k] = defined;
+                       r.ReOrd[k] = defined ? W.Re : Real();
+                       r.ImOrd[k] = defined ? W.Im : Real();
+                   });
     r.CurveCount = 2;
-    r.CurvePoints[1] = uint8_t(n);
+    r.CurvePoints[1] = uint8_t(Count(p.PointCount));
 }
 
 double ExtendedResponseFloor(const TransferFunction& tf, const CalculationParameters& p) {

@@ -67,6 +67,7 @@ public:
 private:
     friend Real round_to_real(double x);
     friend Real round_to_real_rare(double x);
+    friend class RealLanes;  // rounds as round_to_real does, four at a time
     struct Exact {};
     constexpr Real(double x, Exact) : v_(x) {}
     double v_ = 0.0;
@@ -77,21 +78,29 @@ private:
 using dos::report_fault;
 
 // The nearest Real to x (the rounding every operation applies): to nearest,
-// ties to even, at 40 significant bits.  Inline, since the transient runs
-// spend most of their time here: a value well inside the range is rounded
-// on its bits (the 13 lowest of a double's 53 dropped, a carry moving into
-// the exponent); zero, the edges of the range, NaN and infinities take the
-// checked way, zero apart.
+// ties to even, at 40 significant bits.  Inline, since the transient and
+// frequency runs spend most of their time here: a value well inside the
+// range is rounded on its bits (the 13 lowest of a double's 53 dropped, a
+// carry moving into the exponent); zero, the edges of the range, NaN and
+// infinities take the checked way, zero apart.  The bits are rounded in the
+// floating-point register that holds the value, as two 64-bit integer
+// lanes: a round trip through an integer register costs more time than the
+// rounding itself, and the chains of Horner's scheme wait for each result.
+// Only the range test, which nothing waits for, reads the bits there.
 Real round_to_real_rare(double x);
+namespace detail {
+using Double2 = double __attribute__((vector_size(16)));
+using Bits2 = uint64_t __attribute__((vector_size(16)));
+// The bits of two doubles rounded to 40 significant bits, to nearest, ties
+// to even, for values with a normal exponent.
+inline Bits2 round_bits(Bits2 bits) { return (bits + (((bits >> 13) & 1) + 0xFFF)) & ~uint64_t(0x1FFF); }
+}  // namespace detail
 inline Real round_to_real(double x) {
-    uint64_t bits = std::bit_cast<uint64_t>(x);
+    const detail::Bits2 bits = detail::Bits2(detail::Double2{x, x});
     // 2^-128 <= |x| < 2^126: the biased exponent in 895..1148.
-    if (((bits >> 52) & 0x7FF) - 895u < 254u) {
-        bits += 0xFFF + ((bits >> 13) & 1);
-        bits &= ~uint64_t(0x1FFF);
-        return Real(std::bit_cast<double>(bits), Real::Exact{});
-    }
-    if ((bits << 1) == 0) return Real();  // zero, as common as the range's edges are rare
+    if (((bits[0] >> 52) & 0x7FF) - 895u < 254u) [[likely]]
+        return Real(detail::Double2(detail::round_bits(bits))[0], Real::Exact{});
+    if ((bits[0] << 1) == 0) return Real();  // zero, as common as the range's edges are rare
     return round_to_real_rare(x);
 }
 
