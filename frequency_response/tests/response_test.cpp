@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <random>
+#include <string>
 
 namespace looplab::freq {
 namespace {
@@ -215,6 +218,66 @@ TEST(Response, PointsWithoutAValue) {
         EXPECT_TRUE(r.ExtDefined[1]);
         for (int i = 2; i <= 15; ++i) EXPECT_FALSE(r.ExtDefined[std::size_t(i)]) << i;
     }
+}
+
+// The responses are computed several points at a time, each point the lanes
+// cannot finish evaluated again alone; whatever the object, every point must
+// hold what EvaluateTransferFunction gives there, bit for bit, defined or not.
+// Random objects of every degree, coefficients across the range (some
+// zero), gains and delays from none to large, grids of odd and even counts
+// from w = 0, through a root of A and up to huge frequencies: enough that
+// points overflow, divide by zero and underflow in the lanes.
+uint64_t Bits(Real x) { return std::bit_cast<uint64_t>(x.value()); }
+
+TEST(Response, EveryPointAsEvaluatedAlone) {
+    std::mt19937_64 rng(26);
+    auto magnitude = [&](int spread) { return std::pow(10.0, double(int(rng() % (2 * spread + 1)) - spread)); };
+    auto coefficient = [&](int spread) {
+        if (rng() % 5 == 0) return 0.0;
+        const double f = 1 + double(rng() % 1000) / 997;
+        return (rng() % 3 == 0 ? -f : f) * magnitude(spread);
+    };
+    int undefined = 0, defined = 0;
+    for (int t = 0; t < 400; ++t) {
+        const int spread = t % 4 == 0 ? 35 : 3;
+        TransferFunction tf = DefaultObject();
+        tf.M = int16_t(rng() % 11);
+        tf.N = int16_t(rng() % 11);
+        for (std::size_t k = 0; k < tf.b.size(); ++k) tf.b[k] = coefficient(spread);
+        for (std::size_t k = 0; k < tf.a.size(); ++k) tf.a[k] = coefficient(spread);
+        if (t % 7 == 0) tf = Object({1}, {1, 0, 1}, 1, 0);  // A = 1 + s^2: a root on the ray for m = 0
+        tf.K = coefficient(3);
+        tf.TAU = rng() % 3 == 0 ? 0.0 : double(rng() % 100) * magnitude(1);
+        CalculationParameters p = DefaultParameters(rng() % 3 == 0 ? 0.0 : coefficient(1));
+        p.PointCount = int16_t(1 + rng() % 100);
+        p.StartFrequency = rng() % 2 ? 0.0 : coefficient(2);
+        p.FrequencyStep = t % 7 == 0 ? 0.25 : std::fabs(coefficient(t % 3 == 0 ? 6 : 1));
+        FrequencyResponse ext, ord;
+        ComputeResponse(tf, p, ext);
+        ComputeOrdinaryResponse(tf, p, ord);
+        Real w = p.StartFrequency;
+        for (int i = 1; i <= p.PointCount; ++i) {
+            const std::size_t k = std::size_t(i);
+            const std::string what = "object " + std::to_string(t) + " point " + std::to_string(i);
+            EXPECT_EQ(ext.Omega[k], w) << what;
+            Complex W{Real(7), Real(7)}, V{Real(7), Real(7)};
+            const bool has_w = EvaluateTransferFunction(tf, {-p.OscillationDegree * w, w}, W);
+            const bool has_v = EvaluateTransferFunction(tf, {0, w}, V);
+            ASSERT_EQ(ext.ExtDefined[k], has_w) << what;
+            ASSERT_EQ(ord.OrdDefined[k], has_v) << what;
+            if (!has_w) W = {Real(0), Real(0)};
+            if (!has_v) V = {Real(0), Real(0)};
+            EXPECT_EQ(Bits(ext.ReExt[k]), Bits(W.Re)) << what;
+            EXPECT_EQ(Bits(ext.ImExt[k]), Bits(W.Im)) << what;
+            EXPECT_EQ(Bits(ord.ReOrd[k]), Bits(V.Re)) << what;
+            EXPECT_EQ(Bits(ord.ImOrd[k]), Bits(V.Im)) << what;
+            (has_w ? defined : undefined) += 1;
+            w = w + p.FrequencyStep;
+        }
+    }
+    // Both kinds of point come up often enough to mean something.
+    EXPECT_GT(undefined, 1000);
+    EXPECT_GT(defined, 5000);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(RealRounding, OnTheBitsAsByTheSignificand) {
     };
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> exponent(-127, 125);
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 2000000; ++i) {
         double x = std::ldexp(1 + double(rng() >> 12) / double(uint64_t(1) << 52), int(exponent(rng)));
         if (i % 3 == 0) {
             // Exactly on a tie, or one double either side of it.
@@ -111,6 +111,26 @@ TEST(RealRounding, OnTheBitsAsByTheSignificand) {
         if (i % 2) x = -x;
         ASSERT_EQ(Real(x).value(), reference(x)) << std::hexfloat << x;
     }
+}
+
+// The inline rounding against the checked way it leaves the rare values
+// to, on both sides of the range's ends and on every exponent between: at a
+// tie, either side of one, on a carry into the next binade, both signs.
+TEST(RealRounding, InlineAsTheCheckedWay) {
+    const uint64_t low[] = {0, 1, 0xFFF, 0x1000, 0x1001, 0x2FFF, 0x3000, 0x3001, 0x1FFF, 0x2000};
+    for (uint64_t sign = 0; sign < 2; ++sign)
+        for (uint64_t e = 880; e <= 1160; ++e)
+            for (uint64_t high : {uint64_t(0), uint64_t(0xFFFFFFFFFFu) << 13, uint64_t(0x5555555555u) << 13})
+                for (uint64_t l : low) {
+                    const double x = std::bit_cast<double>((sign << 63) | (e << 52) | ((high | l) & ((uint64_t(1) << 52) - 1)));
+                    FaultGuard inline_way(dos::InCodeOnly{});
+                    const Real a = round_to_real(x);
+                    const bool a_faulted = inline_way.faulted();
+                    inline_way.clear();
+                    const Real b = round_to_real_rare(x);
+                    ASSERT_EQ(a_faulted, inline_way.faulted()) << std::hexfloat << x;
+                    ASSERT_EQ(std::bit_cast<uint64_t>(a.value()), std::bit_cast<uint64_t>(b.value())) << std::hexfloat << x;
+                }
 }
 
 TEST(RealFunctions, SinCosGivesTheValuesOfSinAndCos) {
