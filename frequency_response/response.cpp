@@ -158,36 +158,64 @@ void ComputeResponse(const TransferFunction& tf, const CalculationParameters& p,
     r.CurvePoints = {uint8_t(n), 0};
 }
 
+bool Modulus(Real re, Real im, Real& a) {
+    bool has_modulus;
+    {
+        const FaultGuard trap(looplab::dos::InCodeOnly{});
+        a = looplab::real::sqrt(im * im + re * re);
+        has_modulus = !trap.faulted();
+    }
+    // The squares of a W above about 1.3e19 leave the range, those of one
+    // below about 5e-20 read 0; its modulus may do neither, formed without
+    // them.
+    const bool nonzero = re != Real() || im != Real();
+    if (!has_modulus || (a == Real() && nonzero)) {
+        const double wide = numerics::hypot(re.value(), im.value());
+        has_modulus = wide <= Real::max().value();
+        if (has_modulus) a = Real(wide);
+    }
+    return has_modulus;
+}
+
 void ComputeExtendedResponse(const TransferFunction& tf, CalculationParameters& p,
                              FrequencyResponse& r) {
+    using looplab::real::RealLanes;
+    constexpr int kLanes = RealLanes::kCount;
     ApplyStartFrequencyRule(tf, p);
     ComputeResponse(tf, p, r);
     const int n = Count(p.PointCount);
-    for (int i = 1; i <= n; ++i) {
-        const std::size_t k = std::size_t(i);
-        r.AmplitudeDefined[k] = false;
-        r.Amplitude[k] = 0;
-        r.PhaseDeg[k] = 0;
-        if (r.ExtDefined[k]) {
-            Real a;
-            bool has_modulus;
-            {
-                const FaultGuard trap(looplab::dos::InCodeOnly{});
-                a = looplab::real::sqrt(r.ImExt[k] * r.ImExt[k] + r.ReExt[k] * r.ReExt[k]);
-                has_modulus = !trap.faulted();
+    // The modulus and the phase as Modulus and PhaseDegrees form them, a
+    // lanes' count of points at a time; a point the lanes leave to Real
+    // (a fault, a ratio or modulus to be formed another way) is done alone.
+    for (int i = 1; i <= n; i += kLanes) {
+        const int count = std::min(kLanes, n - i + 1);
+        Real re[kLanes], im[kLanes], shift[kLanes];
+        for (int j = 0; j < kLanes; ++j) {
+            const std::size_t k = std::size_t(i + std::min(j, count - 1));
+            re[j] = r.ReExt[k];
+            im[j] = r.ImExt[k];
+            // PhaseDegrees' 180 degrees less for re < 0 (t - 0 is t).
+            shift[j] = re[j] < Real() ? kPi : Real();
+        }
+        const RealLanes Re(re[0], re[1], re[2], re[3]), Im(im[0], im[1], im[2], im[3]);
+        const RealLanes a = sqrt(Im * Im + Re * Re);
+        const RealLanes t = arctan(Im / Re) - RealLanes(shift[0], shift[1], shift[2], shift[3]);
+        const RealLanes degrees = t * RealLanes(Real(180)) / RealLanes(kPi);
+        for (int j = 0; j < count; ++j) {
+            const std::size_t k = std::size_t(i + j);
+            r.AmplitudeDefined[k] = false;
+            r.Amplitude[k] = 0;
+            r.PhaseDeg[k] = 0;
+            if (!r.ExtDefined[k]) continue;
+            Real modulus;
+            if (a.failed(j) || a.lane(j) == Real()) {
+                r.AmplitudeDefined[k] = Modulus(re[j], im[j], modulus);
+            } else {
+                r.AmplitudeDefined[k] = true;
+                modulus = a.lane(j);
             }
-            // The squares of a W above about 1.3e19 leave the range, those of
-            // one below about 5e-20 read 0; its modulus may do neither,
-            // formed without them.
-            const bool nonzero = r.ReExt[k] != Real() || r.ImExt[k] != Real();
-            if (!has_modulus || (a == Real() && nonzero)) {
-                const double wide = numerics::hypot(r.ReExt[k].value(), r.ImExt[k].value());
-                has_modulus = wide <= Real::max().value();
-                if (has_modulus) a = Real(wide);
-            }
-            r.AmplitudeDefined[k] = has_modulus;
-            if (has_modulus) r.Amplitude[k] = a;
-            r.PhaseDeg[k] = PhaseDegrees(r.ReExt[k], r.ImExt[k]);
+            if (r.AmplitudeDefined[k]) r.Amplitude[k] = modulus;
+            r.PhaseDeg[k] = degrees.failed(j) ? PhaseDegrees(re[j], im[j]) : degrees.lane(j);
         }
     }
 }

@@ -62,6 +62,11 @@ looplab::graph_shared::TransferFunctionRef FormRef(TransferFunction& tf);
 // value does not exist: a zero divisor or a step beyond the Real range.
 bool EvaluateTransferFunction(const TransferFunction& tf, Complex s, Complex& W);
 
+// The modulus of re + j im: sqrt(im^2 + re^2) in Real, or formed in double
+// and rounded once where the squares leave the range or read 0.  False,
+// with a left undefined, where the modulus itself is beyond the range.
+bool Modulus(Real re, Real im, Real& a);
+
 // Phase in degrees of re + j im, in -270..+90: arctan(im/re), less 180
 // degrees for re < 0; +-90 by the sign of im where re = 0 (-90 for 0/0).
 Real PhaseDegrees(Real re, Real im);

@@ -222,7 +222,8 @@ TEST(Response, PointsWithoutAValue) {
 
 // The responses are computed several points at a time, each point the lanes
 // cannot finish evaluated again alone; whatever the object, every point must
-// hold what EvaluateTransferFunction gives there, bit for bit, defined or not.
+// hold what EvaluateTransferFunction, Modulus and PhaseDegrees give there,
+// bit for bit, defined or not.
 // Random objects of every degree, coefficients across the range (some
 // zero), gains and delays from none to large, grids of odd and even counts
 // from w = 0, through a root of A and up to huge frequencies: enough that
@@ -253,7 +254,7 @@ TEST(Response, EveryPointAsEvaluatedAlone) {
         p.StartFrequency = rng() % 2 ? 0.0 : coefficient(2);
         p.FrequencyStep = t % 7 == 0 ? 0.25 : std::fabs(coefficient(t % 3 == 0 ? 6 : 1));
         FrequencyResponse ext, ord;
-        ComputeResponse(tf, p, ext);
+        ComputeExtendedResponse(tf, p, ext);
         ComputeOrdinaryResponse(tf, p, ord);
         Real w = p.StartFrequency;
         for (int i = 1; i <= p.PointCount; ++i) {
@@ -271,6 +272,12 @@ TEST(Response, EveryPointAsEvaluatedAlone) {
             EXPECT_EQ(Bits(ext.ImExt[k]), Bits(W.Im)) << what;
             EXPECT_EQ(Bits(ord.ReOrd[k]), Bits(V.Re)) << what;
             EXPECT_EQ(Bits(ord.ImOrd[k]), Bits(V.Im)) << what;
+            // The modulus and the phase of the point as formed alone.
+            Real a = Real(7);
+            const bool has_a = has_w && Modulus(W.Re, W.Im, a);
+            ASSERT_EQ(ext.AmplitudeDefined[k], has_a) << what;
+            EXPECT_EQ(Bits(ext.Amplitude[k]), Bits(has_a ? a : Real(0))) << what;
+            EXPECT_EQ(Bits(ext.PhaseDeg[k]), Bits(has_w ? PhaseDegrees(W.Re, W.Im) : Real(0))) << what;
             (has_w ? defined : undefined) += 1;
             w = w + p.FrequencyStep;
         }

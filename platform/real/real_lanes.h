@@ -58,16 +58,11 @@ public:
         });
     }
 
-    // Real's exp and sin_cos on each lane: the double functions of the same
-    // arguments, rounded the same way.
+    // Real's exp, sin_cos, sqrt and arctan on each lane: the double
+    // functions of the same arguments, rounded the same way.
     friend RealLanes exp(RealLanes x) {
-        RealLanes e;
-        for (int i = 0; i < kCount; ++i) {
-            // Beyond 89 Real's exp reports an overflow without computing it.
-            const double xi = x.at(i);
-            e.v_[i / 2][i % 2] = std::islessequal(xi, 89.0) ? numerics::exp(xi) : Double2(kQuietNaN)[0];
-        }
-        return rounded(e);
+        // Beyond 89 Real's exp reports an overflow without computing it.
+        return rounded(x.each_lane([](double xi) { return std::islessequal(xi, 89.0) ? numerics::exp(xi) : nan(); }));
     }
     friend void sin_cos(RealLanes x, RealLanes& s, RealLanes& c) {
         for (int i = 0; i < kCount; ++i) {
@@ -81,6 +76,14 @@ public:
         c = rounded(c);
     }
 
+    friend RealLanes sqrt(RealLanes x) {
+        // A negative argument is Real's invalid operation.
+        return rounded(x.each_lane([](double xi) { return std::isless(xi, 0.0) ? nan() : std::sqrt(xi); }));
+    }
+    friend RealLanes arctan(RealLanes x) {
+        return rounded(x.each_lane([](double xi) { return xi == xi ? numerics::atan(xi) : xi; }));
+    }
+
 private:
     using Double2 = detail::Double2;
     using Bits2 = detail::Bits2;
@@ -88,6 +91,13 @@ private:
     static constexpr Bits2 kExponent = {0x7FF0000000000000u, 0x7FF0000000000000u};
 
     double at(int i) const { return v_[i / 2][i % 2]; }
+    static double nan() { return Double2(kQuietNaN)[0]; }
+    template <class F>
+    RealLanes each_lane(F f) const {
+        RealLanes r;
+        for (int i = 0; i < kCount; ++i) r.v_[i / 2][i % 2] = f(at(i));
+        return r;
+    }
 
     template <class F>
     RealLanes each(F f) const {

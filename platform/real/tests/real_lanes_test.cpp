@@ -59,6 +59,8 @@ const Op kOps[] = {
     {"/", [](Real a, Real b) { return a / b; }, [](RealLanes a, RealLanes b) { return a / b; }},
     {"neg", [](Real a, Real) { return -a; }, [](RealLanes a, RealLanes) { return -a; }},
     {"exp", [](Real a, Real) { return exp(a); }, [](RealLanes a, RealLanes) { return exp(a); }},
+    {"sqrt", [](Real a, Real) { return sqrt(a); }, [](RealLanes a, RealLanes) { return sqrt(a); }},
+    {"arctan", [](Real a, Real) { return arctan(a); }, [](RealLanes a, RealLanes) { return arctan(a); }},
     {"sin", [](Real a, Real) { return sin(a); },
      [](RealLanes a, RealLanes) {
          RealLanes s, c;
@@ -185,8 +187,8 @@ TEST(RealLanes, AFailedLaneStaysFailed) {
     RealLanes f = a * b;  // lane 0 failed
     const RealLanes zero(Real(0)), one(Real(1));
     std::feclearexcept(FE_ALL_EXCEPT);
-    const RealLanes results[] = {f + zero, zero + f, f - f,    f * zero, zero * f,   f / one,
-                                 zero / f, f / f,    -f,       exp(f),   f * f * f * f * f * f};
+    const RealLanes results[] = {f + zero, zero + f, f - f, f * zero, zero * f, f / one,           zero / f,
+                                 f / f,    -f,       exp(f), sqrt(f),  arctan(f), f * f * f * f * f * f};
     for (const RealLanes& r : results) {
         EXPECT_TRUE(r.failed(0));
         EXPECT_FALSE(r.failed(3));
