@@ -523,21 +523,6 @@ namespace {
 
 }  // namespace
 
-// 2^k 2^(j/64) e^r, |r| <= log(2)/128, the series to r^5 (r^6/720 is below
-// 2^-54); below -104 the float is 0 (e^-104 is under half the smallest
-// float), above 104 (an overflow), an infinity or NaN as double.
-float exp(float x) {
-    const double d = x;
-    if (d <= -104) return 0.0f;
-    if (!(d < 104)) return float(exp(d));
-    const double nd = (d * t::inv_ln2_64 + 0x1.8p52) - 0x1.8p52;
-    const int n = int(nd);
-    const double r = (d - nd * t::ln2_64[0]) - nd * t::ln2_64[1];
-    const double p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
-    const int j = n & 63;
-    const double T = t::exp2_64[j][0];
-    return float((T + T * p) * power_of_two((n - j) / 64));
-}
 float log(float x) { return float(log(double(x))); }
 float pow(float x, float y) { return float(pow(double(x), double(y))); }
 float atan(float x) { return float(atan(double(x))); }

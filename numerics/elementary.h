@@ -43,7 +43,7 @@ double log_factorial(int n);
 float sin(float x);
 float cos(float x);
 void sin_cos(float x, float& s, float& c);  // inline below: the float runs' inner loops
-float exp(float x);
+float exp(float x);  // inline below, as sin_cos
 float log(float x);
 float pow(float x, float y);
 float atan(float x);
@@ -102,6 +102,25 @@ inline SinCos sin_cos_float_kernel(double x) {
 }
 
 }  // namespace detail
+
+// 2^k 2^(j/64) e^r, |r| <= log(2)/128, the series to r^5 (r^6/720 is below
+// 2^-54); below -104 the float is 0 (e^-104 is under half the smallest
+// float), above 104 (an overflow), an infinity or NaN as double.
+inline float exp(float x) {
+    namespace t = tables;
+    const double d = x;
+    if (d <= -104) return 0.0f;
+    if (!(d < 104)) return float(exp(d));
+    const double big = d * t::inv_ln2_64 + 0x1.8p52;  // n in its lowest bits
+    const double nd = big - 0x1.8p52;
+    const int n = int(int32_t(uint32_t(std::bit_cast<uint64_t>(big))));
+    const double r = (d - nd * t::ln2_64[0]) - nd * t::ln2_64[1];
+    const double p = r + r * r * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+    const double T = t::exp2_64[n & 63][0];
+    // 2^((n - j)/64): |n| < 2^13, so the exponent stays inside the normal range.
+    const double scale = std::bit_cast<double>(uint64_t(((n - (n & 63)) / 64) + 1023) << 52);
+    return float((T + T * p) * scale);
+}
 
 inline float sin(float x) {
     const double d = x;

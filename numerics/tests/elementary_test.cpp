@@ -334,7 +334,7 @@ TEST(Elementary, FaultFlags) {
         {"exp(710)", [] { return num::exp(710.0); }, FE_OVERFLOW},
         {"exp(709.78)", [] { return num::exp(709.78); }, 0},
         {"exp(-800)", [] { return num::exp(-800.0); }, 0},
-        {"float exp(89)", [] { return double(num::exp(89.0f)); }, FE_OVERFLOW},
+        {"float exp(89)", [] { volatile float x = 89.0f; return double(num::exp(x)); }, FE_OVERFLOW},  // at run time: inline, a constant would fold
         {"log(0)", [] { return num::log(0.0); }, FE_DIVBYZERO},
         {"log(-1)", [] { return num::log(-1.0); }, FE_INVALID},
         {"log(denorm)", [] { return num::log(kDenorm); }, 0},
