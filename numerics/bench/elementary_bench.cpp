@@ -63,6 +63,15 @@ void BM_sin_cos_double_library(benchmark::State& s) {
 }
 BENCHMARK(BM_sin_cos_double_ours);
 BENCHMARK(BM_sin_cos_double_library);
+// The float runs' call: both of one argument.
+void BM_sin_cos_float_ours(benchmark::State& s) {
+    run<float>(s, [](float x) { float a, b; n::sin_cos(x, a, b); return a + b; }, -10.0f, 10.0f);
+}
+void BM_sin_cos_float_library(benchmark::State& s) {
+    run<float>(s, [](float x) { float a, b; ::sincosf(x, &a, &b); return a + b; }, -10.0f, 10.0f);
+}
+BENCHMARK(BM_sin_cos_float_ours);
+BENCHMARK(BM_sin_cos_float_library);
 
 }  // namespace
 
