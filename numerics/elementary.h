@@ -7,11 +7,12 @@
 //
 // Accuracy: the double functions are within one unit in the last place
 // (about 0.51 at most: each is evaluated with an extra word of precision and
-// rounded once); the float ones are the double ones rounded once to float,
+// rounded once); the float ones are evaluated in double and rounded once to
+// float (sin and cos by a kernel of their own, within a few units of 2^-53),
 // so they are correctly rounded except where the exact value lies within
-// about 2^-52 (relative) of a point halfway between two floats, a few
-// arguments in a thousand million.  sin and cos reduce any argument exactly
-// (with as many bits of 2/pi as the largest double needs).
+// about 2^-52 (relative) of a point halfway between two floats: one argument
+// of 10^8 random ones where the float runs take them.  sin and cos reduce any
+// argument exactly (with as many bits of 2/pi as the largest double needs).
 //
 // Faults as the IEEE functions have them, and no others: an overflowing
 // result raises overflow, log(0) and pow(0, y < 0) a division by zero, log of

@@ -45,7 +45,9 @@ Complex transfer_value(int32_t kA, int32_t kB, float w, float tau, float K, cons
     // cosine of a number are numbers (an E.Im beyond the range is caught in
     // the product that made it).
     const float mag = numerics::exp(E.Re);
-    const Complex expE{prod(mag, numerics::cos(E.Im)), prod(mag, numerics::sin(E.Im))};
+    float sine = 0, cosine = 0;
+    numerics::sin_cos(E.Im, sine, cosine);  // the values of sin and cos, at once
+    const Complex expE{prod(mag, cosine), prod(mag, sine)};
     const Complex G = times(Complex{K, 0}, expE);
     const Complex num = times(polynomial_value(kB, B, s), G);
     const Complex den = polynomial_value(kA, A, s);
