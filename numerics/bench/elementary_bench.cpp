@@ -55,23 +55,19 @@ PAIR(exp_float_subnormal, float, n::exp(x), std::exp(x), -103.0f, -88.0f)
 PAIR(exp_float_far, float, n::exp(x), std::exp(x), -1000.0f, -104.0f)
 PAIR(exp_double_decay, double, n::exp(x), std::exp(x), -745.0, 0.0)
 
-void BM_sin_cos_double_ours(benchmark::State& s) {
-    run<double>(s, [](double x) { double a, b; n::sin_cos(x, a, b); return a + b; }, -10.0, 10.0);
-}
-void BM_sin_cos_double_library(benchmark::State& s) {
-    run<double>(s, [](double x) { double a, b; ::sincos(x, &a, &b); return a + b; }, -10.0, 10.0);
-}
-BENCHMARK(BM_sin_cos_double_ours);
-BENCHMARK(BM_sin_cos_double_library);
-// The float runs' call: both of one argument.
-void BM_sin_cos_float_ours(benchmark::State& s) {
-    run<float>(s, [](float x) { float a, b; n::sin_cos(x, a, b); return a + b; }, -10.0f, 10.0f);
-}
-void BM_sin_cos_float_library(benchmark::State& s) {
-    run<float>(s, [](float x) { float a, b; ::sincosf(x, &a, &b); return a + b; }, -10.0f, 10.0f);
-}
-BENCHMARK(BM_sin_cos_float_ours);
-BENCHMARK(BM_sin_cos_float_library);
+// Both of one argument at once (the float runs' call).
+#define SIN_COS_PAIR(name, T, library, lo, hi)                                                              \
+    void BM_##name##_ours(benchmark::State& s) {                                                            \
+        run<T>(s, [](T x) { T a, b; n::sin_cos(x, a, b); return a + b; }, lo, hi);                          \
+    }                                                                                                       \
+    void BM_##name##_library(benchmark::State& s) {                                                         \
+        run<T>(s, [](T x) { T a, b; library(x, &a, &b); return a + b; }, lo, hi);                           \
+    }                                                                                                       \
+    BENCHMARK(BM_##name##_ours);                                                                            \
+    BENCHMARK(BM_##name##_library);
+
+SIN_COS_PAIR(sin_cos_double, double, ::sincos, -10.0, 10.0)
+SIN_COS_PAIR(sin_cos_float, float, ::sincosf, -10.0f, 10.0f)
 
 }  // namespace
 
