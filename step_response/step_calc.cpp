@@ -1,6 +1,7 @@
 #include "step_response/step_calc.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -609,16 +610,45 @@ void exp_of_product(float t, std::complex<float> s, float& re, float& im) {
     im = e * sin_y;
 }
 
+// The terms taken in double whose exponential is the conjugate of an earlier
+// one's: partner[q] is that term, or -1.  e^(conj(p) t) = conj(e^(p t)) holds
+// bit for bit (the product by a real t keeps the signs exactly, the sine is
+// odd and the cosine even), so a pair costs one exponential.
+struct Partners {
+    static constexpr std::size_t kMax = 32;
+    std::array<int, kMax> of{};
+    bool any = false;
+};
+bool in_double(const Expansion& e, const Term& t) { return !(t.simple() && !e.precise); }
+Partners conjugate_partners(const Expansion& e) {
+    Partners out;
+    out.of.fill(-1);
+    if (e.terms.size() > Partners::kMax) return out;
+    for (std::size_t q = 0; q < e.terms.size(); ++q) {
+        const Term& t = e.terms[q];
+        if (!in_double(e, t) || t.p.imag() == 0.0) continue;
+        for (std::size_t j = 0; j < q; ++j)
+            if (in_double(e, e.terms[j]) && e.terms[j].p == std::conj(t.p)) {
+                out.of[q] = int(j), out.any = true;
+                break;
+            }
+    }
+    return out;
+}
+
 // H at t' = t - TAU >= 0: the final value plus every term.  Simple poles on
 // the single-precision path take their float root and residue and the
 // exponential above; the conjugate root of a pair takes the conjugate of
 // its partner's (the sine is odd, the cosine even, in float as well).
 // Multiple poles, and every pole on the double path, sum
-// c_i t^(i-1)/(i-1)! times exp(p t) in double.
-float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float t_shifted) {
+// c_i t^(i-1)/(i-1)! times exp(p t) in double, a conjugate pole the
+// conjugate of its partner's exponential.
+float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float t_shifted,
+                  const Partners& partners = {}) {
     float h = e.h0;
     double h_precise = e.h0_precise;
     float er = 0.0f, ei = 0.0f;  // the exponential of the last simple pole
+    double exps_re[Partners::kMax], exps_im[Partners::kMax];  // for the partners; set before read
     for (std::size_t q = 0; q < e.terms.size(); ++q) {
         const Term& term = e.terms[q];
         if (term.simple() && !e.precise) {
@@ -635,7 +665,10 @@ float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float
             sum += term.c[j] * power;
             power *= tt / double(j + 1);
         }
-        const double v = (sum * numerics::exp(term.p * tt)).real();
+        const int partner = partners.any ? partners.of[q] : -1;
+        const cd exponential = partner >= 0 ? cd(exps_re[partner], -exps_im[partner]) : numerics::exp(term.p * tt);
+        if (partners.any) exps_re[q] = exponential.real(), exps_im[q] = exponential.imag();
+        const double v = (sum * exponential).real();
         if (e.precise) h_precise += v;
         else h += float(v);
     }
@@ -648,9 +681,10 @@ void tabulate(const StepData& d, const Expansion& e, const std::vector<FloatPole
               Table& table) {
     float t = d.T0;
     float t_shifted = d.T0 - d.TAU;
+    const Partners partners = conjugate_partners(e);
     for (int32_t i = 0; i < d.NT; ++i) {
         table.T[i] = t;
-        table.H[i] = t_shifted < 0.0f ? 0.0f : response_at(e, poles, t_shifted);
+        table.H[i] = t_shifted < 0.0f ? 0.0f : response_at(e, poles, t_shifted, partners);
         t += d.DT;
         t_shifted += d.DT;
     }

@@ -181,6 +181,30 @@ TEST(Elementary, SinCosTogetherAsApart) {
     }
 }
 
+TEST(Elementary, SineOddAndCosineEvenBitForBit) {
+    // step_tf takes the exponential of a conjugate pole as the conjugate of
+    // its partner's: that needs sin(-x) = -sin(x) and cos(-x) = cos(x) exactly.
+    std::mt19937_64 rng(13);
+    std::vector<double> args = edge_arguments();
+    std::uniform_real_distribution<double> mag(-30, 30);
+    for (int i = 0; i < 200000; ++i) {
+        args.push_back(std::pow(10.0, mag(rng)));
+        args.push_back(std::ldexp(double(rng() >> 11), int(rng() % 2000) - 1075));
+    }
+    int wrong = 0;
+    double at = 0;
+    for (double x : args) {
+        if (!std::isfinite(x)) continue;
+        double s = 0, c = 0, sn = 0, cn = 0;
+        num::sin_cos(x, s, c);
+        num::sin_cos(-x, sn, cn);
+        if (std::bit_cast<uint64_t>(sn) != std::bit_cast<uint64_t>(-s) ||
+            std::bit_cast<uint64_t>(cn) != std::bit_cast<uint64_t>(c))
+            ++wrong, at = x;
+    }
+    EXPECT_EQ(wrong, 0) << "e.g. at " << at;
+}
+
 TEST(Elementary, PowWithinOneUlp) {
     struct Case {
         double x, y;
