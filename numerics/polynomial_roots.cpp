@@ -263,12 +263,6 @@ double rebuild_error(std::span<const float> coefficients, int32_t degree,
 
 namespace {
 
-// A search lost a root when a polish pulled a root of the deflated
-// polynomial onto one found before: the set then holds one root twice and
-// fails to rebuild the polynomial.  Both are asked for.  A multiple root
-// (1/(s+1)^6) comes back as a scattered cluster that rebuilds the polynomial
-// loosely, but every root of it is there and no two coincide; an exact double
-// root comes back as two equal roots that do rebuild it.
 // |d| <= kSameRoot |z|, decided on the squares where they are clearly apart
 // (squares of floats stay well inside double's range, and their rounding is
 // far below the margin), and on the moduli only near the boundary: the same
@@ -281,6 +275,12 @@ bool within_same_root(double dre, double dim, double re, double im) {
     return hypot(dre, dim) <= kSameRoot * hypot(re, im);
 }
 
+// A search lost a root when a polish pulled a root of the deflated
+// polynomial onto one found before: the set then holds one root twice and
+// fails to rebuild the polynomial.  Both are asked for.  A multiple root
+// (1/(s+1)^6) comes back as a scattered cluster that rebuilds the polynomial
+// loosely, but every root of it is there and no two coincide; an exact double
+// root comes back as two equal roots that do rebuild it.
 bool lost_root(std::span<const float> coefficients, int32_t degree, std::span<const float> roots_re,
                std::span<const float> roots_im) {
     bool twice = false;

@@ -619,7 +619,9 @@ struct Partners {
     std::array<int, kMax> of{};
     bool any = false;
 };
-bool in_double(const Expansion& e, const Term& t) { return !(t.simple() && !e.precise); }
+// Multiple poles, and every pole of an expansion in double, are summed in
+// double; simple poles otherwise in float.
+bool in_double(const Expansion& e, const Term& t) { return !t.simple() || e.precise; }
 Partners conjugate_partners(const Expansion& e) {
     Partners out;
     out.of.fill(-1);
@@ -651,7 +653,7 @@ float response_at(const Expansion& e, const std::vector<FloatPole>& poles, float
     double exps_re[Partners::kMax], exps_im[Partners::kMax];  // for the partners; set before read
     for (std::size_t q = 0; q < e.terms.size(); ++q) {
         const Term& term = e.terms[q];
-        if (term.simple() && !e.precise) {
+        if (!in_double(e, term)) {
             const FloatPole& pole = poles[q];
             if (pole.conjugate) ei = -ei;
             else exp_of_product(t_shifted, pole.s, er, ei);
